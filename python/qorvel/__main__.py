@@ -1,0 +1,5 @@
+import sys
+
+from qorvel.cli import main
+
+sys.exit(main())

@@ -1,0 +1,144 @@
+#include "iso8211/Iso8211.h"
+
+#include <cpl_error.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace qorvel {
+
+int64_t ScanDecimal(const char* text, int count) {
+    int i = 0;
+    while (i < count && text[i] == ' ') ++i;
+    int64_t value = 0;
+    // Nine digits fit any field of the format; more would only be garbage.
+    for (int digits = 0; i < count && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        if (digits < 18) value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+namespace {
+
+constexpr int kLeaderSize = 24;
+
+bool IsPrintable(char c) { return c >= 0x20 && c <= 0x7e; }
+
+bool LeaderLooksValid(const char* leader) {
+    for (int i = 0; i < kLeaderSize; ++i) {
+        if (!IsPrintable(leader[i])) return false;
+    }
+    const char level = leader[5];
+    if (level != '1' && level != '2' && level != '3') return false;
+    if (leader[6] != 'L') return false;
+    return leader[8] == '1' || leader[8] == ' ';
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+Iso8211Module::Iso8211Module() = default;
+
+Iso8211Module::~Iso8211Module() { CloseFile(); }
+
+void Iso8211Module::CloseFile() {
+    if (file != nullptr) {
+        VSIFCloseL(file);
+        file = nullptr;
+    }
+    currentRecord.reset();
+    fieldDefns.clear();
+}
+
+bool Iso8211Module::OpenFile(const char* path) {
+    if (file != nullptr) CloseFile();
+
+    file = VSIFOpenL(path, "rb");
+    if (file == nullptr) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "Unable to open DDF file `%s'.", path);
+        return false;
+    }
+
+    char leader[kLeaderSize];
+    if (VSIFReadL(leader, 1, kLeaderSize, file) != static_cast<size_t>(kLeaderSize)) {
+        CloseFile();
+        CPLError(CE_Failure, CPLE_FileIO, "Leader is short on DDF file `%s'.", path);
+        return false;
+    }
+
+    bool valid = LeaderLooksValid(leader);
+    if (valid) {
+        recordLength = static_cast<int>(ScanDecimal(leader, 5));
+        fieldControlLength = static_cast<int>(ScanDecimal(leader + 10, 2));
+        fieldAreaStart = static_cast<int>(ScanDecimal(leader + 12, 5));
+        sizeFieldLength = static_cast<int>(ScanDecimal(leader + 20, 1));
+        sizeFieldPos = static_cast<int>(ScanDecimal(leader + 21, 1));
+        sizeFieldTag = static_cast<int>(ScanDecimal(leader + 23, 1));
+        valid = recordLength >= kLeaderSize && fieldControlLength != 0 && fieldAreaStart >= kLeaderSize &&
+                sizeFieldLength != 0 && sizeFieldPos != 0 && sizeFieldTag != 0;
+    }
+    if (!valid) {
+        CloseFile();
+        CPLError(CE_Failure, CPLE_AppDefined, "File `%s' does not appear to have\na valid ISO 8211 header.\n", path);
+        return false;
+    }
+
+    // The whole record in one buffer, with zero padding so that a directory entry cut off
+    // by the end of the record reads as blanks rather than past the buffer.
+    const int entryWidth = sizeFieldLength + sizeFieldPos + sizeFieldTag;
+    std::vector<char> record(static_cast<size_t>(recordLength + entryWidth + 1), '\0');
+    std::copy(leader, leader + kLeaderSize, record.begin());
+    const size_t rest = static_cast<size_t>(recordLength - kLeaderSize);
+    if (VSIFReadL(record.data() + kLeaderSize, 1, rest, file) != rest) {
+        CPLError(CE_Failure, CPLE_FileIO, "Header record is short on DDF file `%s'.", path);
+        return false;
+    }
+
+    int entryCount = 0;
+    for (int pos = kLeaderSize; pos < recordLength && record[static_cast<size_t>(pos)] != kFieldTerminator;
+         pos += entryWidth) {
+        ++entryCount;
+    }
+
+    for (int i = 0; i < entryCount; ++i) {
+        const char* entry = record.data() + kLeaderSize + static_cast<size_t>(i) * static_cast<size_t>(entryWidth);
+        const std::string tag(entry, static_cast<size_t>(sizeFieldTag));
+        const int64_t length = ScanDecimal(entry + sizeFieldTag, sizeFieldLength);
+        const int64_t position = ScanDecimal(entry + sizeFieldTag + sizeFieldLength, sizeFieldPos);
+        if (fieldAreaStart + position < 0 || recordLength - fieldAreaStart - position < length) {
+            CPLError(CE_Failure, CPLE_FileIO, "Header record invalid on DDF file `%s'.", path);
+            return false;
+        }
+        auto defn = std::make_unique<Iso8211FieldDefn>();
+        if (defn->Initialize(this, tag, record.data() + fieldAreaStart + position, static_cast<int>(length))) {
+            fieldDefns.push_back(std::move(defn));
+        }
+    }
+    return true;
+}
+
+Iso8211Record* Iso8211Module::NextRecord() {
+    if (file == nullptr) return nullptr;
+    if (!currentRecord) currentRecord = std::make_unique<Iso8211Record>(this);
+    return currentRecord->Read() ? currentRecord.get() : nullptr;
+}
+
+Iso8211FieldDefn* Iso8211Module::LookupFieldDefn(const char* fieldTag) const {
+    for (const auto& defn : fieldDefns) {
+        if (defn->tag == fieldTag) return defn.get();
+    }
+    for (const auto& defn : fieldDefns) {
+        if (SameIgnoringAsciiCase(defn->tag, fieldTag)) return defn.get();
+    }
+    return nullptr;
+}
+
+}  // namespace qorvel

@@ -1,0 +1,18 @@
+// The Python module: one function over the batch driver.
+#include "module/ProcessCharts.h"
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(_qorvel_core, module) {
+    module.doc() = "C++ core of qorvel: translates S-57 ENC cells into a SpatiaLite vector database";
+    module.def(
+        "process_charts",
+        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
+            qorvel::processCharts(dbPath, chartFiles, resourceFolder);
+        },
+        "Parse S-57 files and output to a SpatiaLite database", py::arg("db_path"), py::arg("chart_files"),
+        py::arg("resource_folder") = "");
+}

@@ -1,0 +1,113 @@
+#include "module/ProcessCharts.h"
+
+#include "store/DBHandler_Spatialite.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace qorvel {
+
+namespace {
+
+// Progress lines are flushed at once so that they keep their place among the loader's
+// lines on standard error and survive an abrupt end of the process.
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsReadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+void ProcessOneChart(DBH_Base& handler, Chart& chart, const std::string& path, const std::string& resourceFolder) {
+    Say("[DEBUG] LoadCodeNameSystem...\n");
+    chart.LoadCodeNameSystem(std::string(resourceFolder));
+    Say("[DEBUG] S57Load...\n");
+    chart.S57Load(path);  // a partial load still goes through every step
+    Say("[DEBUG] SetupFeatures...\n");
+    chart.SetupFeatures();
+    chart.level = 10;
+    Say("[DEBUG] Chart level\n");
+    Say("[DEBUG] Binding chart loader to DB...\n");
+    handler.BindChart(chart);
+    Say("[DEBUG] Preparing chart tables...\n");
+    handler.InitChartLevelTables();
+    Say("[DEBUG] Processing area common a...\n");
+    handler.ProcessAreaCommonA();
+    Say("[DEBUG] Processing area common l...\n");
+    handler.ProcessAreaCommonL();
+    Say("[DEBUG] Processing area common m...\n");
+    handler.ProcessAreaCommonM();
+    Say("[DEBUG] Processing area customize...\n");
+    handler.ProcessAreaCustomize();
+    Say("[DEBUG] Processing line common ML...\n");
+    handler.ProcessLineCommonML();
+    Say("[DEBUG] Processing point common icon...\n");
+    handler.ProcessPointCommonIcon();
+    Say("[DEBUG] Processing point SOUNDG...\n");
+    handler.ProcessPointSOUNDG();
+}
+
+}  // namespace
+
+void processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                       const std::string& resourceFolder) {
+    try {
+        handler.OpenDatabase(dbPath);
+        std::fflush(stdout);
+        if (!IsDirectory(resourceFolder)) {
+            Say("[ERROR] resourceFolder does not exist: %s\n", resourceFolder.c_str());
+            return;
+        }
+        for (size_t i = 0; i < chartFiles.size(); ++i) {
+            const std::string& path = chartFiles[i];
+            if (!IsReadable(path)) {
+                Say("[ERROR] Chart file does not exist: %s\n", path.c_str());
+                continue;
+            }
+            Say("[DEBUG] Loading chart file (%zu/%zu): %s\n", i + 1, chartFiles.size(), path.c_str());
+            const auto chart = std::make_unique<Chart>();
+            try {
+                ProcessOneChart(handler, *chart, path, resourceFolder);
+            } catch (const std::exception& error) {
+                Say("[EXCEPTION] std::exception caught: %s\n", error.what());
+            } catch (...) {
+                Say("[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
+            }
+            // The chart dies with this iteration; the handler must not keep pointing at it.
+            handler.chart = nullptr;
+        }
+        Say("[DEBUG] Closing database...\n");
+        handler.CloseDatabase();
+    } catch (const std::exception& error) {
+        Say("[EXCEPTION] std::exception caught in processCharts: %s\n", error.what());
+    } catch (...) {
+        Say("[EXCEPTION] Unknown exception caught in processCharts\n");
+    }
+}
+
+void processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                   const std::string& resourceFolder) {
+    DBHandler_Spatialite handler;
+    Say("[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+    processChartsWith(handler, dbPath, chartFiles, resourceFolder);
+}
+
+}  // namespace qorvel

@@ -1,0 +1,265 @@
+#include "s57/Chart.h"
+
+#include "s57/SubfieldCursor.h"
+
+#include <iostream>
+
+namespace qorvel {
+
+namespace {
+
+bool HasDefnAndData(const Iso8211Field* field) {
+    return field != nullptr && field->defn != nullptr && field->data != nullptr;
+}
+
+// Files a loaded feature by its update instruction: insert appends; delete and modify
+// only touch the version and instruction of the feature they name.
+template <class F>
+int LoadFeatureInto(std::map<int32_t, std::vector<F>>& features, const Iso8211Record& record, const char* failure) {
+    F feature;
+    if (feature.Load(record) == -1) {
+        std::cerr << failure << std::endl;
+        return -1;
+    }
+    if (feature.ruin == 1) {
+        features[feature.objl].push_back(std::move(feature));
+    } else if (feature.ruin == 2 || feature.ruin == 3) {
+        const auto group = features.find(feature.objl);
+        if (group != features.end()) {
+            for (F& stored : group->second) {
+                if (stored.rcid == feature.rcid) {
+                    stored.rver = feature.rver;
+                    stored.ruin = feature.ruin;
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+// A deleted vector record leaves the stored one in place; any other replaces it.
+template <class V>
+int LoadVectorInto(std::map<int32_t, V>& vectors, const Iso8211Record& record, const char* failure) {
+    V vector;
+    if (vector.Load(record) == -1) {
+        std::cerr << failure << std::endl;
+        return -1;
+    }
+    if (vector.ruin != 2) vectors[vector.rcid] = std::move(vector);
+    return 0;
+}
+
+// Each factor is taken as a single-precision number, as the data set stores it.
+double Factor(int32_t value) { return static_cast<double>(static_cast<float>(value)); }
+
+}  // namespace
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Chart::Chart() = default;
+Chart::~Chart() = default;
+
+bool Chart::S57ReadDSIDRecord(const Iso8211Record& record) {
+    if (dsidLoaded) {
+        std::cerr << "Chart::S57ReadDSIDRecord(): DSID already loaded" << std::endl;
+    } else if (dsid.LoadDSIDRecord(record) < 0) {
+        std::cerr << "Chart::S57ReadDSIDRecord(): Error loading dsid record" << std::endl;
+    } else {
+        dsidLoaded = true;
+        return true;
+    }
+    std::cerr << "Chart::S57Load():" << " error loading dsid record" << std::endl;
+    return false;
+}
+
+bool Chart::S57ReadDSPMRecord(const Iso8211Record& record) {
+    if (dspmLoaded) {
+        std::cerr << "Chart::S57ReadDSPMRecord(): DSPM already loaded" << std::endl;
+    } else if (dspm.LoadDSPMRecord(record) < 0) {
+        std::cerr << "Chart::S57ReadDSPMRecord(): Error loading dspm record" << std::endl;
+    } else {
+        dspmLoaded = true;
+        return true;
+    }
+    std::cerr << "Chart::S57Load():" << " error loading dspm record" << std::endl;
+    return false;
+}
+
+int Chart::S57Load(const std::string& path) {
+    if (!module.OpenFile(path.c_str())) {
+        std::cerr << "Chart::S57Load(): Failed loading file " << path << std::endl;
+        module.CloseFile();
+        return -1;
+    }
+    fileName = FileNameOf(path);
+
+    bool ok = true;
+    while (ok) {
+        const Iso8211Record* record = module.NextRecord();
+        if (record == nullptr) break;
+        if (record->GetFieldCount() < 2 || record->GetField(1)->defn == nullptr) {
+            std::cerr << "Chart::S57Load(): Error getting field" << std::endl;
+            ok = false;
+            break;
+        }
+        const std::string& tag = record->GetField(1)->defn->tag;
+        const std::string leading = tag.substr(0, 4);
+        if (leading == "DSID") {
+            ok = S57ReadDSIDRecord(*record);
+        } else if (leading == "DSPM") {
+            ok = S57ReadDSPMRecord(*record);
+        } else if (leading == "CATD" || leading == "DDDF" || leading == "DDSI") {
+            continue;
+        } else if (leading == "FRID") {
+            if (S57ReadFeatureRecord(*record) == -1) {
+                std::cerr << "Chart::S57Load():" << " error loading feature record" << std::endl;
+                ok = false;
+            }
+        } else if (leading == "VRID") {
+            if (S57ReadVectorRecord(*record) == -1) {
+                std::cerr << "Chart::S57Load():" << " error loading vector record" << std::endl;
+                ok = false;
+            }
+        } else {
+            std::cerr << "Chart::S57Load(): Unknown leading record name " << tag << std::endl;
+            ok = false;
+        }
+    }
+    if (!ok) {
+        module.CloseFile();
+        return -1;
+    }
+    if (!dsidLoaded) {
+        std::cerr << "Chart::S57Load(): DSID not loaded" << std::endl;
+        return -1;
+    }
+    if (!dspmLoaded) {
+        std::cerr << "Chart::S57Load(): DSPM not loaded" << std::endl;
+        return -1;
+    }
+    return 0;
+}
+
+int Chart::S57ReadFeatureRecord(const Iso8211Record& record) {
+    const Iso8211Field* frid = record.GetField(1);
+    if (!HasDefnAndData(frid) || frid->defn->GetSubfieldCount() < 3) return -1;
+    SubfieldCursor cursor(*frid);
+    int32_t rcnm = 0;
+    int32_t rcid = 0;
+    int32_t prim = 0;
+    cursor.ReadInt(0, rcnm);
+    cursor.ReadInt(1, rcid);
+    cursor.ReadInt(2, prim);
+    switch (prim) {
+        case 1:
+            if (S57LoadPointFeature(record) < 0) {
+                std::cerr << "Chart::S57ReadFeatureRecord(): " << "Error loading point feature" << std::endl;
+                return -1;
+            }
+            return 0;
+        case 2:
+            if (S57LoadLineFeature(record) < 0) {
+                std::cerr << "Chart::S57ReadFeatureRecord(): " << "Error loading line feature" << std::endl;
+                return -1;
+            }
+            return 0;
+        case 3:
+            if (S57LoadAreaFeature(record) < 0) {
+                std::cerr << "Chart::S57ReadFeatureRecord(): " << "Error loading area feature" << std::endl;
+                return -1;
+            }
+            return 0;
+        default:
+            return 0;  // features without geometry are not kept
+    }
+}
+
+int Chart::S57LoadPointFeature(const Iso8211Record& record) {
+    return LoadFeatureInto(pointFeatures, record, "Chart::S57LoadPointFeature(): Error loading");
+}
+
+int Chart::S57LoadLineFeature(const Iso8211Record& record) {
+    return LoadFeatureInto(lineFeatures, record, "Chart::S57LoadLineFeature(): Error loading");
+}
+
+int Chart::S57LoadAreaFeature(const Iso8211Record& record) {
+    return LoadFeatureInto(areaFeatures, record, "Chart::S57LoadAreaFeature(): Error loading");
+}
+
+int Chart::S57ReadVectorRecord(const Iso8211Record& record) {
+    const Iso8211Field* vrid = record.GetField(1);
+    if (!HasDefnAndData(vrid) || vrid->defn->GetSubfieldCount() < 1) return -1;
+    SubfieldCursor cursor(*vrid);
+    int32_t rcnm = 0;
+    cursor.ReadInt(0, rcnm);
+    switch (rcnm) {
+        case 110:
+            if (S57LoadIsolatedNodeVectorRecord(record) < 0) {
+                std::cerr << "Chart::S57ReadVectorRecord(): " << "Error loading isolated node vector" << std::endl;
+                return -1;
+            }
+            return 0;
+        case 120:
+            if (S57LoadConnectedNodeVectorRecord(record) < 0) {
+                std::cerr << "Chart::S57ReadVectorRecord(): " << "Error connected node vector" << std::endl;
+                return -1;
+            }
+            return 0;
+        case 130:
+            if (S57LoadEdgeVectorRecord(record) < 0) {
+                std::cerr << "Chart::S57ReadVectorRecord(): " << "Error loading edge vector" << std::endl;
+                return -1;
+            }
+            return 0;
+        case 140:
+            return 0;  // faces are not used
+        default:
+            std::cerr << "Chart::S57ReadVectorRecord(): Unknown rcnm" << rcnm << std::endl;
+            return -1;
+    }
+}
+
+int Chart::S57LoadIsolatedNodeVectorRecord(const Iso8211Record& record) {
+    return LoadVectorInto(isolatedNodes, record, "Chart::S57LoadIsolatedNodeVectorRecord(): Error loading");
+}
+
+int Chart::S57LoadConnectedNodeVectorRecord(const Iso8211Record& record) {
+    return LoadVectorInto(connectedNodes, record, "Chart::S57LoadConnectedNodeVectorRecord(): Error loading");
+}
+
+int Chart::S57LoadEdgeVectorRecord(const Iso8211Record& record) {
+    return LoadVectorInto(edges, record, "Chart::S57LoadEdgeVectorRecord(): Error loading");
+}
+
+void Chart::SetupFeatures() {
+    for (auto& entry : edges) entry.second.CompleteEdge(connectedNodes);
+
+    const double c = Factor(dspm.comf);
+    const double s = Factor(dspm.somf);
+    for (auto& entry : edges) {
+        for (Point2& point : entry.second.points) {
+            point.x /= c;
+            point.y /= c;
+        }
+    }
+    for (auto& entry : isolatedNodes) {
+        IsolatedNodeVector& node = entry.second;
+        node.x /= c;
+        node.y /= c;
+        for (Sounding& sounding : node.soundings) {
+            sounding.x /= c;
+            sounding.y /= c;
+            sounding.depth /= s;
+        }
+    }
+    for (auto& entry : connectedNodes) {
+        entry.second.x /= c;
+        entry.second.y /= c;
+    }
+}
+
+}  // namespace qorvel

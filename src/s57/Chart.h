@@ -1,0 +1,66 @@
+// One S-57 cell in memory: its reader, its records sorted by kind, and its catalogue.
+#pragma once
+
+#include "iso8211/Iso8211.h"
+#include "s57/DataSet.h"
+#include "s57/Feature.h"
+#include "s57/Vectors.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qorvel {
+
+class Chart {
+public:
+    Chart();
+    ~Chart();
+    Chart(const Chart&) = delete;
+    Chart& operator=(const Chart&) = delete;
+    Chart(Chart&&) = delete;
+    Chart& operator=(Chart&&) = delete;
+
+    // Declared first, so destroyed last: the cell file closes after everything read from it.
+    Iso8211Module module;
+    std::map<int32_t, std::vector<LineFeature>> lineFeatures;
+    std::map<int32_t, std::vector<PointFeature>> pointFeatures;
+    std::map<int32_t, std::vector<AreaFeature>> areaFeatures;
+    std::map<int32_t, IsolatedNodeVector> isolatedNodes;
+    std::map<int32_t, ConnectedNodeVector> connectedNodes;
+    std::map<int32_t, EdgeVector> edges;
+    DSID dsid;
+    DSPM dspm;
+    bool dsidLoaded = false;
+    bool dspmLoaded = false;
+    std::string fileName;
+    int32_t level = 10;
+    std::map<int32_t, std::string> objectClassNames;
+    std::map<int32_t, std::string> attributeNames;
+
+    // Fills objectClassNames and attributeNames from the folder's catalogue files.
+    void LoadCodeNameSystem(const std::string& resourceFolder);
+    // 0 on success, -1 on failure; what was filed before a failure stays.
+    int S57Load(const std::string& path);
+    // Completes edges with their nodes, then scales coordinates and depths.
+    void SetupFeatures();
+
+    int S57ReadFeatureRecord(const Iso8211Record& record);
+    int S57LoadPointFeature(const Iso8211Record& record);
+    int S57LoadLineFeature(const Iso8211Record& record);
+    int S57LoadAreaFeature(const Iso8211Record& record);
+    int S57ReadVectorRecord(const Iso8211Record& record);
+    int S57LoadIsolatedNodeVectorRecord(const Iso8211Record& record);
+    int S57LoadConnectedNodeVectorRecord(const Iso8211Record& record);
+    int S57LoadEdgeVectorRecord(const Iso8211Record& record);
+
+private:
+    bool S57ReadDSIDRecord(const Iso8211Record& record);
+    bool S57ReadDSPMRecord(const Iso8211Record& record);
+};
+
+// The file name without its directory: the text after the last '/' or '\'.
+std::string FileNameOf(const std::string& path);
+
+}  // namespace qorvel

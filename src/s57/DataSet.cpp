@@ -1,0 +1,63 @@
+#include "s57/DataSet.h"
+
+#include "s57/SubfieldCursor.h"
+
+#include <iostream>
+
+namespace qorvel {
+
+namespace {
+
+bool HasDefnAndData(const Iso8211Field* field) {
+    return field != nullptr && field->defn != nullptr && field->data != nullptr;
+}
+
+}  // namespace
+
+int DSID::LoadDSIDRecord(const Iso8211Record& record) {
+    if (record.GetFieldCount() != 3) {
+        std::cerr << "DSID::LoadDSIDRecord(): bad field_count" << std::endl;
+        return -1;
+    }
+    const Iso8211Field* dsidField = record.GetField(1);
+    if (!HasDefnAndData(dsidField)) return -1;
+    SubfieldCursor dsidCursor(*dsidField);
+    const bool dsidRead = dsidCursor.ReadInt(0, rcnm) && dsidCursor.ReadInt(1, rcid) && dsidCursor.ReadInt(2, expp) &&
+                          dsidCursor.ReadInt(3, intu) && dsidCursor.ReadText(4, dsnm) &&
+                          dsidCursor.ReadText(5, edtn) && dsidCursor.ReadText(6, updn) &&
+                          dsidCursor.ReadText(7, uadt) && dsidCursor.ReadText(8, isdt) &&
+                          dsidCursor.ReadFloat(9, sted) && dsidCursor.ReadInt(10, prsp) &&
+                          dsidCursor.ReadText(11, psdn) && dsidCursor.ReadText(12, pred) &&
+                          dsidCursor.ReadInt(13, prof) && dsidCursor.ReadInt(14, agen) && dsidCursor.ReadText(15, comt);
+    if (!dsidRead) return -1;
+
+    const Iso8211Field* dssiField = record.GetField(2);
+    if (!HasDefnAndData(dssiField) || dssiField->defn->tag != "DSSI") {
+        std::cerr << "DSID::LoadDSIDRecord(): Invalid DSSI field name" << std::endl;
+        return -1;
+    }
+    SubfieldCursor dssi(*dssiField);
+    int32_t* counts[] = {&dstr, &aall, &nall, &nomr, &nocr, &nogr, &nolr, &noin, &nocn, &noed, &nofa};
+    for (int i = 0; i < 11; ++i) {
+        if (!dssi.ReadInt(i, *counts[i])) return -1;
+    }
+    return 0;
+}
+
+int DSPM::LoadDSPMRecord(const Iso8211Record& record) {
+    const Iso8211Field* field = record.GetField(1);
+    if (!HasDefnAndData(field) || field->defn->GetSubfieldCount() < 1) return -1;
+    SubfieldCursor cursor(*field);
+    if (!cursor.ReadInt(0, rcnm)) return -1;
+    if (rcnm != 20) {
+        std::cerr << "DSPM::LoadDSPMRecord(): bad rcnm" << std::endl;
+        return -1;
+    }
+    int32_t* values[] = {&rcid, &hdat, &vdat, &sdat, &cscl, &duni, &huni, &puni, &coun, &comf, &somf};
+    for (int i = 0; i < 11; ++i) {
+        if (!cursor.ReadInt(i + 1, *values[i])) return -1;
+    }
+    return cursor.ReadText(12, comt) ? 0 : -1;
+}
+
+}  // namespace qorvel

@@ -1,0 +1,45 @@
+// The SpatiaLite implementation of the output database.
+#pragma once
+
+#include "store/DBH_Base.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace qorvel {
+
+class DBHandler_Spatialite : public DBH_Base {
+public:
+    DBHandler_Spatialite() = default;
+    DBHandler_Spatialite(const DBHandler_Spatialite&) = delete;
+    DBHandler_Spatialite& operator=(const DBHandler_Spatialite&) = delete;
+    // Does not close the database: the owner calls CloseDatabase first.
+    ~DBHandler_Spatialite() override = default;
+
+    void OpenDatabase(const std::string& path) override;
+    void BindChart(Chart& boundChart) override;
+    void InitChartLevelTables() override;
+    bool RecordExists(const std::string& tableName, int32_t rcid) override;
+    void ProcessAreaCommonA() override;
+    void ProcessAreaCommonL() override;
+    void ProcessAreaCommonM() override;
+    void ProcessAreaCustomize() override;
+    void ProcessAreaDEPARE() override;
+    void ProcessAreaLNDARE() override;
+    void ProcessAreaDEPARETiled() override;
+    void ProcessAreaLNDARETiled() override;
+    void ProcessAreaDRGARE() override;
+    void ProcessAreaOBSTRN() override;
+    void ProcessLineCommonML() override;
+    void ProcessPointCommonIcon() override;
+    void ProcessPointSOUNDG() override;
+    void CloseDatabase() override;
+
+    sqlite3* db = nullptr;
+    void* splCache = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<PointFeature> floatingAids;
+};
+
+}  // namespace qorvel
