@@ -1,0 +1,163 @@
+#include "module/ProcessCharts.h"
+#include "store/DBHandler_Spatialite.h"
+
+#include "CellBuilder.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace qorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Lines;
+using testing::StdoutCapture;
+
+// A handler that records every operation and can be told to throw in one writer.
+class RecordingHandler : public DBHandler_Spatialite {
+public:
+    std::vector<std::string> calls;
+    int throwOnChart = -1;  // 0-based count of BindChart calls
+    bool throwStandard = true;
+    bool throwOnOpen = false;
+
+    void OpenDatabase(const std::string& path) override {
+        calls.push_back("OpenDatabase");
+        if (throwOnOpen) throw std::runtime_error("cannot open");
+        DBHandler_Spatialite::OpenDatabase(path);
+    }
+    void BindChart(Chart& c) override {
+        calls.push_back("BindChart");
+        ++bound_;
+        DBHandler_Spatialite::BindChart(c);
+    }
+    void InitChartLevelTables() override { calls.push_back("InitChartLevelTables"); }
+    void ProcessAreaCommonA() override {
+        calls.push_back("ProcessAreaCommonA");
+        if (bound_ - 1 == throwOnChart) {
+            if (throwStandard) throw std::invalid_argument("invalid stod argument");
+            throw 42;
+        }
+    }
+    void ProcessAreaCommonL() override { calls.push_back("ProcessAreaCommonL"); }
+    void ProcessAreaCommonM() override { calls.push_back("ProcessAreaCommonM"); }
+    void ProcessAreaDEPARE() override { calls.push_back("ProcessAreaDEPARE"); }
+    void ProcessAreaLNDARE() override { calls.push_back("ProcessAreaLNDARE"); }
+    void ProcessAreaDEPARETiled() override { calls.push_back("ProcessAreaDEPARETiled"); }
+    void ProcessAreaLNDARETiled() override { calls.push_back("ProcessAreaLNDARETiled"); }
+    void ProcessAreaDRGARE() override { calls.push_back("ProcessAreaDRGARE"); }
+    void ProcessAreaOBSTRN() override { calls.push_back("ProcessAreaOBSTRN"); }
+    void ProcessLineCommonML() override { calls.push_back("ProcessLineCommonML"); }
+    void ProcessPointCommonIcon() override { calls.push_back("ProcessPointCommonIcon"); }
+    void ProcessPointSOUNDG() override { calls.push_back("ProcessPointSOUNDG"); }
+    void CloseDatabase() override {
+        calls.push_back("CloseDatabase");
+        DBHandler_Spatialite::CloseDatabase();
+    }
+
+private:
+    int bound_ = 0;
+};
+
+class Driver : public ::testing::Test {
+protected:
+    Driver() {
+        char pattern[] = "/tmp/qorvel-driver-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        fs::create_directory(dir_ / "res");
+        std::ofstream(dir_ / "res" / "s57objectclasses.csv") << "Code,ObjectClass,Acronym\n42,Depth area,DEPARE\n";
+        std::ofstream(dir_ / "res" / "s57attributes.csv") << "Code,Attribute,Acronym\n87,Depth,DRVAL1\n";
+        for (const char* name : {"A.000", "B.000", "C.000"}) {
+            std::ofstream(dir_ / name, std::ios::binary) << testing::SampleCellBytes();
+        }
+    }
+    ~Driver() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Resources() const { return Path("res") + "/"; }
+
+    std::vector<std::string> Run(RecordingHandler& handler, const std::vector<std::string>& files) {
+        StdoutCapture capture;
+        testing::CerrCapture quiet;
+        processChartsWith(handler, Path("out.sqlite"), files, Resources());
+        return Lines(capture.text());
+    }
+
+    fs::path dir_;
+};
+
+size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+TEST_F(Driver, CallsTheHandlerInItsFixedOrder) {
+    RecordingHandler handler;
+    Run(handler, {Path("A.000")});
+    EXPECT_EQ(handler.calls,
+              (std::vector<std::string>{"OpenDatabase", "BindChart", "InitChartLevelTables", "ProcessAreaCommonA",
+                                        "ProcessAreaCommonL", "ProcessAreaCommonM", "ProcessAreaDEPARE",
+                                        "ProcessAreaLNDARE", "ProcessAreaDRGARE", "ProcessAreaOBSTRN",
+                                        "ProcessLineCommonML", "ProcessPointCommonIcon", "ProcessPointSOUNDG",
+                                        "CloseDatabase"}));
+}
+
+TEST_F(Driver, AnExceptionInAWriterEndsOnlyItsFile) {
+    for (const bool standard : {true, false}) {
+        RecordingHandler handler;
+        handler.throwOnChart = 1;
+        handler.throwStandard = standard;
+        const std::vector<std::string> lines = Run(handler, {Path("A.000"), Path("B.000"), Path("C.000")});
+        const std::string guardLine = standard
+                                          ? "[EXCEPTION] std::exception caught: invalid stod argument"
+                                          : "[EXCEPTION] Unknown exception caught while processing file: " + Path("B.000");
+        EXPECT_EQ(CountOf(lines, guardLine), 1u) << standard;
+        EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (3/3): " + Path("C.000")), 1u);
+        EXPECT_EQ(CountOf(lines, "[DEBUG] Processing point SOUNDG..."), 2u);
+        EXPECT_EQ(lines.back(), "[DEBUG] Closing database...");
+        EXPECT_EQ(CountOf(handler.calls, "BindChart"), 3u);
+        EXPECT_EQ(handler.calls.back(), "CloseDatabase");
+    }
+}
+
+TEST_F(Driver, AnExceptionOutsideTheFileGuardEndsTheRun) {
+    RecordingHandler handler;
+    handler.throwOnOpen = true;
+    const std::vector<std::string> lines = Run(handler, {Path("A.000")});
+    EXPECT_EQ(lines, (std::vector<std::string>{"[EXCEPTION] std::exception caught in processCharts: cannot open"}));
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"OpenDatabase"}));
+}
+
+TEST_F(Driver, ProgressCountsSkipUnreadableFiles) {
+    RecordingHandler handler;
+    const std::vector<std::string> lines = Run(handler, {Path("A.000"), Path("missing.000"), Path("C.000")});
+    EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (1/3): " + Path("A.000")), 1u);
+    EXPECT_EQ(CountOf(lines, "[ERROR] Chart file does not exist: " + Path("missing.000")), 1u);
+    EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (3/3): " + Path("C.000")), 1u);
+    EXPECT_EQ(CountOf(handler.calls, "BindChart"), 2u);
+}
+
+TEST_F(Driver, CustomizeRunsTheFourAreaWritersThroughTheInterface) {
+    RecordingHandler handler;
+    DBH_Base& base = handler;
+    base.ProcessAreaCustomize();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"ProcessAreaDEPARE", "ProcessAreaLNDARE", "ProcessAreaDRGARE",
+                                                       "ProcessAreaOBSTRN"}));
+}
+
+TEST(Handler, FreshHandlerIsUnbound) {
+    DBHandler_Spatialite handler;
+    EXPECT_EQ(handler.chartUid, -1);
+    EXPECT_TRUE(handler.chartUidText.empty());
+    EXPECT_FALSE(handler.tablesCreated);
+    EXPECT_EQ(handler.chart, nullptr);
+    EXPECT_EQ(handler.db, nullptr);
+    EXPECT_TRUE(handler.floatingAids.empty());
+}
+
+}  // namespace
+}  // namespace qorvel
