@@ -1,0 +1,288 @@
+// Our loader against GDAL's own S-57 reader on the real cells of the shared data folder:
+// features per class and primitive, attribute texts, point positions and soundings.
+#include "catalogue/AttributeAccess.h"
+#include "s57/Chart.h"
+
+#include "TestSupport.h"
+
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+namespace qorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kSoundingClass = 129;  // SOUNDG
+constexpr int32_t kFirstCartographicClass = 500;  // $AREAS
+
+fs::path SharedCells() {
+    const char* overridden = std::getenv("QORVEL_SHARED_ENC");
+    return overridden != nullptr ? fs::path(overridden) : fs::path(QORVEL_SHARED_ENC);
+}
+
+std::vector<fs::path> CellsWithExtension(const std::string& extension) {
+    std::vector<fs::path> cells;
+    if (!fs::is_directory(SharedCells())) return cells;
+    for (const auto& entry : fs::recursive_directory_iterator(SharedCells())) {
+        if (entry.is_regular_file() && entry.path().extension() == extension) cells.push_back(entry.path());
+    }
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+std::string CatalogueFolder() {
+    const char* found = CPLFindFile("gdal", "s57objectclasses.csv");
+    return found == nullptr ? std::string() : fs::path(found).parent_path().string() + "/";
+}
+
+struct GdalDataset {
+    explicit GdalDataset(const fs::path& cell) {
+        GDALAllRegister();
+        const char* options[] = {"UPDATES=IGNORE", "SPLIT_MULTIPOINT=ON", "ADD_SOUNDG_DEPTH=ON",
+                                 "RETURN_PRIMITIVES=OFF", nullptr};
+        testing::ReportCollector quiet;
+        dataset.reset(GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options));
+    }
+    std::unique_ptr<GDALDataset> dataset;
+};
+
+struct GdalView {
+    // (OBJL, PRIM) -> feature count
+    std::map<std::pair<int, int>, int> counts;
+    // (OBJL, RCID) -> the features in file order; a split sounding record gives one per point.
+    // The class is part of the key because some validation cells reuse a record id.
+    std::map<std::pair<int, int>, std::vector<OGRFeatureUniquePtr>> byRecord;
+};
+
+GdalView ReadWithGdal(GDALDataset& dataset) {
+    GdalView view;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        if (layer->GetLayerDefn()->GetFieldIndex("OBJL") < 0) continue;
+        for (auto& feature : *layer) {
+            const int objl = feature->GetFieldAsInteger("OBJL");
+            const int prim = feature->GetFieldAsInteger("PRIM");
+            const int rcid = feature->GetFieldAsInteger("RCID");
+            // Split soundings are one feature per point; count the record once.
+            if (objl != kSoundingClass || view.byRecord.count({objl, rcid}) == 0) ++view.counts[{objl, prim}];
+            view.byRecord[{objl, rcid}].emplace_back(feature.release());
+        }
+    }
+    return view;
+}
+
+template <class F>
+void CountOurs(const std::map<int32_t, std::vector<F>>& features, int prim, std::map<std::pair<int, int>, int>& counts) {
+    for (const auto& [objl, group] : features) counts[{objl, prim}] += static_cast<int>(group.size());
+}
+
+std::string JoinedList(const OGRFeature& feature, int index) {
+    std::string joined;
+    const OGRFieldType type = feature.GetFieldDefnRef(index)->GetType();
+    if (type == OFTStringList) {
+        for (char** item = feature.GetFieldAsStringList(index); item != nullptr && *item != nullptr; ++item) {
+            joined += (joined.empty() ? "" : ",") + std::string(*item);
+        }
+    } else {
+        int count = 0;
+        const int* values = feature.GetFieldAsIntegerList(index, &count);
+        for (int i = 0; i < count; ++i) joined += (i == 0 ? "" : ",") + std::to_string(values[i]);
+    }
+    return joined;
+}
+
+std::string WithoutEmptyItems(const std::string& list) {
+    std::string joined;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) joined += (joined.empty() ? "" : ",") + list.substr(start, end - start);
+        start = end + 1;
+    }
+    return joined;
+}
+
+bool IsAscii(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Every plain attribute of our feature against GDAL's field of the same acronym.
+void CompareAttributes(const Chart& chart, const Feature& ours, const OGRFeature& theirs, int& compared) {
+    std::map<int32_t, int> occurrences;
+    for (const AttributeValue& entry : ours.attributes) ++occurrences[entry.code];
+    for (const AttributeValue& entry : ours.attributes) {
+        // A repeated attribute: GDAL keeps its last entry, our lookup by acronym the first.
+        if (occurrences[entry.code] > 1) continue;
+        const auto name = chart.attributeNames.find(entry.code);
+        if (name == chart.attributeNames.end()) continue;
+        // GDAL keeps only the attributes that its catalogue lists for the class.
+        const int index = theirs.GetFieldIndex(name->second.c_str());
+        if (index < 0) continue;
+        const std::string value = GetAttributeValue(chart, ours, name->second);
+        if (value.empty() || !IsAscii(entry.value)) continue;
+        SCOPED_TRACE("RCID " + std::to_string(ours.rcid) + " " + name->second + "=" + value);
+        switch (theirs.GetFieldDefnRef(index)->GetType()) {
+            case OFTInteger:
+                EXPECT_EQ(std::atoi(value.c_str()), theirs.GetFieldAsInteger(index));
+                break;
+            case OFTReal:
+                EXPECT_NEAR(std::atof(value.c_str()), theirs.GetFieldAsDouble(index), 1e-9);
+                break;
+            case OFTStringList:
+            case OFTIntegerList:
+                // GDAL's list fields drop empty items ("6," is the list of one item 6).
+                EXPECT_EQ(WithoutEmptyItems(value), JoinedList(theirs, index));
+                break;
+            default:
+                EXPECT_EQ(value, theirs.GetFieldAsString(index));
+        }
+        ++compared;
+    }
+}
+
+class RealCells : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::is_directory(SharedCells())) GTEST_SKIP() << "no shared cells at " << SharedCells();
+        catalogue = CatalogueFolder();
+        if (catalogue.empty()) GTEST_SKIP() << "GDAL's s57objectclasses.csv not found";
+    }
+    std::string catalogue;
+};
+
+TEST_F(RealCells, BaseCellsLoadCleanlyAndAgreeWithGdal) {
+    const std::vector<fs::path> cells = CellsWithExtension(".000");
+    ASSERT_FALSE(cells.empty());
+    testing::ReportCollector gdalWarnings;  // GDAL's own notes on these test cells are not ours to judge
+    int comparedAttributes = 0;
+    int comparedPoints = 0;
+    int comparedSoundings = 0;
+    for (const fs::path& cell : cells) {
+        SCOPED_TRACE(cell.string());
+        Chart chart;
+        chart.LoadCodeNameSystem(catalogue);
+        {
+            testing::CerrCapture loaderLines;
+            testing::ReportCollector readerReports;
+            EXPECT_EQ(chart.S57Load(cell.string()), 0);
+            EXPECT_EQ(loaderLines.text(), "");
+        }
+        chart.SetupFeatures();
+
+        GdalDataset gdal(cell);
+        ASSERT_NE(gdal.dataset, nullptr);
+        const GdalView view = ReadWithGdal(*gdal.dataset);
+
+        std::map<std::pair<int, int>, int> ours;
+        CountOurs(chart.pointFeatures, 1, ours);
+        CountOurs(chart.lineFeatures, 2, ours);
+        CountOurs(chart.areaFeatures, 3, ours);
+        std::map<std::pair<int, int>, int> theirs;
+        for (const auto& [key, count] : view.counts) {
+            if (key.second >= 1 && key.second <= 3) theirs[key] = count;
+        }
+        EXPECT_EQ(ours, theirs);
+
+        // The n-th feature of a record key in our load order is GDAL's n-th of that key.
+        std::map<std::pair<int, int>, size_t> seen;
+        const auto gdalFeatureFor = [&](int32_t objl, const Feature& feature) -> const OGRFeature* {
+            const auto found = view.byRecord.find({objl, feature.rcid});
+            if (found == view.byRecord.end()) return nullptr;
+            const size_t n = seen[{objl, feature.rcid}]++;
+            return n < found->second.size() ? found->second[n].get() : nullptr;
+        };
+        const auto compareAll = [&](const auto& features) {
+            for (const auto& [objl, group] : features) {
+                for (const auto& feature : group) {
+                    const OGRFeature* theirFeature = gdalFeatureFor(objl, feature);
+                    ASSERT_NE(theirFeature, nullptr) << "OBJL " << objl << " RCID " << feature.rcid;
+                    CompareAttributes(chart, feature, *theirFeature, comparedAttributes);
+                }
+            }
+        };
+        compareAll(chart.areaFeatures);
+        compareAll(chart.lineFeatures);
+        compareAll(chart.pointFeatures);
+
+        for (auto& [objl, group] : chart.pointFeatures) {
+            for (PointFeature& point : group) {
+                const auto& gdalFeatures = view.byRecord.at({objl, point.rcid});
+                if (objl == kSoundingClass) {
+                    std::vector<std::tuple<double, double, double>> soundings;
+                    for (const int32_t id : point.spatialIds) {
+                        for (const Sounding& s : chart.isolatedNodes.at(id).soundings) soundings.emplace_back(s.x, s.y, s.depth);
+                    }
+                    if (soundings.empty()) {
+                        // A sounding record pointing at a node with a 2-D position only: GDAL makes
+                        // one point of depth 0 there; the node holds no sounding for us.
+                        ASSERT_EQ(gdalFeatures.size(), 1u) << "SOUNDG RCID " << point.rcid;
+                        const IsolatedNodeVector& node = chart.isolatedNodes.at(point.spatialIds.at(0));
+                        const auto* geometry = gdalFeatures[0]->GetGeometryRef()->toPoint();
+                        EXPECT_NEAR(node.x, geometry->getX(), 1e-9);
+                        EXPECT_NEAR(node.y, geometry->getY(), 1e-9);
+                        continue;
+                    }
+                    ASSERT_EQ(soundings.size(), gdalFeatures.size()) << "SOUNDG RCID " << point.rcid;
+                    for (size_t i = 0; i < soundings.size(); ++i) {
+                        const auto* geometry = gdalFeatures[i]->GetGeometryRef()->toPoint();
+                        EXPECT_NEAR(std::get<0>(soundings[i]), geometry->getX(), 1e-9);
+                        EXPECT_NEAR(std::get<1>(soundings[i]), geometry->getY(), 1e-9);
+                        EXPECT_NEAR(std::get<2>(soundings[i]), gdalFeatures[i]->GetFieldAsDouble("DEPTH"), 1e-9);
+                        ++comparedSoundings;
+                    }
+                    continue;
+                }
+                ASSERT_EQ(point.ResolvePosition(chart.isolatedNodes, chart.connectedNodes), 0) << point.rcid;
+                const OGRGeometry* geometry = gdalFeatures.front()->GetGeometryRef();
+                if (geometry == nullptr) {
+                    // GDAL gives cartographic symbols ($CSYMB and the other classes from 500 on) no
+                    // geometry; we place them at their node like any other point.
+                    EXPECT_GE(objl, kFirstCartographicClass) << point.rcid;
+                    continue;
+                }
+                const auto* p = geometry->toPoint();
+                EXPECT_NEAR(point.x, p->getX(), 1e-9) << point.rcid;
+                EXPECT_NEAR(point.y, p->getY(), 1e-9) << point.rcid;
+                ++comparedPoints;
+            }
+        }
+    }
+    std::cout << cells.size() << " cells: " << comparedAttributes << " attributes, " << comparedPoints
+              << " point positions, " << comparedSoundings << " soundings agree with GDAL\n";
+}
+
+TEST_F(RealCells, UpdateFilesLoadAsCellsOfTheirOwn) {
+    std::vector<fs::path> updates = CellsWithExtension(".001");
+    for (const fs::path& more : CellsWithExtension(".002")) updates.push_back(more);
+    for (const fs::path& cell : updates) {
+        SCOPED_TRACE(cell.string());
+        Chart chart;
+        chart.LoadCodeNameSystem(catalogue);
+        testing::CerrCapture loaderLines;
+        testing::ReportCollector readerReports;
+        chart.S57Load(cell.string());
+        chart.SetupFeatures();
+        EXPECT_TRUE(chart.dsidLoaded);
+        // Their deletions and modifications find nothing to change, so they file no feature of those kinds.
+        for (const auto& [objl, group] : chart.pointFeatures) {
+            for (const PointFeature& f : group) EXPECT_EQ(f.ruin, 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qorvel
