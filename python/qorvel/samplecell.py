@@ -1,0 +1,153 @@
+"""Writes small synthetic S-57 cells (ISO/IEC 8211, binary implementation).
+
+They stand in for real cells where none are at hand: a depth area framed by four edges,
+a land area, a buoy, a group of soundings and a coastline, near 42.35N 70.85W.
+"""
+
+from __future__ import annotations
+
+import struct
+from pathlib import Path
+
+FT = b"\x1e"
+UT = b"\x1f"
+
+# (tag, subfield labels, format controls) of the fields a cell uses.
+FIELDS = [
+    ("0001", "", ""),
+    ("DSID", "RCNM!RCID!EXPP!INTU!DSNM!EDTN!UPDN!UADT!ISDT!STED!PRSP!PSDN!PRED!PROF!AGEN!COMT",
+     "(b11,b14,2b11,3A,2A(8),R(4),b11,2A,b11,b12,A)"),
+    ("DSSI", "DSTR!AALL!NALL!NOMR!NOCR!NOGR!NOLR!NOIN!NOCN!NOED!NOFA", "(3b11,8b14)"),
+    ("DSPM", "RCNM!RCID!HDAT!VDAT!SDAT!CSCL!DUNI!HUNI!PUNI!COUN!COMF!SOMF!COMT", "(b11,b14,3b11,b14,4b11,2b14,A)"),
+    ("VRID", "RCNM!RCID!RVER!RUIN", "(b11,b14,b12,b11)"),
+    ("VRPT", "*NAME!ORNT!USAG!TOPI!MASK", "(B(40),4b11)"),
+    ("SG2D", "*YCOO!XCOO", "(2b24)"),
+    ("SG3D", "*YCOO!XCOO!VE3D", "(3b24)"),
+    ("FRID", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN", "(b11,b14,2b11,2b12,b11)"),
+    ("FOID", "AGEN!FIDN!FIDS", "(b12,b14,b12)"),
+    ("ATTF", "*ATTL!ATVL", "(b12,A)"),
+    ("FSPT", "*NAME!ORNT!USAG!MASK", "(B(40),3b11)"),
+]
+
+COMF = 10_000_000
+SOMF = 10
+
+
+def _record(fields: list[tuple[str, bytes]], descriptive: bool) -> bytes:
+    directory = b""
+    area = b""
+    for tag, data in fields:
+        directory += tag.encode() + b"%05d%05d" % (len(data), len(area))
+        area += data
+    directory += FT
+    start = 24 + len(directory)
+    if descriptive:
+        leader = b"%05d3LE1 09%05d ! 5504" % (start + len(area), start)
+    else:
+        leader = b"%05d D     %05d   5504" % (start + len(area), start)
+    return leader + directory + area
+
+
+def _descriptive_record() -> bytes:
+    fields = [("0000", b"0000;&   sample" + FT)]
+    for tag, labels, formats in FIELDS:
+        if not labels:
+            fields.append((tag, b"0100;&   record id" + FT))
+        else:
+            controls = b"2600;&   " if labels.startswith("*") else b"1600;&   "
+            fields.append((tag, controls + tag.encode() + UT + labels.encode() + UT + formats.encode() + FT))
+    return _record(fields, descriptive=True)
+
+
+def _text(value: str) -> bytes:
+    return value.encode("ascii") + UT
+
+
+def _name(rcnm: int, rcid: int) -> bytes:
+    return struct.pack("<Bi", rcnm, rcid)
+
+
+class CellWriter:
+    """Builds a cell record by record; coordinates are given in degrees, depths in metres."""
+
+    def __init__(self, name: str = "QV000001.000", scale: int = 22000):
+        self.records: list[bytes] = []
+        self._add([
+            ("DSID", struct.pack("<BIBB", 10, 1, 1, 2) + _text(name) + _text("1") + _text("0") + b"2026010120260101"
+             + b"03.1" + struct.pack("<B", 1) + _text("") + _text("") + struct.pack("<BH", 1, 550) + _text("")),
+            ("DSSI", struct.pack("<BBB8I", 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0)),
+        ])
+        self._add([("DSPM", struct.pack("<BIBBBIBBBBII", 20, 1, 2, 17, 23, scale, 1, 1, 1, 1, COMF, SOMF)
+                    + _text(""))])
+
+    def _add(self, fields: list[tuple[str, bytes]]) -> None:
+        record_id = ("0001", struct.pack("<H", (len(self.records) + 1) & 0xFFFF) + FT)
+        self.records.append(_record([record_id] + [(tag, data + FT) for tag, data in fields], descriptive=False))
+
+    @staticmethod
+    def _sg2d(points: list[tuple[float, float]]) -> bytes:
+        return b"".join(struct.pack("<ii", round(lat * COMF), round(lon * COMF)) for lon, lat in points)
+
+    def isolated_node(self, rcid: int, lon: float, lat: float) -> None:
+        self._add([("VRID", struct.pack("<BiHB", 110, rcid, 1, 1)), ("SG2D", self._sg2d([(lon, lat)]))])
+
+    def sounding_node(self, rcid: int, soundings: list[tuple[float, float, float]]) -> None:
+        sg3d = b"".join(struct.pack("<iii", round(lat * COMF), round(lon * COMF), round(depth * SOMF))
+                        for lon, lat, depth in soundings)
+        self._add([("VRID", struct.pack("<BiHB", 110, rcid, 1, 1)), ("SG3D", sg3d)])
+
+    def connected_node(self, rcid: int, lon: float, lat: float) -> None:
+        self._add([("VRID", struct.pack("<BiHB", 120, rcid, 1, 1)), ("SG2D", self._sg2d([(lon, lat)]))])
+
+    def edge(self, rcid: int, start: int, end: int, inner: list[tuple[float, float]] = ()) -> None:
+        vrpt = _name(120, start) + bytes([255, 255, 1, 255]) + _name(120, end) + bytes([255, 255, 2, 255])
+        fields = [("VRID", struct.pack("<BiHB", 130, rcid, 1, 1)), ("VRPT", vrpt)]
+        if inner:
+            fields.append(("SG2D", self._sg2d(list(inner))))
+        self._add(fields)
+
+    def feature(self, rcid: int, prim: int, objl: int, attributes: dict[int, str],
+                pointers: list[tuple[int, int]]) -> None:
+        fields = [("FRID", struct.pack("<BIBBHHB", 100, rcid, prim, 2, objl, 1, 1)),
+                  ("FOID", struct.pack("<HIH", 550, rcid, 1))]
+        if attributes:
+            fields.append(("ATTF", b"".join(struct.pack("<H", code) + _text(value) for code, value in attributes.items())))
+        if pointers:
+            fields.append(("FSPT", b"".join(_name(rcnm, ref) + bytes([1, 1, 255]) for rcnm, ref in pointers)))
+        self._add(fields)
+
+    def bytes(self) -> bytes:
+        return _descriptive_record() + b"".join(self.records)
+
+
+def sample_cell(name: str = "QV000001.000") -> bytes:
+    """A small cell with one feature of several common classes."""
+    cell = CellWriter(name)
+    corners = [(-70.9, 42.3), (-70.8, 42.3), (-70.8, 42.4), (-70.9, 42.4)]
+    for rcid, (lon, lat) in enumerate(corners, start=1):
+        cell.connected_node(rcid, lon, lat)
+    cell.edge(11, 1, 2, [(-70.85, 42.29)])
+    cell.edge(12, 2, 3)
+    cell.edge(13, 3, 4)
+    cell.edge(14, 4, 1)
+    cell.isolated_node(21, -70.85, 42.35)
+    cell.sounding_node(22, [(-70.81, 42.31, 12.5), (-70.82, 42.32, 3.7), (-70.83, 42.33, 8.1)])
+    cell.feature(101, 3, 42, {87: "0", 88: "10"}, [(130, 11), (130, 12), (130, 13), (130, 14)])  # DEPARE
+    cell.feature(102, 3, 71, {116: "Sample Island"}, [(130, 11), (130, 12), (130, 13), (130, 14)])  # LNDARE
+    cell.feature(103, 1, 17, {116: "Buoy A", 4: "2"}, [(110, 21)])  # BOYLAT
+    cell.feature(104, 1, 129, {}, [(110, 22)])  # SOUNDG
+    cell.feature(105, 2, 30, {}, [(130, 11)])  # COALNE
+    return cell.bytes()
+
+
+def write_sample_cells(folder: str | Path, count: int = 2) -> list[str]:
+    """Writes `count` sample cells under distinct names; returns their paths."""
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    paths = []
+    for index in range(1, count + 1):
+        name = f"QV{index:06d}.000"
+        path = folder / name
+        path.write_bytes(sample_cell(name))
+        paths.append(str(path))
+    return paths

@@ -1,0 +1,59 @@
+"""The command line: python -m qorvel convert OUT CELL_OR_FOLDER... [--resources DIR]."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+from qorvel import cli
+
+
+def qorvel(*args, **kwargs):
+    return subprocess.run([sys.executable, "-m", "qorvel", *args], capture_output=True, text=True, **kwargs)
+
+
+def test_help_documents_convert():
+    result = qorvel("--help")
+    assert result.returncode == 0
+    assert "convert" in result.stdout
+    convert_help = qorvel("convert", "--help")
+    assert "--resources" in convert_help.stdout
+    assert "*.000" in convert_help.stdout
+
+
+def test_folders_are_searched_recursively_for_base_cells_in_sorted_order(tmp_path):
+    for relative in ["b/ENC_ROOT/B1.000", "a/A2.000", "a/A1.000", "a/A1.001", "c/readme.txt"]:
+        path = tmp_path / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(b"")
+    direct = str(tmp_path / "direct.000")
+    found = cli.find_cells([direct, str(tmp_path)])
+    assert found == [direct] + [str(tmp_path / p) for p in ["a/A1.000", "a/A2.000", "b/ENC_ROOT/B1.000"]]
+
+
+def test_resources_get_a_trailing_separator():
+    assert cli.with_trailing_separator("/usr/share/gdal") == "/usr/share/gdal" + os.sep
+    assert cli.with_trailing_separator("/usr/share/gdal/") == "/usr/share/gdal/"
+
+
+def test_convert_writes_a_database(tmp_path, cells, resources):
+    db = tmp_path / "out.sqlite"
+    result = qorvel("convert", str(db), str(tmp_path / "cells"), "--resources", resources.rstrip("/"))
+    assert result.returncode == 0, result.stderr
+    assert "[DEBUG] Loading chart file (3/3)" in result.stdout
+    assert db.exists()
+
+
+def test_convert_uses_gdal_data_by_default(tmp_path, cells, gdal_data):
+    result = qorvel("convert", str(tmp_path / "default.sqlite"), cells[0])
+    assert result.returncode == 0, result.stderr
+    assert "[ERROR]" not in result.stdout
+
+
+def test_database_listing(tmp_path, cells, resources):
+    db = tmp_path / "listed.sqlite"
+    qorvel("convert", str(db), *cells, "--resources", resources)
+    listing = subprocess.run([sys.executable, "-m", "qorvel.database", str(db)], capture_output=True, text=True)
+    assert listing.returncode == 0
+    assert any(line.split()[0] == "spatial_ref_sys" for line in listing.stdout.splitlines()[1:])

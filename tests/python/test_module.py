@@ -1,0 +1,133 @@
+"""The extension module as Python sees it, and the batch driver's paths."""
+
+import ctypes
+import sqlite3
+import sys
+
+import pytest
+
+import _qorvel_core
+import qorvel
+
+
+def run(capfd, *args, **kwargs):
+    result = _qorvel_core.process_charts(*args, **kwargs)
+    out, err = capfd.readouterr()
+    return result, out.splitlines(), err
+
+
+def test_module_surface():
+    assert _qorvel_core.__doc__.startswith("C++")
+    assert "\n" not in _qorvel_core.__doc__.strip()
+    assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == ["process_charts"]
+    assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
+    assert qorvel.process_charts is _qorvel_core.process_charts
+
+
+def test_initialisation_is_multi_phase():
+    # A multi-phase module's PyInit function hands back its module definition, not a module.
+    # The definition is a static object handed back without a new reference: read its
+    # address and borrow it, so that ctypes never releases it.
+    library = ctypes.PyDLL(_qorvel_core.__file__)
+    library.PyInit__qorvel_core.restype = ctypes.c_void_p
+    address = library.PyInit__qorvel_core()
+    definition = ctypes.cast(address, ctypes.py_object).value
+    assert type(definition).__name__ == "moduledef"
+
+
+def test_built_for_this_interpreter_only():
+    tag = f"cpython-{sys.version_info.major}{sys.version_info.minor}"
+    assert tag in _qorvel_core.__file__
+
+
+@pytest.mark.parametrize("args", [
+    (1, [], ""),
+    ("db", "not-a-list-of-str", ""),
+    ("db", [1, 2], ""),
+    ("db", [], 3),
+    ("db",),
+])
+def test_arguments_that_do_not_convert_raise_type_error(args):
+    with pytest.raises(TypeError):
+        _qorvel_core.process_charts(*args)
+
+
+def test_keyword_arguments(tmp_path, resources, capfd):
+    result, out, _ = run(capfd, db_path=str(tmp_path / "k.sqlite"), chart_files=[], resource_folder=resources)
+    assert result is None
+    assert out[-1] == "[DEBUG] Closing database..."
+
+
+def test_empty_batch_creates_spatial_metadata(tmp_path, resources, capfd):
+    db = tmp_path / "empty.sqlite"
+    result, out, _ = run(capfd, str(db), [], resources)
+    assert result is None
+    assert out[0] == f"[DEBUG] Preparing spatial database: {db}"
+    assert out[1].startswith("SQLite version: ")
+    assert out[2].startswith("SpatiaLite version: ")
+    assert out[3:] == ["[DEBUG] Closing database..."]
+    with sqlite3.connect(db) as connection:
+        tables = {row[0] for row in connection.execute("SELECT name FROM sqlite_master WHERE type='table'")}
+        assert {"geometry_columns", "spatial_ref_sys"} <= tables
+        assert connection.execute("SELECT COUNT(*) FROM spatial_ref_sys WHERE srid = 4326").fetchone()[0] == 1
+
+    # Opening again finds the metadata and does not initialise them twice.
+    _, again, _ = run(capfd, str(db), [], resources)
+    assert not any("InitSpatialMetadata" in line for line in again)
+
+
+@pytest.mark.parametrize("folder", ["", "missing-folder", "a-regular-file"])
+def test_resource_folder_must_be_a_directory(tmp_path, capfd, cells, folder):
+    if folder:
+        folder = str(tmp_path / folder)
+        if folder.endswith("file"):
+            open(folder, "w").close()
+    result, out, _ = run(capfd, str(tmp_path / "r.sqlite"), cells, folder)
+    assert result is None
+    assert out[-1] == f"[ERROR] resourceFolder does not exist: {folder}"
+    assert not any("Closing database" in line or "Loading chart file" in line for line in out)
+
+
+def test_omitted_resource_folder(tmp_path, capfd, cells):
+    result, out, _ = run(capfd, str(tmp_path / "o.sqlite"), cells)
+    assert result is None
+    assert out[-1] == "[ERROR] resourceFolder does not exist: "
+
+
+def test_batch_progress_skips_unreadable_files(tmp_path, resources, cells, capfd):
+    missing = str(tmp_path / "missing.000")
+    result, out, _ = run(capfd, str(tmp_path / "b.sqlite"), [cells[0], missing, cells[2]], resources)
+    assert result is None
+    assert f"[DEBUG] Loading chart file (1/3): {cells[0]}" in out
+    assert f"[ERROR] Chart file does not exist: {missing}" in out
+    assert f"[DEBUG] Loading chart file (3/3): {cells[2]}" in out
+    assert not any("(2/3)" in line for line in out)
+    assert out.count("[DEBUG] Closing database...") == 1
+    assert out[-2:] == ["[DEBUG] Processing point SOUNDG...", "[DEBUG] Closing database..."]
+
+
+def test_file_that_is_not_a_cell_goes_through_every_step(tmp_path, resources, cells, capfd):
+    not_a_cell = tmp_path / "notes.txt"
+    not_a_cell.write_text("certainly not an ISO 8211 file\n" * 3)
+    _, out, err = run(capfd, str(tmp_path / "n.sqlite"), [str(not_a_cell), cells[0]], resources)
+    assert f"Chart::S57Load(): Failed loading file {not_a_cell}" in err
+    steps = [line for line in out if line.startswith("[DEBUG] Processing")]
+    assert len(steps) == 2 * 7
+    assert f"[DEBUG] Loading chart file (2/2): {cells[0]}" in out
+
+
+def test_database_in_missing_directory_is_reported_and_nothing_crashes(tmp_path, resources, cells, capfd):
+    db = tmp_path / "no" / "such" / "dir" / "x.sqlite"
+    result, out, _ = run(capfd, str(db), cells[:1], resources)
+    assert result is None
+    assert f"[ERROR] Cannot open database {db}: unable to open database file" in out
+    assert "InitSpatialMetadata SQL error: unable to open database file" in out
+    assert out[-1] == "[DEBUG] Closing database..."
+    assert not db.exists()
+
+
+def test_shared_cells_load_without_loader_errors(tmp_path, shared_enc, gdal_data, capfd):
+    cells = sorted(str(p) for p in shared_enc.rglob("*.000"))
+    _, out, err = run(capfd, str(tmp_path / "shared.sqlite"), cells, gdal_data + "/")
+    assert err == ""
+    assert sum(line.startswith("[DEBUG] Loading chart file") for line in out) == len(cells)
