@@ -130,6 +130,11 @@ int32_t FromBytes(const unsigned char* b, int binaryFormat, int width, double* a
     return result;
 }
 
+// The value's bytes least significant first: "b" forms are little-endian, "B" big-endian.
+void CopyInFileOrder(const char* data, int width, bool bigEndian, unsigned char* bytes) {
+    for (int i = 0; i < width; ++i) bytes[i] = static_cast<unsigned char>(bigEndian ? data[width - 1 - i] : data[i]);
+}
+
 int32_t TextToInt(const char* text) {
     char* end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
@@ -347,9 +352,7 @@ int32_t Iso8211SubfieldDefn::ReadInt(const char* data, int maxBytes, int* consum
             }
             if (consumed != nullptr) *consumed = width;
             unsigned char bytes[8] = {};
-            for (int i = 0; i < width; ++i) {
-                bytes[i] = static_cast<unsigned char>(format[0] == 'b' ? data[i] : data[width - 1 - i]);
-            }
+            CopyInFileOrder(data, width, format[0] == 'B', bytes);
             double unused;
             return FromBytes(bytes, binaryFormat, width, &unused);
         }
@@ -378,9 +381,7 @@ double Iso8211SubfieldDefn::ReadFloat(const char* data, int maxBytes, int* consu
             if (consumed != nullptr) *consumed = width;
             if (width > 8) return 0.0;
             unsigned char bytes[8] = {};
-            for (int i = 0; i < width; ++i) {
-                bytes[i] = static_cast<unsigned char>(format[0] == 'b' ? data[i] : data[width - 1 - i]);
-            }
+            CopyInFileOrder(data, width, format[0] == 'B', bytes);
             double value;
             FromBytes(bytes, binaryFormat, width, &value);
             return value;

@@ -8,10 +8,6 @@ namespace qorvel {
 
 namespace {
 
-bool HasDefnAndData(const Iso8211Field* field) {
-    return field != nullptr && field->defn != nullptr && field->data != nullptr;
-}
-
 // Files a loaded feature by its update instruction: insert appends; delete and modify
 // only touch the version and instruction of the feature they name.
 template <class F>

@@ -6,14 +6,6 @@
 
 namespace qorvel {
 
-namespace {
-
-bool HasDefnAndData(const Iso8211Field* field) {
-    return field != nullptr && field->defn != nullptr && field->data != nullptr;
-}
-
-}  // namespace
-
 int DSID::LoadDSIDRecord(const Iso8211Record& record) {
     if (record.GetFieldCount() != 3) {
         std::cerr << "DSID::LoadDSIDRecord(): bad field_count" << std::endl;

@@ -11,10 +11,6 @@ namespace {
 
 constexpr int32_t kObjectNameCode = 116;  // OBJNAM
 
-bool HasDefnAndData(const Iso8211Field* field) {
-    return field != nullptr && field->defn != nullptr && field->data != nullptr;
-}
-
 // LNAM: agency (u16), feature id (u32), subdivision (u16), all little-endian; missing bytes read as zero.
 void DecodeLongName(const std::string& bytes, FeaturePointer& pointer) {
     unsigned char lnam[8] = {};

@@ -7,6 +7,11 @@
 
 namespace qorvel {
 
+// A field instance that can be read: it has a definition and bytes.
+inline bool HasDefnAndData(const Iso8211Field* field) {
+    return field != nullptr && field->defn != nullptr && field->data != nullptr;
+}
+
 // Walks a field's bytes subfield by subfield, advancing by each read's consumed count.
 // Every read names the subfield definition by index and fails (false, nothing read)
 // when the field's definition has no subfield there. The position never leaves the field.

@@ -9,10 +9,6 @@ namespace qorvel {
 
 namespace {
 
-bool HasDefnAndData(const Iso8211Field* field) {
-    return field != nullptr && field->defn != nullptr && field->data != nullptr;
-}
-
 bool ReadVrid(const Iso8211Record& record, int32_t& rcnm, int32_t& rcid, int32_t& rver, int32_t& ruin) {
     if (record.GetFieldCount() < 2 || !HasDefnAndData(record.GetField(1))) return false;
     SubfieldCursor cursor(*record.GetField(1));
