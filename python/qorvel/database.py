@@ -7,11 +7,12 @@ import sys
 
 
 def table_row_counts(db_path: str) -> dict[str, int]:
-    """Row counts of the database's ordinary tables (virtual index tables left out), by name."""
+    """Row counts of the database's ordinary tables, by name; the spatial indexes and their
+    shadow tables (idx_*) are left out."""
     with sqlite3.connect(f"file:{db_path}?mode=ro", uri=True) as connection:
         names = [row[0] for row in connection.execute(
             "SELECT name FROM sqlite_master WHERE type = 'table' "
-            "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name")]
+            "AND sql NOT LIKE 'CREATE VIRTUAL%' AND name NOT LIKE 'idx\\_%' ESCAPE '\\' ORDER BY name")]
         return {name: connection.execute(f'SELECT COUNT(*) FROM "{name}"').fetchone()[0] for name in names}
 
 

@@ -30,12 +30,6 @@ void DBHandler_Spatialite::OpenDatabase(const std::string& path) {
     }
 }
 
-void DBHandler_Spatialite::BindChart(Chart& boundChart) { chart = &boundChart; }
-
-void DBHandler_Spatialite::InitChartLevelTables() {}
-
-bool DBHandler_Spatialite::RecordExists(const std::string&, int32_t) { return false; }
-
 void DBHandler_Spatialite::ProcessAreaCommonA() {}
 
 void DBHandler_Spatialite::ProcessAreaCommonL() {}
@@ -49,23 +43,13 @@ void DBHandler_Spatialite::ProcessAreaCustomize() {
     ProcessAreaOBSTRN();
 }
 
-void DBHandler_Spatialite::ProcessAreaDEPARE() {}
-
-void DBHandler_Spatialite::ProcessAreaLNDARE() {}
-
 void DBHandler_Spatialite::ProcessAreaDEPARETiled() {}
 
 void DBHandler_Spatialite::ProcessAreaLNDARETiled() {}
 
-void DBHandler_Spatialite::ProcessAreaDRGARE() {}
-
-void DBHandler_Spatialite::ProcessAreaOBSTRN() {}
-
 void DBHandler_Spatialite::ProcessLineCommonML() {}
 
 void DBHandler_Spatialite::ProcessPointCommonIcon() {}
-
-void DBHandler_Spatialite::ProcessPointSOUNDG() {}
 
 void DBHandler_Spatialite::CloseDatabase() {
     sqlite3_close(db);

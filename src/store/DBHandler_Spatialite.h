@@ -36,6 +36,9 @@ public:
     void ProcessPointSOUNDG() override;
     void CloseDatabase() override;
 
+    // Adds the Geometry column (SRID 4326) and its spatial index to a table that lacks them.
+    void EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType);
+
     sqlite3* db = nullptr;
     void* splCache = nullptr;
     sqlite3_stmt* stmt = nullptr;

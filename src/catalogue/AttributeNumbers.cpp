@@ -1,0 +1,29 @@
+#include "catalogue/AttributeNumbers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace qorvel {
+
+double StrictTextToDouble(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin) throw std::invalid_argument("invalid stod argument");
+    if (errno == ERANGE) throw std::out_of_range("stod argument out of range");
+    return value;
+}
+
+double CTextToDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+int32_t CTextToInt(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(value, std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace qorvel

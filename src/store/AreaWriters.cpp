@@ -1,0 +1,107 @@
+// Single-class area writers: depth, land, dredged and obstruction areas as polygons.
+#include "catalogue/AttributeAccess.h"
+#include "catalogue/AttributeNumbers.h"
+#include "store/AreaGeometry.h"
+#include "store/DBHandler_Spatialite.h"
+#include "store/TableWriter.h"
+#include "store/Writers.h"
+
+namespace qorvel {
+
+namespace {
+
+constexpr int32_t kDEPARE = 42;
+constexpr int32_t kDRGARE = 46;
+constexpr int32_t kLNDARE = 71;
+constexpr int32_t kOBSTRN = 86;
+
+constexpr char kDepthColumns[] =
+    " (CHARTID, RCID, OBJL, DRVAL1, DRVAL2, Geometry)         SELECT ?, ?, ?, ?, ?, ?         WHERE NOT EXISTS "
+    "(SELECT 1 FROM ";
+constexpr char kNamedColumns[] =
+    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, Geometry)         SELECT ?, ?, ?, ?, ?, ?         WHERE NOT EXISTS "
+    "(SELECT 1 FROM ";
+constexpr char kObstructionColumns[] =
+    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FILLTYPE, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
+    "NOT EXISTS (SELECT 1 FROM ";
+
+// Writes every area of one class, not deleted, as a polygon. bindValues binds the writer's
+// own columns from placeholder 4 on and returns the Geometry placeholder; the RCID key follows it.
+template <class BindValues>
+void WriteAreaClass(DBHandler_Spatialite& handler, int32_t objl, const char* tablePrefix, const char* columnPiece,
+                    BindValues bindValues) {
+    TableWriter writer(handler, tablePrefix, columnPiece);
+    if (!writer.Prepared()) return;
+    const Chart& chart = *handler.chart;
+    const auto group = chart.areaFeatures.find(objl);
+    if (group == chart.areaFeatures.end()) return;
+    for (const AreaFeature& area : group->second) {
+        if (area.ruin == kDeleted) continue;
+        GeomColl geometry = NewGeomColl();
+        AreaToPolygons(chart.edges, area, geometry.get());
+        const GeometryBlob blob = GeometryBlob::Encode(std::move(geometry));
+        writer.NewRow();
+        writer.BindInt(1, handler.chartUid);
+        writer.BindInt(2, area.rcid);
+        writer.BindInt(3, area.objl);
+        const int geometryIndex = bindValues(writer, area);
+        writer.BindGeometry(geometryIndex, blob);
+        writer.BindInt(geometryIndex + 1, area.rcid);
+        writer.Step();
+    }
+}
+
+// A depth range bound: an absent value reads as -10 metres.
+double DepthValue(const Chart& chart, const AreaFeature& area, const char* acronym) {
+    std::string text = GetAttributeValue(chart, area, acronym);
+    if (text.empty()) text = "-10";
+    return StrictTextToDouble(text);
+}
+
+void WriteDepthRanges(DBHandler_Spatialite& handler, int32_t objl, const char* tablePrefix) {
+    const Chart& chart = *handler.chart;
+    WriteAreaClass(handler, objl, tablePrefix, kDepthColumns, [&](TableWriter& writer, const AreaFeature& area) {
+        writer.BindDouble(4, DepthValue(chart, area, "DRVAL1"));
+        writer.BindDouble(5, DepthValue(chart, area, "DRVAL2"));
+        return 6;
+    });
+}
+
+int BindNames(TableWriter& writer, const Chart& chart, const Feature& feature) {
+    writer.BindText(4, GetAttributeValue(chart, feature, "OBJNAM"));
+    writer.BindText(5, GetNationalAttributeValue(chart, feature, "NOBJNM"));
+    return 6;
+}
+
+}  // namespace
+
+int ObstructionFillType(const std::string& catobs, const std::string& watlev) {
+    if (catobs == "7" || catobs == "8" || catobs == "9" || catobs == "10") return 0;
+    if (catobs == "6") return 1;  // foul area
+    if (watlev == "7") return 0;
+    if (watlev.empty()) return 2;
+    const int32_t level = CTextToInt(watlev);
+    if (level == 1 || level == 2) return 3;
+    if (level == 4) return 4;
+    return 2;
+}
+
+void DBHandler_Spatialite::ProcessAreaDEPARE() { WriteDepthRanges(*this, kDEPARE, "AREA_DEPARE_"); }
+
+void DBHandler_Spatialite::ProcessAreaDRGARE() { WriteDepthRanges(*this, kDRGARE, "AREA_DRGARE_"); }
+
+void DBHandler_Spatialite::ProcessAreaLNDARE() {
+    WriteAreaClass(*this, kLNDARE, "AREA_LNDARE_", kNamedColumns,
+                   [&](TableWriter& writer, const AreaFeature& area) { return BindNames(writer, *chart, area); });
+}
+
+void DBHandler_Spatialite::ProcessAreaOBSTRN() {
+    WriteAreaClass(*this, kOBSTRN, "AREA_OBSTRN_", kObstructionColumns, [&](TableWriter& writer, const AreaFeature& area) {
+        BindNames(writer, *chart, area);
+        writer.BindInt(6, ObstructionFillType(GetAttributeValue(*chart, area, "CATOBS"),
+                                              GetAttributeValue(*chart, area, "WATLEV")));
+        return 7;
+    });
+}
+
+}  // namespace qorvel

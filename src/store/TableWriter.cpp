@@ -1,0 +1,54 @@
+#include "store/TableWriter.h"
+
+#include <cstdio>
+
+namespace qorvel {
+
+std::string LevelTableName(const DBHandler_Spatialite& handler, const std::string& prefix) {
+    return prefix + std::to_string(handler.chart->level);
+}
+
+TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix, const char* columnPiece,
+                         const char* keyTail)
+    : handler_(handler) {
+    const std::string table = LevelTableName(handler, tablePrefix);
+    sqlite3_exec(handler_.db, "BEGIN", nullptr, nullptr, nullptr);
+    const std::string sql =
+        "INSERT INTO " + table + columnPiece + table + " WHERE CHARTID = " + handler_.chartUidText + keyTail;
+    if (sqlite3_prepare_v2(handler_.db, sql.c_str(), static_cast<int>(sql.size()), &handler_.stmt, nullptr) !=
+        SQLITE_OK) {
+        std::printf("INSERT SQL error: %s\n", sqlite3_errmsg(handler_.db));
+        sqlite3_finalize(handler_.stmt);
+        handler_.stmt = nullptr;
+    }
+}
+
+TableWriter::~TableWriter() {
+    sqlite3_finalize(handler_.stmt);
+    handler_.stmt = nullptr;
+    sqlite3_exec(handler_.db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void TableWriter::NewRow() {
+    sqlite3_reset(handler_.stmt);
+    sqlite3_clear_bindings(handler_.stmt);
+}
+
+void TableWriter::BindInt(int index, int64_t value) { sqlite3_bind_int64(handler_.stmt, index, value); }
+
+void TableWriter::BindDouble(int index, double value) { sqlite3_bind_double(handler_.stmt, index, value); }
+
+void TableWriter::BindText(int index, const std::string& value) {
+    sqlite3_bind_text(handler_.stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+void TableWriter::BindGeometry(int index, const GeometryBlob& blob) {
+    if (!blob.empty()) sqlite3_bind_blob(handler_.stmt, index, blob.data(), blob.size(), SQLITE_STATIC);
+}
+
+void TableWriter::Step() {
+    const int result = sqlite3_step(handler_.stmt);
+    if (result != SQLITE_ROW && result != SQLITE_DONE) std::printf("sqlite3_step() error: %s\n", sqlite3_errmsg(handler_.db));
+}
+
+}  // namespace qorvel
