@@ -227,7 +227,9 @@ public:
         if (!f.national.empty()) {
             FieldBytes natf;
             for (const Attribute& a : f.national) natf.U16(static_cast<uint32_t>(a.code)).Raw(a.value);
-            fields.emplace_back("NATF", natf.Open() + FT);
+            // A field of two-byte characters ends with a two-byte field terminator too.
+            const bool wide = f.national.back().value.size() >= 2 && f.national.back().value.back() == '\0';
+            fields.emplace_back("NATF", natf.Open() + FT + (wide ? std::string(1, '\0') : std::string()));
         }
         if (!f.pointers.empty()) {
             FieldBytes fspt;

@@ -1,0 +1,456 @@
+#include "module/ProcessCharts.h"
+#include "store/AreaGeometry.h"
+#include "store/ChartLevelTables.h"
+#include "store/DBHandler_Spatialite.h"
+#include "store/Writers.h"
+
+#include "CellBuilder.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace qorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CellBuilder;
+using testing::FeatureSpec;
+using testing::StdoutCapture;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows Query(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    Rows rows;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+        return rows;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const unsigned char* text = sqlite3_column_text(statement, i);
+            row.push_back(sqlite3_column_type(statement, i) == SQLITE_NULL ? "NULL" : reinterpret_cast<const char*>(text));
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// The handler's slot is empty and nothing is mid-step. (SQLite's R-tree module keeps
+// statements of its own prepared on the connection; they are idle between steps.)
+bool NoStatementOfOursIsOpen(const DBHandler_Spatialite& handler) {
+    if (handler.stmt != nullptr) return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(handler.db, nullptr); s != nullptr; s = sqlite3_next_stmt(handler.db, s)) {
+        if (sqlite3_stmt_busy(s) || std::string(sqlite3_sql(s)).rfind("INSERT INTO", 0) == 0) return false;
+    }
+    return true;
+}
+
+std::string One(sqlite3* db, const std::string& sql) {
+    const Rows rows = Query(db, sql);
+    return rows.empty() || rows[0].empty() ? "<none>" : rows[0][0];
+}
+
+// A database in a fresh folder, opened through a handler, with charts loaded from builder bytes.
+class Store : public ::testing::Test {
+protected:
+    Store() {
+        char pattern[] = "/tmp/qorvel-store-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        StdoutCapture quiet;
+        handler.OpenDatabase((dir_ / "out.sqlite").string());
+    }
+    ~Store() override {
+        handler.CloseDatabase();
+        fs::remove_all(dir_);
+    }
+
+    // Loads the bytes as a cell of the given file name and sets it up, with a catalogue
+    // holding the acronyms the writers read.
+    std::unique_ptr<Chart> Load(const std::string& bytes, const std::string& name = "CELL0001.000") {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        auto chart = std::make_unique<Chart>();
+        chart->attributeNames = {{87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"},
+                                 {81, "CATOBS"}, {187, "WATLEV"}};
+        testing::CerrCapture loaderLines;
+        testing::ReportCollector readerReports;
+        chart->S57Load(path.string());
+        chart->SetupFeatures();
+        return chart;
+    }
+
+    // Binds the chart and runs the table set-up and the four area writers and the soundings.
+    std::string Write(Chart& chart) {
+        StdoutCapture capture;
+        handler.BindChart(chart);
+        handler.InitChartLevelTables();
+        handler.ProcessAreaCustomize();
+        handler.ProcessPointSOUNDG();
+        return capture.text();
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+    DBHandler_Spatialite handler;
+};
+
+TEST_F(Store, RegistryNumbersChartsByFileName) {
+    CellBuilder a;
+    a.Dsid().Dspm(10000000, 10, 22000);
+    auto first = Load(a.Bytes(), "A0000001.000");
+    StdoutCapture quiet;
+    handler.BindChart(*first);
+    EXPECT_EQ(handler.chartUid, 1);
+    EXPECT_EQ(handler.chartUidText, "1");
+
+    CellBuilder b;
+    b.Dsid().Dspm(10000000, 10, 50000);
+    auto sameName = Load(b.Bytes(), "A0000001.000");
+    handler.BindChart(*sameName);
+    EXPECT_EQ(handler.chartUid, 1);
+    EXPECT_EQ(Query(handler.db, "SELECT CHART_UID, CHART_NAME, CHART_SCALE, CHART_LEVEL FROM CHART_FILE_NAME"),
+              (Rows{{"1", "A0000001.000", "22000", "10"}}));
+
+    auto apostrophe = Load(b.Bytes(), "O'Brien.000");
+    handler.BindChart(*apostrophe);
+    EXPECT_EQ(handler.chartUid, 2);
+    handler.BindChart(*apostrophe);
+    EXPECT_EQ(handler.chartUid, 2);
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM CHART_FILE_NAME"), "2");
+}
+
+TEST_F(Store, RecordExistsSeesTheBoundChartsRows) {
+    auto chart = Load(testing::SampleCellBytes());
+    Write(*chart);
+    EXPECT_TRUE(handler.RecordExists("AREA_DEPARE_10", 101));
+    EXPECT_FALSE(handler.RecordExists("AREA_DEPARE_10", 102));
+    EXPECT_FALSE(handler.RecordExists("AREA_LNDARE_10", 101));
+}
+
+TEST(LevelTables, CreationStatements) {
+    const std::vector<std::string> expected = {
+        "CREATE TABLE IF NOT EXISTS AREA_COMMON_A_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT,  FillType INTEGER)",
+        "CREATE TABLE IF NOT EXISTS AREA_COMMON_L_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, LineType INTEGER)",
+        "CREATE TABLE IF NOT EXISTS AREA_COMMON_M_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, MarkerName1 TEXT,  MarkerName2 TEXT,  ORIENT "
+        "DOUBLE)",
+        "CREATE TABLE IF NOT EXISTS LINE_COMMON_ML_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER)",
+        "CREATE TABLE IF NOT EXISTS POINT_COMMON_ICON_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER, CATEGORY_S INTEGER, VAL1 "
+        "DOUBLE, VAL2 DOUBLE)",
+        "CREATE TABLE IF NOT EXISTS POINT_SOUNDG_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT)",
+        "CREATE TABLE IF NOT EXISTS AREA_DEPARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)",
+        "CREATE TABLE IF NOT EXISTS AREA_LNDARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT)",
+        "CREATE TABLE IF NOT EXISTS AREA_DRGARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)",
+        "CREATE TABLE IF NOT EXISTS AREA_OBSTRN_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, FILLTYPE INTEGER)",
+    };
+    ASSERT_EQ(LevelTables().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(CreateTableStatement(LevelTables()[i], "10"), expected[i]);
+}
+
+TEST_F(Store, LevelTablesGetGeometryColumnsAndIndexesOnce) {
+    auto chart = Load(testing::SampleCellBytes());
+    const std::string firstRun = Write(*chart);
+    EXPECT_NE(firstRun.find("init chart level tables: 10\n"), std::string::npos);
+    const Rows columns = Query(handler.db,
+                               "SELECT f_table_name, geometry_type, coord_dimension, srid, spatial_index_enabled "
+                               "FROM geometry_columns ORDER BY f_table_name");
+    EXPECT_EQ(columns, (Rows{{"area_common_a_10", "3", "2", "4326", "1"},
+                             {"area_common_l_10", "2", "2", "4326", "1"},
+                             {"area_common_m_10", "1", "2", "4326", "1"},
+                             {"area_depare_10", "3", "2", "4326", "1"},
+                             {"area_drgare_10", "3", "2", "4326", "1"},
+                             {"area_lndare_10", "3", "2", "4326", "1"},
+                             {"area_obstrn_10", "3", "2", "4326", "1"},
+                             {"line_common_ml_10", "5", "2", "4326", "1"},
+                             {"point_common_icon_10", "1", "2", "4326", "1"},
+                             {"point_soundg_10", "1001", "3", "4326", "1"}}));
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx\\_%\\_Geometry' ESCAPE '\\'"),
+              "10");
+
+    StdoutCapture capture;
+    handler.InitChartLevelTables();
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(Store, MissingGeometryColumnIsAddedToAnExistingTable) {
+    sqlite3_exec(handler.db,
+                 "CREATE TABLE AREA_DEPARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID INTEGER, "
+                 "RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)",
+                 nullptr, nullptr, nullptr);
+    handler.EnsureGeometryColumn("AREA_DEPARE_10", "POLYGON");
+    EXPECT_EQ(One(handler.db, "SELECT srid FROM geometry_columns WHERE f_table_name = 'area_depare_10'"), "4326");
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_AREA_DEPARE_10_Geometry'"), "1");
+}
+
+TEST_F(Store, WritersFillTheirTablesOnceAndSkipDeletions) {
+    auto chart = Load(testing::SampleCellBytes());
+    EXPECT_EQ(Write(*chart), "init chart level tables: 10\n");
+    EXPECT_EQ(Query(handler.db, "SELECT CHARTID, RCID, OBJL, DRVAL1, DRVAL2, ST_GeometryType(Geometry), "
+                                "ST_NPoints(Geometry) FROM AREA_DEPARE_10"),
+              (Rows{{"1", "101", "42", "0.0", "10.0", "POLYGON", "9"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, X(Geometry), Y(Geometry), Z(Geometry) FROM POINT_SOUNDG_10"),
+              (Rows{{"1030000", "-70.81", "42.31", "12.5"}, {"1030001", "-70.82", "42.32", "3.7"}}));
+
+    // The same cell again: nothing new.
+    auto again = Load(testing::SampleCellBytes());
+    Write(*again);
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"), "1");
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "2");
+}
+
+CellBuilder SquareCell() {
+    CellBuilder cell;
+    cell.Dsid().Dspm()
+        .ConnectedNode(1, {423000000, -709000000})
+        .ConnectedNode(2, {423000000, -708000000})
+        .ConnectedNode(3, {424000000, -708000000})
+        .Edge(11, 1, 2, {})
+        .Edge(12, 2, 3, {})
+        .Edge(13, 3, 1, {});
+    return cell;
+}
+
+const std::vector<testing::SpatialRef> kTriangle = {{130, 11}, {130, 12}, {130, 13}};
+
+TEST_F(Store, AreaRowsAndTheirValues) {
+    CellBuilder cell = SquareCell();
+    cell.Feature({1, 3, 42, 1, {}, kTriangle, {}})
+        .Feature({2, 3, 42, 1, {{87, "5"}}, kTriangle, {}})
+        .Feature({3, 3, 42, 1, {{87, "2.5"}, {88, "7"}}, {}, {}})
+        .Feature({4, 3, 42, 1, {}, kTriangle, {}})
+        .Feature({4, 3, 42, 2, {}, {}, {}})
+        .Feature({5, 3, 46, 1, {{87, "3"}, {88, "4"}}, kTriangle, {}})
+        .Feature({6, 3, 71, 1, {}, kTriangle, {}})
+        .Feature({7, 3, 71, 1, {{116, "Isle"}}, kTriangle, {{300, std::string("I\0s\0\x1f\0", 6)}}})
+        .Feature({8, 3, 86, 1, {{81, "6"}, {187, "4"}}, kTriangle, {}});
+    auto chart = Load(cell.Bytes());
+    Write(*chart);
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, DRVAL1, DRVAL2, Geometry IS NULL FROM AREA_DEPARE_10 ORDER BY RCID"),
+              (Rows{{"1", "-10.0", "-10.0", "0"}, {"2", "5.0", "-10.0", "0"}, {"3", "2.5", "7.0", "1"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, DRVAL1, DRVAL2 FROM AREA_DRGARE_10"), (Rows{{"5", "3.0", "4.0"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, NOBJNM, OBJNAM IS NULL FROM AREA_LNDARE_10 ORDER BY RCID"),
+              (Rows{{"6", "", "", "0"}, {"7", "Isle", "Is", "0"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, FILLTYPE FROM AREA_OBSTRN_10"), (Rows{{"8", "1"}}));
+}
+
+TEST(ObstructionFill, CodesFromCategoryAndWaterLevel) {
+    const struct {
+        const char* catobs;
+        const char* watlev;
+        int fill;
+    } rows[] = {
+        {"6", "4", 1}, {"6", "", 1}, {"10", "4", 0}, {"7", "", 0}, {"", "4", 4}, {"", "3", 2},
+        {"", "1", 3},  {"", "2", 3}, {"", "", 2},    {"", "7", 0}, {"", "x", 2}, {"6,7", "1", 3},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ObstructionFillType(row.catobs, row.watlev), row.fill) << row.catobs << "/" << row.watlev;
+    }
+}
+
+TEST_F(Store, SoundingKeysAreRcidTimesTenThousandPlusIndex) {
+    CellBuilder cell;
+    cell.Dsid().Dspm()
+        .SoundingNode(5, {{{423000000, -705000000}, 125}, {{423100000, -705100000}, 37}, {{423200000, -705200000}, 9}})
+        .Feature({57, 1, 129, 1, {}, {{110, 5}}, {}})
+        .Feature({58, 1, 129, 1, {}, {{110, 99}}, {}})
+        .Feature({59, 1, 129, 1, {}, {}, {}});
+    auto chart = Load(cell.Bytes());
+    Write(*chart);
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, ST_Is3D(Geometry), Z(Geometry) FROM POINT_SOUNDG_10 ORDER BY RCID"),
+              (Rows{{"570000", "1", "12.5"}, {"570001", "1", "3.7"}, {"570002", "1", "0.9"}}));
+}
+
+TEST_F(Store, MoreThanTenThousandSoundingsAreNamedNotLostSilently) {
+    // One record cannot hold this many soundings with five-digit field lengths; the chart
+    // is filled in memory as the loader would fill it from a larger record.
+    CellBuilder cell;
+    cell.Dsid().Dspm().Feature({7, 1, 129, 1, {}, {{110, 5}}, {}});
+    auto chart = Load(cell.Bytes());
+    for (int i = 0; i < 10002; ++i) chart->isolatedNodes[5].soundings.push_back({-70.5, 42.0 + i * 1e-6, 1.0});
+    const std::string out = Write(*chart);
+    EXPECT_NE(out.find("SOUNDG feature RCID 7 holds 10002 soundings"), std::string::npos) << out;
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "10002");
+}
+
+TEST_F(Store, CellWithoutScalingFactorsGetsNullGeometries) {
+    // COMF and SOMF 0, as in a cell without a DSPM record: every coordinate divides to
+    // an infinity or NaN.
+    CellBuilder zero;
+    zero.Dsid()
+        .Record({{"DSPM", testing::FieldBytes().U8(20).U32(1).U8(2).U8(17).U8(23).U32(22000).U8(1).U8(1).U8(1).U8(1)
+                              .U32(0).U32(0).Text("").Done()}})
+        .ConnectedNode(1, {423000000, -709000000})
+        .ConnectedNode(2, {423000000, -708000000})
+        .ConnectedNode(3, {424000000, -708000000})
+        .Edge(11, 1, 2, {})
+        .Edge(12, 2, 3, {})
+        .Edge(13, 3, 1, {})
+        .SoundingNode(5, {{{423000000, -705000000}, 125}})
+        .Feature({1, 3, 42, 1, {}, kTriangle, {}})
+        .Feature({2, 1, 129, 1, {}, {{110, 5}}, {}});
+    auto unscaled = Load(zero.Bytes(), "ZERO0001.000");
+    const std::string out = Write(*unscaled);
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, Geometry IS NULL FROM AREA_DEPARE_10"), (Rows{{"1", "1"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, Geometry IS NULL FROM POINT_SOUNDG_10"), (Rows{{"20000", "1"}}));
+}
+
+TEST_F(Store, MissingTableIsReportedAndTheTransactionStillEnds) {
+    auto chart = Load(testing::SampleCellBytes());
+    StdoutCapture capture;
+    handler.BindChart(*chart);
+    handler.ProcessAreaDEPARE();
+    handler.ProcessAreaDEPARETiled();
+    EXPECT_EQ(capture.text(), "INSERT SQL error: no such table: AREA_DEPARE_10\n");
+    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+}
+
+TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean) {
+    CellBuilder cell = SquareCell();
+    cell.Feature({1, 3, 42, 1, {{87, "4"}}, kTriangle, {}})
+        .Feature({2, 3, 42, 1, {{87, "abc"}}, kTriangle, {}})
+        .Feature({3, 3, 42, 1, {{87, "6"}}, kTriangle, {}});
+    auto chart = Load(cell.Bytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+    }
+    try {
+        handler.ProcessAreaDEPARE();
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "invalid stod argument");
+    }
+    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+    EXPECT_EQ(Query(handler.db, "SELECT RCID FROM AREA_DEPARE_10"), (Rows{{"1"}}));
+
+    CellBuilder huge = SquareCell();
+    huge.Feature({1, 3, 46, 1, {{87, "1e999"}}, kTriangle, {}});
+    auto hugeChart = Load(huge.Bytes(), "HUGE0001.000");
+    handler.BindChart(*hugeChart);
+    EXPECT_THROW(handler.ProcessAreaDRGARE(), std::out_of_range);
+    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
+}
+
+TEST(StoreBatch, TheChartAfterAFailedConversionIsWrittenNormally) {
+    char pattern[] = "/tmp/qorvel-batch-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    fs::create_directory(dir / "res");
+    std::ofstream(dir / "res" / "s57objectclasses.csv") << "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,\n";
+    std::ofstream(dir / "res" / "s57attributes.csv") << "Code,Attribute,Acronym\n87,Depth,DRVAL1,\n";
+    CellBuilder bad = SquareCell();
+    bad.Feature({1, 3, 42, 1, {{87, "abc"}}, kTriangle, {}});
+    CellBuilder good = SquareCell();
+    good.Feature({1, 3, 42, 1, {{87, "3"}}, kTriangle, {}});
+    std::ofstream(dir / "BAD00001.000", std::ios::binary) << bad.Bytes();
+    std::ofstream(dir / "GOOD0001.000", std::ios::binary) << good.Bytes();
+
+    std::string out;
+    {
+        StdoutCapture capture;
+        testing::CerrCapture quiet;
+        processCharts((dir / "out.sqlite").string(), {(dir / "BAD00001.000").string(), (dir / "GOOD0001.000").string()},
+                      (dir / "res").string() + "/");
+        out = capture.text();
+    }
+    EXPECT_NE(out.find("[EXCEPTION] std::exception caught: invalid stod argument\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SQL error"), std::string::npos) << out;
+    sqlite3* db = nullptr;
+    sqlite3_open((dir / "out.sqlite").c_str(), &db);
+    EXPECT_EQ(Query(db, "SELECT CHARTID, RCID, DRVAL1 FROM AREA_DEPARE_10"), (Rows{{"2", "1", "3.0"}}));
+    sqlite3_close(db);
+    fs::remove_all(dir);
+}
+
+// Ring assembly from edges given directly in degrees.
+struct Rings {
+    EdgeMap edges;
+    AreaFeature area;
+    void Edge(int32_t rcid, std::vector<Point2> points) { edges[rcid].points = std::move(points); }
+    void Pointer(int32_t rcid, int ornt = 1, int usag = 1) { area.spatialPointers.push_back({130, rcid, ornt, usag, 2}); }
+    std::vector<int> RingSizes(bool close = true) const {
+        const OGRPolygon polygon = AssembleAreaPolygon(edges, area, close);
+        std::vector<int> sizes;
+        if (polygon.getExteriorRing() != nullptr) sizes.push_back(polygon.getExteriorRing()->getNumPoints());
+        for (int i = 0; i < polygon.getNumInteriorRings(); ++i) sizes.push_back(polygon.getInteriorRing(i)->getNumPoints());
+        return sizes;
+    }
+};
+
+TEST(RingAssembly, ChainsClosedEdgesAndOpenEnds) {
+    Rings square;
+    square.Edge(1, {{0, 0}, {1, 0}});
+    square.Edge(2, {{1, 0}, {1, 1}});
+    square.Edge(3, {{1, 1}, {0, 1}});
+    square.Edge(4, {{0, 1}, {0, 0}});
+    for (int id = 1; id <= 4; ++id) square.Pointer(id);
+    EXPECT_EQ(square.RingSizes(), (std::vector<int>{8}));  // each junction node twice
+
+    Rings reversed = square;
+    reversed.Edge(2, {{1, 1}, {1, 0}});
+    reversed.area.spatialPointers[1].ornt = 2;
+    const OGRPolygon a = AssembleAreaPolygon(square.edges, square.area);
+    const OGRPolygon b = AssembleAreaPolygon(reversed.edges, reversed.area);
+    EXPECT_TRUE(a.getExteriorRing()->Equals(b.getExteriorRing()));
+
+    Rings withHole;
+    withHole.Edge(10, {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+    withHole.Edge(11, {{1, 1}, {2, 1}, {2, 2}, {1, 1}});
+    withHole.Pointer(11, 1, 2);  // an interior boundary first still becomes the exterior ring
+    withHole.Pointer(10);
+    withHole.Pointer(99);  // no such edge
+    EXPECT_EQ(withHole.RingSizes(), (std::vector<int>{4, 5}));
+
+    Rings open;
+    open.Edge(1, {{0, 0}, {1, 0}});
+    open.Edge(2, {{1, 0}, {1, 1}});
+    open.Pointer(1);
+    open.Pointer(2);
+    EXPECT_EQ(open.RingSizes(true), (std::vector<int>{5}));
+    EXPECT_TRUE(open.RingSizes(false).empty());
+
+    gaiaGeomColl* lines = gaiaAllocGeomColl();
+    AreaToLines(withHole.edges, withHole.area, lines);
+    ASSERT_NE(lines->FirstLinestring, nullptr);
+    EXPECT_EQ(lines->FirstLinestring->Points, 4);
+    EXPECT_EQ(lines->FirstLinestring->Next, nullptr);
+    gaiaFreeGeomColl(lines);
+
+    gaiaGeomColl* polygons = gaiaAllocGeomColl();
+    AreaToPolygons(withHole.edges, withHole.area, polygons);
+    ASSERT_NE(polygons->FirstPolygon, nullptr);
+    EXPECT_EQ(polygons->FirstPolygon->NumInteriors, 1);
+    gaiaFreeGeomColl(polygons);
+
+    gaiaGeomColl* centroid = gaiaAllocGeomColl();
+    AreaToCentroid(open.edges, open.area, centroid);
+    EXPECT_EQ(centroid->FirstPoint, nullptr);  // no closed ring: no point at all
+    AreaToCentroid(square.edges, square.area, centroid);
+    ASSERT_NE(centroid->FirstPoint, nullptr);
+    EXPECT_DOUBLE_EQ(centroid->FirstPoint->X, 0.5);
+    EXPECT_DOUBLE_EQ(centroid->FirstPoint->Y, 0.5);
+    gaiaFreeGeomColl(centroid);
+}
+
+}  // namespace
+}  // namespace qorvel
