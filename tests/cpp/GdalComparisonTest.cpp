@@ -3,6 +3,7 @@
 #include "catalogue/AttributeAccess.h"
 #include "s57/Chart.h"
 
+#include "RealCells.h"
 #include "TestSupport.h"
 
 #include <cpl_conv.h>
@@ -22,40 +23,13 @@ namespace qorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CatalogueFolder;
+using testing::CellsWithExtension;
+using testing::GdalDataset;
+using testing::RealCells;
 
 constexpr int32_t kSoundingClass = 129;  // SOUNDG
 constexpr int32_t kFirstCartographicClass = 500;  // $AREAS
-
-fs::path SharedCells() {
-    const char* overridden = std::getenv("QORVEL_SHARED_ENC");
-    return overridden != nullptr ? fs::path(overridden) : fs::path(QORVEL_SHARED_ENC);
-}
-
-std::vector<fs::path> CellsWithExtension(const std::string& extension) {
-    std::vector<fs::path> cells;
-    if (!fs::is_directory(SharedCells())) return cells;
-    for (const auto& entry : fs::recursive_directory_iterator(SharedCells())) {
-        if (entry.is_regular_file() && entry.path().extension() == extension) cells.push_back(entry.path());
-    }
-    std::sort(cells.begin(), cells.end());
-    return cells;
-}
-
-std::string CatalogueFolder() {
-    const char* found = CPLFindFile("gdal", "s57objectclasses.csv");
-    return found == nullptr ? std::string() : fs::path(found).parent_path().string() + "/";
-}
-
-struct GdalDataset {
-    explicit GdalDataset(const fs::path& cell) {
-        GDALAllRegister();
-        const char* options[] = {"UPDATES=IGNORE", "SPLIT_MULTIPOINT=ON", "ADD_SOUNDG_DEPTH=ON",
-                                 "RETURN_PRIMITIVES=OFF", nullptr};
-        testing::ReportCollector quiet;
-        dataset.reset(GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options));
-    }
-    std::unique_ptr<GDALDataset> dataset;
-};
 
 struct GdalView {
     // (OBJL, PRIM) -> feature count
@@ -153,16 +127,6 @@ void CompareAttributes(const Chart& chart, const Feature& ours, const OGRFeature
         ++compared;
     }
 }
-
-class RealCells : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!fs::is_directory(SharedCells())) GTEST_SKIP() << "no shared cells at " << SharedCells();
-        catalogue = CatalogueFolder();
-        if (catalogue.empty()) GTEST_SKIP() << "GDAL's s57objectclasses.csv not found";
-    }
-    std::string catalogue;
-};
 
 TEST_F(RealCells, BaseCellsLoadCleanlyAndAgreeWithGdal) {
     const std::vector<fs::path> cells = CellsWithExtension(".000");

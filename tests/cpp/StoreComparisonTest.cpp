@@ -1,0 +1,214 @@
+// A whole batch of the shared real cells against GDAL's S-57 reader: the area tables hold
+// one row per area feature with the same area, the sounding table one 3-D point per
+// sounding, the registry one row per cell with its scale.
+#include "module/ProcessCharts.h"
+
+#include "RealCells.h"
+#include "TestSupport.h"
+
+#include <sqlite3.h>
+// SpatiaLite's header needs SQLite's types declared first.
+#include <spatialite.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace qorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CellsWithExtension;
+using testing::GdalDataset;
+using testing::RealCells;
+
+constexpr int kSoundingClass = 129;
+
+// A read-only connection with SpatiaLite's functions, for ST_Area and Z.
+class SpatialDatabase {
+public:
+    explicit SpatialDatabase(const std::string& path) {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        cache_ = spatialite_alloc_connection();
+        spatialite_init_ex(db_, cache_, 0);
+    }
+    ~SpatialDatabase() {
+        sqlite3_close(db_);
+        spatialite_cleanup_ex(cache_);
+    }
+    SpatialDatabase(const SpatialDatabase&) = delete;
+    SpatialDatabase& operator=(const SpatialDatabase&) = delete;
+
+    // Runs the query and hands each row to visit.
+    template <class Visit>
+    void Each(const std::string& sql, Visit visit) const {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        while (sqlite3_step(statement) == SQLITE_ROW) visit(statement);
+        sqlite3_finalize(statement);
+    }
+    int64_t Count(const std::string& sql) const {
+        int64_t value = -1;
+        Each(sql, [&](sqlite3_stmt* s) { value = sqlite3_column_int64(s, 0); });
+        return value;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    void* cache_ = nullptr;
+};
+
+const char* const kAreaTables[][2] = {
+    {"42", "AREA_DEPARE_10"}, {"46", "AREA_DRGARE_10"}, {"71", "AREA_LNDARE_10"}, {"86", "AREA_OBSTRN_10"}};
+
+int64_t TotalRows(const SpatialDatabase& db) {
+    int64_t total = 0;
+    for (const auto& table : kAreaTables) total += db.Count(std::string("SELECT count(*) FROM ") + table[1]);
+    return total + db.Count("SELECT count(*) FROM POINT_SOUNDG_10") + db.Count("SELECT count(*) FROM CHART_FILE_NAME");
+}
+
+std::string RunBatch(const std::string& database, const std::vector<std::string>& cells, const std::string& catalogue) {
+    testing::StdoutCapture capture;
+    testing::CerrCapture loaderLines;
+    processCharts(database, cells, catalogue);
+    return capture.text();
+}
+
+TEST_F(RealCells, BatchTablesAgreeWithGdal) {
+    const std::vector<fs::path> paths = CellsWithExtension(".000");
+    std::vector<std::string> cells;
+    for (const fs::path& p : paths) cells.push_back(p.string());
+    char pattern[] = "/tmp/qorvel-real-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    const std::string database = (dir / "real.sqlite").string();
+
+    const std::string out = RunBatch(database, cells, catalogue);
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[EXCEPTION]"), std::string::npos) << out;
+
+    SpatialDatabase db(database);
+    testing::ReportCollector gdalWarnings;
+    int comparedAreas = 0;
+    int comparedSoundings = 0;
+    for (const fs::path& cell : paths) {
+        SCOPED_TRACE(cell.string());
+        GdalDataset gdal(cell);
+        ASSERT_NE(gdal.dataset, nullptr);
+
+        int64_t uid = -1;
+        int64_t scale = -1;
+        db.Each("SELECT CHART_UID, CHART_SCALE, CHART_LEVEL FROM CHART_FILE_NAME WHERE CHART_NAME = '" +
+                    cell.filename().string() + "'",
+                [&](sqlite3_stmt* s) {
+                    uid = sqlite3_column_int64(s, 0);
+                    scale = sqlite3_column_int64(s, 1);
+                    EXPECT_EQ(sqlite3_column_int(s, 2), 10);
+                });
+        ASSERT_GT(uid, 0);
+        OGRLayer* dsid = gdal.dataset->GetLayerByName("DSID");
+        ASSERT_NE(dsid, nullptr);
+        dsid->ResetReading();
+        OGRFeatureUniquePtr dataSet(dsid->GetNextFeature());
+        EXPECT_EQ(scale, dataSet->GetFieldAsInteger("DSPM_CSCL"));
+
+        // GDAL's areas and soundings by class and record id.
+        std::map<int, std::map<int, double>> gdalAreas;  // OBJL -> RCID -> area
+        std::map<int, int> gdalAreaCounts;
+        std::map<int64_t, std::array<double, 3>> gdalSoundings;  // our key -> x, y, depth
+        for (OGRLayer* layer : gdal.dataset->GetLayers()) {
+            if (layer->GetLayerDefn()->GetFieldIndex("OBJL") < 0) continue;
+            std::map<int, int> soundingIndex;
+            for (auto& feature : *layer) {
+                const int objl = feature->GetFieldAsInteger("OBJL");
+                const int rcid = feature->GetFieldAsInteger("RCID");
+                const OGRGeometry* geometry = feature->GetGeometryRef();
+                if (feature->GetFieldAsInteger("PRIM") == 3) {
+                    ++gdalAreaCounts[objl];
+                    const auto* surface = geometry == nullptr ? nullptr : dynamic_cast<const OGRSurface*>(geometry);
+                    gdalAreas[objl][rcid] = surface == nullptr ? 0.0 : surface->get_Area();
+                } else if (objl == kSoundingClass && geometry != nullptr) {
+                    const auto* point = geometry->toPoint();
+                    const int64_t key = static_cast<int64_t>(rcid) * 10000 + soundingIndex[rcid]++;
+                    gdalSoundings[key] = {point->getX(), point->getY(), feature->GetFieldAsDouble("DEPTH")};
+                }
+            }
+        }
+
+        for (const auto& table : kAreaTables) {
+            const int objl = std::stoi(table[0]);
+            const std::string where = " FROM " + std::string(table[1]) + " WHERE CHARTID = " + std::to_string(uid);
+            EXPECT_EQ(db.Count("SELECT count(*)" + where), gdalAreaCounts[objl]) << table[1];
+            db.Each("SELECT RCID, ST_Area(Geometry)" + where, [&](sqlite3_stmt* s) {
+                const int rcid = sqlite3_column_int(s, 0);
+                const double ours = sqlite3_column_double(s, 1);
+                ASSERT_EQ(gdalAreas[objl].count(rcid), 1u) << table[1] << " RCID " << rcid;
+                const double theirs = gdalAreas[objl][rcid];
+                EXPECT_LE(std::fabs(ours - theirs), 1e-6 * std::max(std::fabs(theirs), 1e-300))
+                    << table[1] << " RCID " << rcid << " ours " << ours << " GDAL " << theirs;
+                ++comparedAreas;
+            });
+        }
+
+        std::set<int64_t> ourKeys;
+        db.Each("SELECT RCID, X(Geometry), Y(Geometry), Z(Geometry), ST_Is3D(Geometry) FROM POINT_SOUNDG_10 "
+                "WHERE CHARTID = " + std::to_string(uid),
+                [&](sqlite3_stmt* s) {
+                    const int64_t key = sqlite3_column_int64(s, 0);
+                    ourKeys.insert(key);
+                    const auto found = gdalSoundings.find(key);
+                    ASSERT_NE(found, gdalSoundings.end()) << "sounding key " << key;
+                    EXPECT_EQ(sqlite3_column_int(s, 4), 1);
+                    EXPECT_NEAR(sqlite3_column_double(s, 1), found->second[0], 1e-9) << key;
+                    EXPECT_NEAR(sqlite3_column_double(s, 2), found->second[1], 1e-9) << key;
+                    EXPECT_NEAR(sqlite3_column_double(s, 3), found->second[2], 1e-9) << key;
+                    ++comparedSoundings;
+                });
+        // Every GDAL sounding is ours too, except the depth-0 point GDAL makes of a sounding
+        // record that points at a node with a 2-D position only: that node holds no sounding.
+        for (const auto& [key, xyz] : gdalSoundings) {
+            if (ourKeys.count(key) == 0) {
+                EXPECT_EQ(xyz[2], 0.0) << "sounding key " << key << " missing";
+            }
+        }
+    }
+    EXPECT_EQ(db.Count("SELECT count(*) FROM CHART_FILE_NAME"), static_cast<int64_t>(paths.size()));
+    std::cout << paths.size() << " cells: " << comparedAreas << " area rows and " << comparedSoundings
+              << " soundings agree with GDAL\n";
+
+    const int64_t before = TotalRows(db);
+    const std::string second = RunBatch(database, cells, catalogue);
+    EXPECT_EQ(second.find("error"), std::string::npos) << second;
+    EXPECT_EQ(TotalRows(db), before);
+    fs::remove_all(dir);
+}
+
+TEST_F(RealCells, UpdateFilePassedAsACellGetsNullGeometriesAndTheBatchGoesOn) {
+    const std::vector<fs::path> updates = CellsWithExtension(".001");
+    const std::vector<fs::path> bases = CellsWithExtension(".000");
+    ASSERT_FALSE(updates.empty());
+    char pattern[] = "/tmp/qorvel-update-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    const std::string database = (dir / "update.sqlite").string();
+    const std::string out = RunBatch(database, {updates.front().string(), bases.front().string()}, catalogue);
+    EXPECT_EQ(out.find("[EXCEPTION]"), std::string::npos) << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+
+    SpatialDatabase db(database);
+    EXPECT_EQ(db.Count("SELECT count(*) FROM CHART_FILE_NAME"), 2);
+    int64_t finite = 0;
+    int64_t nulls = 0;
+    for (const char* table : {"AREA_DEPARE_10", "AREA_DRGARE_10", "AREA_LNDARE_10", "AREA_OBSTRN_10", "POINT_SOUNDG_10"}) {
+        db.Each(std::string("SELECT Geometry IS NULL FROM ") + table + " WHERE CHARTID = 1",
+                [&](sqlite3_stmt* s) { ++(sqlite3_column_int(s, 0) ? nulls : finite); });
+    }
+    EXPECT_EQ(finite, 0) << "the update file has no scaling factors: no geometry of it can be right";
+    // The base cell after it is written as usual.
+    EXPECT_GT(db.Count("SELECT count(*) FROM AREA_DEPARE_10 WHERE CHARTID = 2 AND Geometry IS NOT NULL"), 0);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qorvel
