@@ -107,13 +107,15 @@ class CellWriter:
         self._add(fields)
 
     def feature(self, rcid: int, prim: int, objl: int, attributes: dict[int, str],
-                pointers: list[tuple[int, int]]) -> None:
+                pointers: list[tuple[int, ...]]) -> None:
+        """pointers: (RCNM, RCID) or (RCNM, RCID, ORNT), ORNT 2 for an edge used in reverse."""
         fields = [("FRID", struct.pack("<BIBBHHB", 100, rcid, prim, 2, objl, 1, 1)),
                   ("FOID", struct.pack("<HIH", 550, rcid, 1))]
         if attributes:
             fields.append(("ATTF", b"".join(struct.pack("<H", code) + _text(value) for code, value in attributes.items())))
         if pointers:
-            fields.append(("FSPT", b"".join(_name(rcnm, ref) + bytes([1, 1, 255]) for rcnm, ref in pointers)))
+            fields.append(("FSPT", b"".join(_name(rcnm, ref) + bytes([rest[0] if rest else 1, 1, 255])
+                                            for rcnm, ref, *rest in pointers)))
         self._add(fields)
 
     def bytes(self) -> bytes:
@@ -151,3 +153,56 @@ def write_sample_cells(folder: str | Path, count: int = 2) -> list[str]:
         path.write_bytes(sample_cell(name))
         paths.append(str(path))
     return paths
+
+
+def grid_cell(name: str = "QVGRID01.000", size: int = 100, sounding_groups: int = 50,
+              soundings_per_group: int = 1000) -> bytes:
+    """A large cell: size x size depth areas on a grid of shared edges (every fifth one also
+    a land area), and sounding_groups SOUNDG features of soundings_per_group soundings each."""
+    cell = CellWriter(name)
+    step = 0.001
+    west, south = -70.9, 42.3
+
+    def node_id(column: int, row: int) -> int:
+        return 1 + row * (size + 1) + column
+
+    for row in range(size + 1):
+        for column in range(size + 1):
+            cell.connected_node(node_id(column, row), west + column * step, south + row * step)
+    # Edges: horizontal ones first, then vertical ones, each between two neighbouring nodes.
+    horizontal = {}
+    vertical = {}
+    rcid = 1
+    for row in range(size + 1):
+        for column in range(size):
+            horizontal[column, row] = rcid
+            cell.edge(rcid, node_id(column, row), node_id(column + 1, row))
+            rcid += 1
+    for row in range(size):
+        for column in range(size + 1):
+            vertical[column, row] = rcid
+            cell.edge(rcid, node_id(column, row), node_id(column, row + 1))
+            rcid += 1
+
+    feature_id = 1
+    for row in range(size):
+        for column in range(size):
+            # Counter-clockwise: bottom forward, right forward, top reversed, left reversed.
+            ring = [(horizontal[column, row], 1), (vertical[column + 1, row], 1),
+                    (horizontal[column, row + 1], 2), (vertical[column, row], 2)]
+            pointers = [(130, edge, orientation) for edge, orientation in ring]
+            cell.feature(feature_id, 3, 42, {87: str(column % 20), 88: str(column % 20 + 5)}, pointers)
+            feature_id += 1
+            if (row * size + column) % 5 == 0:
+                cell.feature(feature_id, 3, 71, {116: f"Islet {row}-{column}"}, pointers)
+                feature_id += 1
+
+    node = 10_000_000
+    for group in range(sounding_groups):
+        soundings = [(west + (i % 100) * step * size / 100, south + (group * soundings_per_group + i) // 100 * step * 0.1,
+                      (i % 300) / 10.0) for i in range(soundings_per_group)]
+        cell.sounding_node(node, soundings)
+        cell.feature(feature_id, 1, 129, {}, [(110, node)])
+        node += 1
+        feature_id += 1
+    return cell.bytes()
