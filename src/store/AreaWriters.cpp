@@ -1,10 +1,7 @@
 // Single-class area writers: depth, land, dredged and obstruction areas as polygons.
 #include "catalogue/AttributeAccess.h"
 #include "catalogue/AttributeNumbers.h"
-#include "store/AreaGeometry.h"
-#include "store/DBHandler_Spatialite.h"
-#include "store/TableWriter.h"
-#include "store/Writers.h"
+#include "store/AreaWriter.h"
 
 namespace qorvel {
 
@@ -25,30 +22,14 @@ constexpr char kObstructionColumns[] =
     " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FILLTYPE, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
     "NOT EXISTS (SELECT 1 FROM ";
 
-// Writes every area of one class, not deleted, as a polygon. bindValues binds the writer's
-// own columns from placeholder 4 on and returns the Geometry placeholder; the RCID key follows it.
+// Writes every area of one class as a polygon; bindValues binds from placeholder 4 on.
 template <class BindValues>
 void WriteAreaClass(DBHandler_Spatialite& handler, int32_t objl, const char* tablePrefix, const char* columnPiece,
                     BindValues bindValues) {
-    TableWriter writer(handler, tablePrefix, columnPiece);
-    if (!writer.Prepared()) return;
-    const Chart& chart = *handler.chart;
-    const auto group = chart.areaFeatures.find(objl);
-    if (group == chart.areaFeatures.end()) return;
-    for (const AreaFeature& area : group->second) {
-        if (area.ruin == kDeleted) continue;
-        GeomColl geometry = NewGeomColl();
-        AreaToPolygons(chart.edges, area, geometry.get());
-        const GeometryBlob blob = GeometryBlob::Encode(std::move(geometry));
-        writer.NewRow();
-        writer.BindInt(1, handler.chartUid);
-        writer.BindInt(2, area.rcid);
-        writer.BindInt(3, area.objl);
-        const int geometryIndex = bindValues(writer, area);
-        writer.BindGeometry(geometryIndex, blob);
-        writer.BindInt(geometryIndex + 1, area.rcid);
-        writer.Step();
-    }
+    WriteAreas(
+        handler, tablePrefix, columnPiece, [objl](int32_t code, const std::string&) { return code == objl; },
+        AreaToPolygons,
+        [&](TableWriter& writer, const AreaFeature& area, const std::string&) { return bindValues(writer, area); });
 }
 
 // A depth range bound: an absent value reads as -10 metres.

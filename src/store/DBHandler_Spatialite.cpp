@@ -30,12 +30,6 @@ void DBHandler_Spatialite::OpenDatabase(const std::string& path) {
     }
 }
 
-void DBHandler_Spatialite::ProcessAreaCommonA() {}
-
-void DBHandler_Spatialite::ProcessAreaCommonL() {}
-
-void DBHandler_Spatialite::ProcessAreaCommonM() {}
-
 void DBHandler_Spatialite::ProcessAreaCustomize() {
     ProcessAreaDEPARE();
     ProcessAreaLNDARE();

@@ -12,6 +12,11 @@ constexpr int32_t kDeleted = 2;
 // Fill code of an obstruction area from its CATOBS and WATLEV texts.
 int ObstructionFillType(const std::string& catobs, const std::string& watlev);
 
+struct RuleInput;
+// The name text of a bridge area: the clearance of a movable bridge ("clr cl 5.2", "clr op
+// 30") in place of its name; a fixed bridge without a name shows its clearance ("clr 12").
+std::string BridgeNameText(const RuleInput& input, std::string name);
+
 // Soundings of one feature that fit its keys RCID x 10000 + i without reaching the next RCID's.
 constexpr int64_t kSoundingsPerKeyRange = 10000;
 

@@ -2,6 +2,8 @@
 // one row per area feature with the same area, the sounding table one 3-D point per
 // sounding, the registry one row per cell with its scale.
 #include "module/ProcessCharts.h"
+#include "portrayal/AreaRules.h"
+#include "s57/Chart.h"
 
 #include "RealCells.h"
 #include "TestSupport.h"
@@ -70,6 +72,39 @@ int64_t TotalRows(const SpatialDatabase& db) {
     return total + db.Count("SELECT count(*) FROM POINT_SOUNDG_10") + db.Count("SELECT count(*) FROM CHART_FILE_NAME");
 }
 
+// Rows per object class of one chart in one table.
+std::map<int, int64_t> RowsPerClass(const SpatialDatabase& db, const std::string& table, int64_t uid) {
+    std::map<int, int64_t> rows;
+    db.Each("SELECT OBJL, count(*), count(DISTINCT RCID) FROM " + table + " WHERE CHARTID = " + std::to_string(uid) +
+                " GROUP BY OBJL",
+            [&](sqlite3_stmt* s) {
+                EXPECT_EQ(sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)) << table << ": one row per feature";
+                rows[sqlite3_column_int(s, 0)] = sqlite3_column_int64(s, 1);
+            });
+    return rows;
+}
+
+// Every area feature of a class that a portrayal table takes has one row there; no other class has any.
+void ExpectPortrayalRows(const SpatialDatabase& db, int64_t uid, const Chart& chart) {
+    using ClassTest = bool (*)(const std::string&);
+    const std::pair<const char*, ClassTest> tables[] = {{"AREA_COMMON_A_10", IsAreaCommonAClass},
+                                                        {"AREA_COMMON_L_10", IsAreaCommonLClass},
+                                                        {"AREA_COMMON_M_10", IsAreaCommonMClass}};
+    for (const auto& [table, takes] : tables) {
+        std::map<int, int64_t> expected;
+        for (const auto& [objl, group] : chart.areaFeatures) {
+            const auto name = chart.objectClassNames.find(objl);
+            if (name == chart.objectClassNames.end() || !takes(name->second)) continue;
+            std::set<int32_t> ids;
+            for (const AreaFeature& area : group) {
+                if (area.ruin != 2) ids.insert(area.rcid);
+            }
+            if (!ids.empty()) expected[objl] = static_cast<int64_t>(ids.size());
+        }
+        EXPECT_EQ(RowsPerClass(db, table, uid), expected) << table;
+    }
+}
+
 std::string RunBatch(const std::string& database, const std::vector<std::string>& cells, const std::string& catalogue) {
     testing::StdoutCapture capture;
     testing::CerrCapture loaderLines;
@@ -113,6 +148,14 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
         dsid->ResetReading();
         OGRFeatureUniquePtr dataSet(dsid->GetNextFeature());
         EXPECT_EQ(scale, dataSet->GetFieldAsInteger("DSPM_CSCL"));
+
+        Chart chart;
+        chart.LoadCodeNameSystem(catalogue);
+        {
+            testing::CerrCapture quiet;
+            chart.S57Load(cell.string());
+        }
+        ExpectPortrayalRows(db, uid, chart);
 
         // GDAL's areas and soundings by class and record id.
         std::map<int, std::map<int, double>> gdalAreas;  // OBJL -> RCID -> area

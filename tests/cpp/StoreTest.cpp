@@ -78,7 +78,10 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         auto chart = std::make_unique<Chart>();
         chart->attributeNames = {{87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"},
-                                 {81, "CATOBS"}, {187, "WATLEV"}};
+                                 {81, "CATOBS"}, {187, "WATLEV"}, {200, "CATBRG"}, {201, "VERCCL"},
+                                 {202, "VERCOP"}, {203, "VERCLR"}, {204, "ORIENT"}, {205, "RESTRN"}};
+        chart->objectClassNames = {{11, "BRIDGE"}, {42, "DEPARE"}, {46, "DRGARE"}, {51, "FAIRWY"},
+                                   {69, "LAKARE"}, {71, "LNDARE"}, {86, "OBSTRN"}, {129, "SOUNDG"}};
         testing::CerrCapture loaderLines;
         testing::ReportCollector readerReports;
         chart->S57Load(path.string());
@@ -91,6 +94,9 @@ protected:
         StdoutCapture capture;
         handler.BindChart(chart);
         handler.InitChartLevelTables();
+        handler.ProcessAreaCommonA();
+        handler.ProcessAreaCommonL();
+        handler.ProcessAreaCommonM();
         handler.ProcessAreaCustomize();
         handler.ProcessPointSOUNDG();
         return capture.text();
@@ -248,6 +254,65 @@ TEST_F(Store, AreaRowsAndTheirValues) {
     EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, NOBJNM, OBJNAM IS NULL FROM AREA_LNDARE_10 ORDER BY RCID"),
               (Rows{{"6", "", "", "0"}, {"7", "Isle", "Is", "0"}}));
     EXPECT_EQ(Query(handler.db, "SELECT RCID, FILLTYPE FROM AREA_OBSTRN_10"), (Rows{{"8", "1"}}));
+}
+
+TEST_F(Store, PortrayalTablesTakeTheirClasses) {
+    CellBuilder cell = SquareCell();
+    cell.Feature({1, 3, 69, 1, {{116, "Pond"}}, kTriangle, {}})                     // LAKARE: fill and outline
+        .Feature({2, 3, 69, 1, {}, kTriangle, {}})
+        .Feature({2, 3, 69, 2, {}, {}, {}})                                          // ... deleted
+        .Feature({3, 3, 86, 1, {{81, "6"}}, kTriangle, {}})                          // OBSTRN: outline and marker
+        .Feature({4, 3, 51, 1, {}, kTriangle, {}})                                   // FAIRWY without ORIENT
+        .Feature({5, 3, 51, 1, {{204, "45"}, {205, "7"}}, kTriangle, {}})
+        .Feature({6, 3, 11, 1, {{116, "Swing"}, {200, "3"}, {201, "5.2"}}, kTriangle, {}})
+        .Feature({7, 3, 11, 1, {{200, "3"}, {202, "30"}}, kTriangle, {}})
+        .Feature({8, 3, 11, 1, {{116, "Named"}, {200, "3"}}, kTriangle, {}})
+        .Feature({9, 3, 11, 1, {{116, "Fixed"}, {200, "1"}}, kTriangle, {}})
+        .Feature({10, 3, 11, 1, {{200, "1"}, {203, "12"}}, kTriangle, {}})
+        .Feature({11, 3, 11, 1, {}, kTriangle, {}})
+        .Feature({12, 3, 11, 1, {{200, "2,3"}, {201, "4"}}, kTriangle, {}})
+        .Feature({13, 3, 11, 1, {{204, "30"}}, {}, {}})                              // no edges: NULL point
+        .Feature({14, 3, 42, 1, {}, kTriangle, {}});                                 // DEPARE: none of the three
+    auto chart = Load(cell.Bytes());
+    Write(*chart);
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJL, OBJNAM, NOBJNM, FillType, ST_GeometryType(Geometry) FROM "
+                                "AREA_COMMON_A_10 ORDER BY RCID"),
+              (Rows{{"1", "69", "Pond", "", "0", "POLYGON"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, LineType, ST_GeometryType(Geometry) FROM AREA_COMMON_L_10 ORDER BY RCID"),
+              (Rows{{"1", "0", "LINESTRING"}, {"3", "4", "LINESTRING"}, {"4", "0", "LINESTRING"},
+                    {"5", "0", "LINESTRING"}, {"6", "0", "LINESTRING"}, {"7", "0", "LINESTRING"},
+                    {"8", "0", "LINESTRING"}, {"9", "0", "LINESTRING"}, {"10", "0", "LINESTRING"},
+                    {"11", "0", "LINESTRING"}, {"12", "0", "LINESTRING"}, {"13", "0", "NULL"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, MarkerName1, MarkerName2, ORIENT, ST_GeometryType(Geometry) "
+                                "FROM AREA_COMMON_M_10 ORDER BY RCID"),
+              (Rows{{"3", "", "", "", "NULL", "POINT"},
+                    {"4", "", "", "", "0.0", "POINT"},
+                    {"5", "", "", "ENTRES51", "45.0", "POINT"},
+                    {"6", "clr cl 5.2", "BRIDGE01", "", "NULL", "POINT"},
+                    {"7", "clr op 30", "BRIDGE01", "", "NULL", "POINT"},
+                    {"8", "Named", "BRIDGE01", "", "NULL", "POINT"},
+                    {"9", "Fixed", "", "", "NULL", "POINT"},
+                    {"10", "clr 12", "", "", "NULL", "POINT"},
+                    {"11", "clr ", "", "", "NULL", "POINT"},
+                    {"12", "clr ", "", "", "NULL", "POINT"},
+                    {"13", "clr ", "", "", "NULL", "NULL"}}));
+    // The marker stands at the triangle's centroid.
+    EXPECT_EQ(One(handler.db, "SELECT printf('%.6f %.6f', X(Geometry), Y(Geometry)) FROM AREA_COMMON_M_10 WHERE RCID = 4"),
+              "-70.833333 42.333333");
+}
+
+TEST_F(Store, BadOrientEndsTheMarkerWriter) {
+    CellBuilder cell = SquareCell();
+    cell.Feature({1, 3, 51, 1, {{204, "north"}}, kTriangle, {}});
+    auto chart = Load(cell.Bytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+    }
+    EXPECT_THROW(handler.ProcessAreaCommonM(), std::invalid_argument);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
 }
 
 TEST(ObstructionFill, CodesFromCategoryAndWaterLevel) {

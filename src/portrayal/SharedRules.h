@@ -1,0 +1,44 @@
+// Operations that several portrayal rules share.
+#pragma once
+
+#include "portrayal/RuleTable.h"
+
+#include <array>
+#include <initializer_list>
+#include <string>
+
+namespace qorvel {
+
+constexpr size_t kIntegerListSize = 1024;
+using IntegerListBuffer = std::array<unsigned char, kIntegerListSize>;
+
+// Reads a list such as "2,6,2" into one-byte entries followed by a 0 entry; any character
+// separates values, and each entry keeps the low 8 bits of its number. Stores at most 1023
+// values, printing a line when more are lost. Returns the number of values.
+int ParseIntegerList(const char* text, IntegerListBuffer& buffer);
+
+// A parsed list of attribute codes; a 0 entry ends it for every search.
+class IntegerList {
+public:
+    explicit IntegerList(const std::string& text);
+    // Some entry before the first 0 equals one of the codes.
+    bool ContainsAny(std::initializer_list<int> codes) const;
+
+private:
+    IntegerListBuffer entries_{};
+};
+
+// "QUAPOS01", "QUAPOS02", "QUAPOS03", "LOWACC03" from QUAPOS, or empty.
+std::string GetPositionQualityMarker(const RuleInput& input);
+// The depth rock and wreck rules use when they have none to give.
+constexpr double kNoDepth = 1000000.0;
+// "ISODGR51" for a danger without a depth of its own that is not awash or dry, else empty.
+std::string GetIsolatedDangerMarker(const RuleInput& input, double depth);
+// The marker of an obstruction area: its position-quality marker.
+std::string GetObstructionMarker(const RuleInput& input);
+// 4 for an obstruction deeper than 20 metres, else 3.
+int GetObstructionLineCategory(const RuleInput& input);
+// A point feature at exactly the position of one of the chart's floating aids.
+bool IsOnFloatingAid(const RuleInput& input, const PointFeature& feature);
+
+}  // namespace qorvel

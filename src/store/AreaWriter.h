@@ -1,0 +1,46 @@
+// The loop shared by every area writer: classes in ascending code, features in load order.
+#pragma once
+
+#include "store/AreaGeometry.h"
+#include "store/DBHandler_Spatialite.h"
+#include "store/TableWriter.h"
+#include "store/Writers.h"
+
+#include <string>
+
+namespace qorvel {
+
+// The acronym of an object class code; empty when the catalogue does not name it.
+std::string ClassAcronym(const Chart& chart, int32_t objl);
+
+// Writes one row per area feature, not deleted, of every class that `takes` (code, acronym)
+// accepts. `convert` fills the row's geometry collection; `bindValues` (writer, feature,
+// acronym) binds the writer's own columns from placeholder 4 on and returns the Geometry
+// placeholder, after which the RCID key follows.
+template <class Takes, class Convert, class BindValues>
+void WriteAreas(DBHandler_Spatialite& handler, const char* tablePrefix, const char* columnPiece, Takes takes,
+                Convert convert, BindValues bindValues) {
+    TableWriter writer(handler, tablePrefix, columnPiece);
+    if (!writer.Prepared()) return;
+    const Chart& chart = *handler.chart;
+    for (const auto& [objl, group] : chart.areaFeatures) {
+        const std::string acronym = ClassAcronym(chart, objl);
+        if (!takes(objl, acronym)) continue;
+        for (const AreaFeature& area : group) {
+            if (area.ruin == kDeleted) continue;
+            GeomColl geometry = NewGeomColl();
+            convert(chart.edges, area, geometry.get());
+            const GeometryBlob blob = GeometryBlob::Encode(std::move(geometry));
+            writer.NewRow();
+            writer.BindInt(1, handler.chartUid);
+            writer.BindInt(2, area.rcid);
+            writer.BindInt(3, area.objl);
+            const int geometryIndex = bindValues(writer, area, acronym);
+            writer.BindGeometry(geometryIndex, blob);
+            writer.BindInt(geometryIndex + 1, area.rcid);
+            writer.Step();
+        }
+    }
+}
+
+}  // namespace qorvel
