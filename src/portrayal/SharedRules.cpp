@@ -1,5 +1,7 @@
 #include "portrayal/SharedRules.h"
 
+#include "portrayal/LightColours.h"
+
 #include "catalogue/AttributeNumbers.h"
 
 #include <algorithm>
@@ -94,5 +96,13 @@ bool IsOnFloatingAid(const RuleInput& input, const PointFeature& feature) {
     return std::any_of(aids.begin(), aids.end(),
                        [&](const PointFeature& aid) { return aid.x == feature.x && aid.y == feature.y; });
 }
+
+}  // namespace qorvel
+
+namespace qorvel {
+
+LightColours::LightColours(const std::string& colour)
+    : list(colour.empty() ? std::string("12") : colour),
+      count(list.Entry(1) == 0 ? kOne : list.Entry(2) == 0 ? kTwo : kThreeOrMore) {}
 
 }  // namespace qorvel

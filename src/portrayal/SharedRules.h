@@ -23,6 +23,8 @@ public:
     explicit IntegerList(const std::string& text);
     // Some entry before the first 0 equals one of the codes.
     bool ContainsAny(std::initializer_list<int> codes) const;
+    // The i-th entry (0 past the end of the list).
+    int Entry(size_t i) const { return i < entries_.size() ? entries_[i] : 0; }
 
 private:
     IntegerListBuffer entries_{};

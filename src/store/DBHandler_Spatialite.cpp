@@ -41,10 +41,6 @@ void DBHandler_Spatialite::ProcessAreaDEPARETiled() {}
 
 void DBHandler_Spatialite::ProcessAreaLNDARETiled() {}
 
-void DBHandler_Spatialite::ProcessLineCommonML() {}
-
-void DBHandler_Spatialite::ProcessPointCommonIcon() {}
-
 void DBHandler_Spatialite::CloseDatabase() {
     sqlite3_close(db);
     db = nullptr;

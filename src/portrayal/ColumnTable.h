@@ -1,0 +1,59 @@
+// Icon rule tables written as in the rule books: one column per attribute, one row per case.
+#pragma once
+
+#include "portrayal/RuleTable.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace qorvel {
+
+// A cell that holds when the attribute is present, whatever its text.
+constexpr const char* kPresent = "\x01present";
+
+// Each cell holds the exact whole text the column's attribute must have; an empty cell places
+// no condition. The first row whose cells all hold gives the category.
+template <size_t N>
+class ColumnTable {
+public:
+    struct Row {
+        std::array<const char*, N> cells;
+        int category;
+    };
+
+    ColumnTable(std::array<const char*, N> columns, std::vector<Row> rows)
+        : columns_(columns), rows_(std::move(rows)) {}
+
+    // The category of the first row that holds; `otherwise` when none does.
+    int Evaluate(const RuleInput& input, int otherwise) const {
+        std::array<std::string, N> values;
+        for (size_t i = 0; i < N; ++i) values[i] = input.Attribute(columns_[i]);
+        for (const Row& row : rows_) {
+            if (Holds(row, values)) return row.category;
+        }
+        return otherwise;
+    }
+
+private:
+    static bool Holds(const Row& row, const std::array<std::string, N>& values) {
+        for (size_t i = 0; i < N; ++i) {
+            const char* cell = row.cells[i];
+            if (cell == nullptr || *cell == '\0') continue;
+            if (cell == kPresent ? values[i].empty() : values[i] != cell) return false;
+        }
+        return true;
+    }
+
+    std::array<const char*, N> columns_;
+    std::vector<Row> rows_;
+};
+
+// A point rule given wholly by one table; every table ends with an unconditional row, except
+// where a class keeps the category -1 of a class without a rule.
+template <const auto& table>
+int FromTable(const RuleInput& input) {
+    return table.Evaluate(input, -1);
+}
+
+}  // namespace qorvel

@@ -1,0 +1,155 @@
+// Icon categories of lights and landmarks.
+#include "catalogue/AttributeNumbers.h"
+#include "portrayal/ColumnTable.h"
+#include "portrayal/PointRules.h"
+#include "portrayal/SharedRules.h"
+#include "portrayal/LightColours.h"
+
+namespace qorvel {
+
+namespace {
+
+constexpr int kWhite = 1, kRed = 3, kGreen = 4, kYellow = 6, kAmber = 9, kOrange = 11;
+
+// The group of a sector light, by its colours.
+int SectorLightGroup(const LightColours& colours) {
+    if (colours.count == LightColours::kThreeOrMore) return 204;
+    if (colours.count == LightColours::kTwo) {
+        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kRed})) return 201;
+        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kGreen})) return 202;
+        return 204;
+    }
+    if (colours.list.ContainsAny({kRed})) return 201;
+    if (colours.list.ContainsAny({kGreen})) return 202;
+    if (colours.list.ContainsAny({kWhite, kYellow, kOrange})) return 203;
+    return 204;
+}
+
+// The group of any other light, by its colours and whether its range reaches 10 miles.
+int LightGroup(const LightColours& colours, bool longRange) {
+    const auto group = [&](int shortGroup, int longGroup) { return longRange ? longGroup : shortGroup; };
+    if (colours.count == LightColours::kThreeOrMore) return group(1, 104);
+    if (colours.count == LightColours::kTwo) {
+        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kRed})) return group(2, 101);
+        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kGreen})) return group(3, 102);
+        return group(1, 104);
+    }
+    if (colours.list.ContainsAny({kRed})) return group(2, 101);
+    if (colours.list.ContainsAny({kGreen})) return group(3, 102);
+    if (colours.list.ContainsAny({kWhite, kYellow, kAmber})) return group(4, 103);
+    return group(1, 104);
+}
+
+int Light(const RuleInput& input) {
+    const std::string catlit = input.Attribute("CATLIT");
+    if (!catlit.empty()) {
+        const IntegerList categories(catlit);
+        if (categories.ContainsAny({9})) return 5;        // strip light
+        if (categories.ContainsAny({8, 11})) return 6;    // flood light, spotlight
+    }
+    const LightColours colours(input.Attribute("COLOUR"));
+    const std::string sectr1 = input.Attribute("SECTR1");
+    const std::string sectr2 = input.Attribute("SECTR2");
+    if (!sectr1.empty() && !sectr2.empty()) {
+        // Only checked here: a sector limit that is not a number ends the chart's writer.
+        StrictTextToDouble(sectr1);
+        StrictTextToDouble(sectr2);
+        return SectorLightGroup(colours);
+    }
+    return LightGroup(colours, input.Real("VALNMR") >= 10.0);
+}
+
+const ColumnTable<5> kLNDMRK = {{"CATLMK", "COLPAT", "FUNCTN", "COLOUR", "CONVIS"},
+                                {
+                                    {{"17", "1", "33", "1,2,1", ""}, 30},
+                                    {{"17", "1", "33", "1,3,1", ""}, 40},
+                                    {{"17", "1", "33", "2,1,2", ""}, 46},
+                                    {{"17", "1", "33", "2,1,7", ""}, 47},
+                                    {{"17", "1", "33", "2,3,2", ""}, 41},
+                                    {{"17", "1", "33", "1,2", ""}, 42},
+                                    {{"17", "1", "33", "1,4", ""}, 27},
+                                    {{"17", "1", "33", "2,1", ""}, 43},
+                                    {{"17", "3", "33", "2,1", ""}, 48},
+                                    {{"17", "4", "33", "3,1", ""}, 51},
+                                    {{"17", "1", "", "3,1,3,1", ""}, 44},
+                                    {{"17", "1", "", "1,6,1", ""}, 39},
+                                    {{"17", "1", "", "1,7,1", ""}, 38},
+                                    {{"17", "1", "", "1,2", ""}, 45},
+                                    {{"17", "1", "", "1,3", ""}, 31},
+                                    {{"17", "1", "", "2,1", ""}, 43},
+                                    {{"17", "1", "", "3,1", ""}, 32},
+                                    {{"17", "2", "", "1,2", ""}, 49},
+                                    {{"17", "2", "", "1,3", ""}, 29},
+                                    {{"17", "2", "", "2,1", ""}, 28},
+                                    {{"17", "3", "", "1,2", ""}, 50},
+                                    {{"15", "", "20", "", "1"}, 2},
+                                    {{"15", "", "21", "", "1"}, 2},
+                                    {{"17", "", "17", "7", ""}, 37},
+                                    {{"17", "", "20", "", "1"}, 2},
+                                    {{"17", "", "21", "", "1"}, 2},
+                                    {{"17", "", "33", "1", ""}, 25},
+                                    {{"17", "", "33", "3", ""}, 34},
+                                    {{"17", "", "33", "4", ""}, 35},
+                                    {{"17", "", "33", "6", ""}, 36},
+                                    {{"17", "", "33", "7", ""}, 37},
+                                    {{"17", "", "33", "8", ""}, 33},
+                                    {{"17", "", "33", "", "1"}, 24},
+                                    {{"20", "", "20", "", "1"}, 2},
+                                    {{"20", "", "21", "", "1"}, 2},
+                                    {{"20", "", "26", "", "1"}, 3},
+                                    {{"20", "", "27", "", "1"}, 3},
+                                    {{"17", "", "31,33", "", ""}, 26},
+                                    {{"17", "", "20", "", ""}, 2},
+                                    {{"17", "", "31", "", ""}, 26},
+                                    {{"17", "", "33", "", ""}, 23},
+                                    {{"20", "", "20", "", ""}, 1},
+                                    {{"10", "", "", "", "1"}, 16},
+                                    {{"12", "", "", "", "1"}, 16},
+                                    {{"13", "", "", "", "1"}, 16},
+                                    {{"15", "", "", "", "1"}, 9},
+                                    {{"16", "", "", "", "1"}, 22},
+                                    {{"17", "", "", "1", ""}, 25},
+                                    {{"17", "", "", "", "1"}, 24},
+                                    {{"18", "", "", "", "1"}, 55},
+                                    {{"19", "", "", "", "1"}, 53},
+                                    {{"20", "", "", "", "1"}, 20},
+                                    {{"1", "", "", "", "1"}, 5},
+                                    {{"3", "", "", "", "1"}, 7},
+                                    {{"4", "", "", "", "1"}, 11},
+                                    {{"5", "", "", "", "1"}, 14},
+                                    {{"6", "", "", "", "1"}, 13},
+                                    {{"7", "", "", "", "1"}, 18},
+                                    {{"8", "", "", "", "1"}, 20},
+                                    {{"9", "", "", "", "1"}, 16},
+                                    {{"10", "", "", "", ""}, 15},
+                                    {{"12", "", "", "", ""}, 15},
+                                    {{"13", "", "", "", ""}, 15},
+                                    {{"15", "", "", "", ""}, 8},
+                                    {{"16", "", "", "", ""}, 21},
+                                    {{"17", "", "", "", ""}, 23},
+                                    {{"18", "", "", "", ""}, 54},
+                                    {{"19", "", "", "", ""}, 52},
+                                    {{"20", "", "", "", ""}, 19},
+                                    {{"1", "", "", "", ""}, 4},
+                                    {{"3", "", "", "", ""}, 6},
+                                    {{"4", "", "", "", ""}, 10},
+                                    {{"5", "", "", "", ""}, 14},
+                                    {{"6", "", "", "", ""}, 12},
+                                    {{"7", "", "", "", ""}, 17},
+                                    {{"8", "", "", "", ""}, 20},
+                                    {{"9", "", "", "", ""}, 15},
+                                    {{"", "", "", "", "1"}, 20},
+                                    {{"", "", "", "", ""}, 19},
+                                }};
+
+}  // namespace
+
+const PointRules& LightAndLandmarkRules() {
+    static const PointRules rules = {
+        {"LIGHTS", Light},
+        {"LNDMRK", FromTable<kLNDMRK>},
+    };
+    return rules;
+}
+
+}  // namespace qorvel
