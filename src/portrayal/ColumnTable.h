@@ -4,6 +4,7 @@
 #include "portrayal/RuleTable.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ private:
         for (size_t i = 0; i < N; ++i) {
             const char* cell = row.cells[i];
             if (cell == nullptr || *cell == '\0') continue;
-            if (cell == kPresent ? values[i].empty() : values[i] != cell) return false;
+            if (std::strcmp(cell, kPresent) == 0 ? values[i].empty() : values[i] != cell) return false;
         }
         return true;
     }

@@ -128,6 +128,8 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
     testing::ReportCollector gdalWarnings;
     int comparedAreas = 0;
     int comparedSoundings = 0;
+    int comparedPoints = 0;
+    int comparedLines = 0;
     for (const fs::path& cell : paths) {
         SCOPED_TRACE(cell.string());
         GdalDataset gdal(cell);
@@ -157,7 +159,9 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
         }
         ExpectPortrayalRows(db, uid, chart);
 
-        // GDAL's areas and soundings by class and record id.
+        // GDAL's features by class and record id, areas and soundings apart.
+        std::map<std::pair<int, int>, const OGRGeometry*> gdalShapes;  // (OBJL, RCID) -> first geometry
+        std::vector<OGRFeatureUniquePtr> keep;
         std::map<int, std::map<int, double>> gdalAreas;  // OBJL -> RCID -> area
         std::map<int, int> gdalAreaCounts;
         std::map<int64_t, std::array<double, 3>> gdalSoundings;  // our key -> x, y, depth
@@ -168,6 +172,7 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
                 const int objl = feature->GetFieldAsInteger("OBJL");
                 const int rcid = feature->GetFieldAsInteger("RCID");
                 const OGRGeometry* geometry = feature->GetGeometryRef();
+                gdalShapes.emplace(std::make_pair(objl, rcid), geometry);
                 if (feature->GetFieldAsInteger("PRIM") == 3) {
                     ++gdalAreaCounts[objl];
                     const auto* surface = geometry == nullptr ? nullptr : dynamic_cast<const OGRSurface*>(geometry);
@@ -177,8 +182,73 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
                     const int64_t key = static_cast<int64_t>(rcid) * 10000 + soundingIndex[rcid]++;
                     gdalSoundings[key] = {point->getX(), point->getY(), feature->GetFieldAsDouble("DEPTH")};
                 }
+                keep.emplace_back(feature.release());
             }
         }
+
+        // Points, soundings apart, at GDAL's position; GDAL gives cartographic symbols no geometry.
+        db.Each("SELECT OBJL, RCID, X(Geometry), Y(Geometry), Geometry IS NULL FROM POINT_COMMON_ICON_10 "
+                "WHERE CHARTID = " + std::to_string(uid),
+                [&](sqlite3_stmt* s) {
+                    const int objl = sqlite3_column_int(s, 0);
+                    const int rcid = sqlite3_column_int(s, 1);
+                    EXPECT_NE(objl, kSoundingClass);
+                    const auto found = gdalShapes.find({objl, rcid});
+                    ASSERT_NE(found, gdalShapes.end()) << "point OBJL " << objl << " RCID " << rcid;
+                    if (found->second == nullptr) {
+                        EXPECT_GE(objl, 500) << "RCID " << rcid;
+                        return;
+                    }
+                    ASSERT_EQ(sqlite3_column_int(s, 4), 0) << "RCID " << rcid;
+                    const auto* point = found->second->toPoint();
+                    EXPECT_NEAR(sqlite3_column_double(s, 2), point->getX(), 1e-9) << rcid;
+                    EXPECT_NEAR(sqlite3_column_double(s, 3), point->getY(), 1e-9) << rcid;
+                    ++comparedPoints;
+                });
+        std::map<int, int64_t> pointsExpected;
+        for (const auto& [objl, group] : chart.pointFeatures) {
+            std::set<int32_t> ids;
+            for (const PointFeature& f : group) {
+                if (f.ruin != 2) ids.insert(f.rcid);
+            }
+            if (objl != kSoundingClass && !ids.empty()) pointsExpected[objl] = static_cast<int64_t>(ids.size());
+        }
+        EXPECT_EQ(RowsPerClass(db, "POINT_COMMON_ICON_10", uid), pointsExpected);
+
+        // Lines: one multi-linestring per feature, one part per edge, covering what GDAL's line covers.
+        std::map<int, int64_t> linesExpected;
+        for (const auto& [objl, group] : chart.lineFeatures) {
+            std::set<int32_t> ids;
+            for (const LineFeature& f : group) {
+                if (f.ruin != 2) ids.insert(f.rcid);
+            }
+            if (!ids.empty()) linesExpected[objl] = static_cast<int64_t>(ids.size());
+        }
+        EXPECT_EQ(RowsPerClass(db, "LINE_COMMON_ML_10", uid), linesExpected);
+        db.Each("SELECT OBJL, RCID, ST_GeometryType(Geometry), ST_NumGeometries(Geometry), MbrMinX(Geometry), "
+                "MbrMinY(Geometry), MbrMaxX(Geometry), MbrMaxY(Geometry) FROM LINE_COMMON_ML_10 WHERE CHARTID = " +
+                    std::to_string(uid),
+                [&](sqlite3_stmt* s) {
+                    const int objl = sqlite3_column_int(s, 0);
+                    const int rcid = sqlite3_column_int(s, 1);
+                    const auto found = gdalShapes.find({objl, rcid});
+                    ASSERT_NE(found, gdalShapes.end()) << "line OBJL " << objl << " RCID " << rcid;
+                    const bool gdalHasNone = found->second == nullptr || found->second->IsEmpty();
+                    if (sqlite3_column_type(s, 2) == SQLITE_NULL) {
+                        // No edge with points: GDAL cannot build this line either.
+                        EXPECT_TRUE(gdalHasNone) << "RCID " << rcid;
+                        return;
+                    }
+                    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), "MULTILINESTRING") << rcid;
+                    if (gdalHasNone) return;
+                    OGREnvelope envelope;
+                    found->second->getEnvelope(&envelope);
+                    EXPECT_NEAR(sqlite3_column_double(s, 4), envelope.MinX, 1e-9) << rcid;
+                    EXPECT_NEAR(sqlite3_column_double(s, 5), envelope.MinY, 1e-9) << rcid;
+                    EXPECT_NEAR(sqlite3_column_double(s, 6), envelope.MaxX, 1e-9) << rcid;
+                    EXPECT_NEAR(sqlite3_column_double(s, 7), envelope.MaxY, 1e-9) << rcid;
+                    ++comparedLines;
+                });
 
         for (const auto& table : kAreaTables) {
             const int objl = std::stoi(table[0]);
@@ -218,8 +288,22 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
         }
     }
     EXPECT_EQ(db.Count("SELECT count(*) FROM CHART_FILE_NAME"), static_cast<int64_t>(paths.size()));
-    std::cout << paths.size() << " cells: " << comparedAreas << " area rows and " << comparedSoundings
-              << " soundings agree with GDAL\n";
+    std::cout << paths.size() << " cells: " << comparedAreas << " area rows, " << comparedSoundings << " soundings, "
+              << comparedPoints << " point positions and " << comparedLines << " line extents agree with GDAL\n";
+    // Across the whole batch no point or line lies at 0N 0E: nothing phantom, nothing unplaced.
+    EXPECT_EQ(db.Count("SELECT count(*) FROM POINT_COMMON_ICON_10 WHERE X(Geometry) = 0 AND Y(Geometry) = 0"), 0);
+    EXPECT_EQ(db.Count("SELECT count(*) FROM LINE_COMMON_ML_10 WHERE MbrMinX(Geometry) <= 0 AND MbrMaxX(Geometry) >= 0 "
+                       "AND MbrMinY(Geometry) <= 0 AND MbrMaxY(Geometry) >= 0"),
+              0);
+
+    // The S-52 "ECDIS Chart 1" cells: every light (75), buoy (14-19), beacon (5-9), topmark (144) and
+    // wreck (159) gets an icon; the cells hold lights, buoys, beacons and topmarks.
+    const std::string chartOne = "SELECT count(*) FROM POINT_COMMON_ICON_10 p JOIN CHART_FILE_NAME c ON p.CHARTID = "
+                                 "c.CHART_UID WHERE c.CHART_NAME LIKE 'AA5C1%' AND ";
+    EXPECT_EQ(db.Count(chartOne + "p.OBJL IN (5, 6, 7, 8, 9, 14, 15, 16, 17, 18, 19, 75, 144, 159) AND p.CATEGORY = -1"), 0);
+    for (const char* group : {"p.OBJL = 75", "p.OBJL BETWEEN 14 AND 19", "p.OBJL BETWEEN 5 AND 9", "p.OBJL = 144"}) {
+        EXPECT_GT(db.Count(chartOne + group), 0) << group;
+    }
 
     const int64_t before = TotalRows(db);
     const std::string second = RunBatch(database, cells, catalogue);

@@ -79,9 +79,13 @@ protected:
         auto chart = std::make_unique<Chart>();
         chart->attributeNames = {{87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"},
                                  {81, "CATOBS"}, {187, "WATLEV"}, {200, "CATBRG"}, {201, "VERCCL"},
-                                 {202, "VERCOP"}, {203, "VERCLR"}, {204, "ORIENT"}, {205, "RESTRN"}};
-        chart->objectClassNames = {{11, "BRIDGE"}, {42, "DEPARE"}, {46, "DRGARE"}, {51, "FAIRWY"},
-                                   {69, "LAKARE"}, {71, "LNDARE"}, {86, "OBSTRN"}, {129, "SOUNDG"}};
+                                 {202, "VERCOP"}, {203, "VERCLR"}, {204, "ORIENT"}, {205, "RESTRN"},
+                                 {206, "NATSUR"}, {207, "VALSOU"}, {208, "CURVEL"}, {209, "COLOUR"},
+                                 {210, "VALNMR"}, {211, "SECTR1"}, {212, "SECTR2"}, {213, "CATLIT"}};
+        chart->objectClassNames = {{11, "BRIDGE"}, {17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"},
+                                   {46, "DRGARE"}, {51, "FAIRWY"}, {69, "LAKARE"}, {71, "LNDARE"},
+                                   {75, "LIGHTS"}, {85, "NAVLNE"}, {86, "OBSTRN"}, {95, "PIPOHD"},
+                                   {121, "SBDARE"}, {129, "SOUNDG"}, {159, "WRECKS"}, {160, "TS_FEB"}};
         testing::CerrCapture loaderLines;
         testing::ReportCollector readerReports;
         chart->S57Load(path.string());
@@ -98,6 +102,8 @@ protected:
         handler.ProcessAreaCommonL();
         handler.ProcessAreaCommonM();
         handler.ProcessAreaCustomize();
+        handler.ProcessLineCommonML();
+        handler.ProcessPointCommonIcon();
         handler.ProcessPointSOUNDG();
         return capture.text();
     }
@@ -313,6 +319,102 @@ TEST_F(Store, BadOrientEndsTheMarkerWriter) {
     EXPECT_THROW(handler.ProcessAreaCommonM(), std::invalid_argument);
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
+}
+
+TEST_F(Store, LinesAreMultiLinestringsOfTheirEdgesOnly) {
+    CellBuilder cell = SquareCell();
+    cell.Feature({1, 2, 30, 1, {{116, "Shore"}}, {{130, 11}}, {}})
+        .Feature({2, 2, 30, 1, {}, {{130, 13}, {130, 11}, {130, 12}}, {}})
+        .Feature({3, 2, 85, 1, {{116, "Leading line"}, {204, "271"}}, {{130, 11}}, {}})
+        .Feature({4, 2, 85, 1, {}, {{130, 11}}, {}})
+        .Feature({5, 2, 95, 1, {{116, "Pipe"}, {203, "15"}}, {{130, 12}}, {}})
+        .Feature({6, 2, 30, 1, {}, {}, {}})
+        .Feature({7, 2, 30, 1, {}, {{130, 99}, {130, 12}}, {}})
+        .Feature({8, 2, 30, 2, {}, {}, {}});
+    auto chart = Load(cell.Bytes());
+    Write(*chart);
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, CATEGORY, ST_GeometryType(Geometry), ST_NumGeometries(Geometry), "
+                                "CASE WHEN Geometry IS NULL THEN 'NULL' ELSE printf('%.2f %.2f %.2f %.2f', MbrMinX(Geometry), "
+                                "MbrMinY(Geometry), MbrMaxX(Geometry), MbrMaxY(Geometry)) END "
+                                "FROM LINE_COMMON_ML_10 ORDER BY RCID"),
+              (Rows{{"1", "Shore", "2", "MULTILINESTRING", "1", "-70.90 42.30 -70.80 42.30"},
+                    {"2", "", "2", "MULTILINESTRING", "3", "-70.90 42.30 -70.80 42.40"},
+                    {"3", "271", "0", "MULTILINESTRING", "1", "-70.90 42.30 -70.80 42.30"},
+                    {"4", "", "0", "MULTILINESTRING", "1", "-70.90 42.30 -70.80 42.30"},
+                    {"5", "clr 15", "0", "MULTILINESTRING", "1", "-70.80 42.30 -70.80 42.40"},
+                    {"6", "", "2", "NULL", "NULL", "NULL"},
+                    {"7", "", "2", "MULTILINESTRING", "1", "-70.80 42.30 -70.80 42.40"}}));
+    // Parts in reference order, each edge in its stored direction.
+    EXPECT_EQ(One(handler.db, "SELECT AsText(Geometry) FROM LINE_COMMON_ML_10 WHERE RCID = 2"),
+              "MULTILINESTRING((-70.8 42.4, -70.9 42.3), (-70.9 42.3, -70.8 42.3), (-70.8 42.3, -70.8 42.4))");
+}
+
+TEST_F(Store, PointIconsLabelsValuesAndPositions) {
+    CellBuilder cell;
+    cell.Dsid().Dspm().IsolatedNode(21, {423000000, -705000000}).SoundingNode(22, {{{423100000, -705100000}, 50}});
+    const auto point = [&](int32_t rcid, int objl, std::vector<testing::Attribute> attributes, int32_t node = 21) {
+        cell.Feature({rcid, 1, objl, 1, std::move(attributes), {{110, node}}, {}});
+    };
+    point(1, 75, {{211, "45"}, {212, "120"}, {209, "3"}, {210, "20"}});
+    point(2, 75, {{210, "12"}, {209, "3"}});
+    point(3, 75, {{210, "20"}, {209, "1,3"}});
+    point(4, 75, {{210, "35"}});
+    point(5, 75, {{210, "8"}, {209, "3"}});
+    point(6, 75, {{213, "4,8"}, {210, "20"}});
+    point(7, 121, {{206, "4"}});
+    point(8, 121, {{206, "4,1"}});
+    point(9, 159, {{116, "Old wreck"}, {207, "12.5"}});
+    point(10, 159, {});
+    point(11, 160, {{208, "2.5"}, {204, "90"}});
+    point(12, 86, {{207, "7.5"}, {116, "Pile"}});
+    point(13, 17, {{116, "Buoy"}}, 99);  // its node is missing
+    point(14, 129, {}, 22);              // soundings have their own table
+    point(15, 75, {{210, "20"}, {209, "3"}});
+    cell.Feature({15, 1, 75, 2, {}, {}, {}});
+    auto chart = Load(cell.Bytes());
+    Write(*chart);
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, CATEGORY, VAL1, VAL2, CATEGORY_S, "
+                                "CASE WHEN Geometry IS NULL THEN 'NULL' ELSE printf('%.2f %.2f', X(Geometry), Y(Geometry)) END "
+                                "FROM POINT_COMMON_ICON_10 ORDER BY RCID"),
+              (Rows{{"1", "", "201", "45.0", "120.0", "NULL", "-70.50 42.30"},
+                    {"2", "", "101", "11.0", "NULL", "NULL", "-70.50 42.30"},
+                    {"3", "", "101", "16.0", "NULL", "NULL", "-70.50 42.30"},
+                    {"4", "", "104", "23.0", "NULL", "NULL", "-70.50 42.30"},
+                    {"5", "", "2", "NULL", "NULL", "NULL", "-70.50 42.30"},
+                    {"6", "", "6", "NULL", "NULL", "NULL", "-70.50 42.30"},
+                    {"7", "sand", "-1", "NULL", "NULL", "NULL", "-70.50 42.30"},
+                    {"8", "4,1", "-1", "NULL", "NULL", "NULL", "-70.50 42.30"},
+                    {"9", "Wk", "3", "12.5", "NULL", "NULL", "-70.50 42.30"},
+                    {"10", "Wk", "0", "NULL", "NULL", "NULL", "-70.50 42.30"},
+                    {"11", "2.5 kn", "1", "90.0", "NULL", "NULL", "-70.50 42.30"},
+                    {"12", "7.5", "9", "NULL", "NULL", "NULL", "-70.50 42.30"},
+                    {"13", "Buoy", "22", "NULL", "NULL", "NULL", "NULL"}}));
+}
+
+TEST_F(Store, SoundingsWithoutTheirAcronymAreWrittenAsPoints) {
+    CellBuilder cell;
+    cell.Dsid().Dspm().SoundingNode(22, {{{423100000, -705100000}, 50}}).Feature({14, 1, 129, 1, {}, {{110, 22}}, {}});
+    auto chart = Load(cell.Bytes());
+    chart->objectClassNames.erase(129);
+    Write(*chart);
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, CATEGORY, printf('%.2f %.2f', X(Geometry), Y(Geometry)) FROM "
+                                "POINT_COMMON_ICON_10"),
+              (Rows{{"14", "-1", "-70.51 42.31"}}));
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "1");
+}
+
+TEST_F(Store, BadSectorLimitEndsThePointWriter) {
+    CellBuilder cell;
+    cell.Dsid().Dspm().IsolatedNode(21, {423000000, -705000000});
+    cell.Feature({1, 1, 75, 1, {{211, "north"}, {212, "120"}}, {{110, 21}}, {}});
+    auto chart = Load(cell.Bytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+    }
+    EXPECT_THROW(handler.ProcessPointCommonIcon(), std::invalid_argument);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
 }
 
 TEST(ObstructionFill, CodesFromCategoryAndWaterLevel) {

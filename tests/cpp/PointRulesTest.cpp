@@ -1,0 +1,256 @@
+#include "portrayal/PointRules.h"
+
+#include "RuleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qorvel {
+namespace {
+
+using testing::RuleBench;
+using testing::RuleCase;
+
+TEST(LineRules, Categories) {
+    const std::vector<RuleCase<int>> cases = {
+        {"FNCLNE", {{"CONVIS", "2"}}, 2},
+        {"FNCLNE", {{"CONVIS", "1"}}, 1},
+        {"MORFAC", {}, 2},
+        {"FSHFAC", {{"CATFIF", "1"}}, 1},
+        {"COALNE", {{"CATCOA", "7"}}, 1},
+        {"COALNE", {}, 2},
+        {"CONVYR", {}, 1},
+        {"FERYRT", {{"CATFRY", "1"}}, 1},
+        {"FERYRT", {{"CATFRY", "2"}}, 2},
+        {"OBSTRN", {{"CATOBS", "6"}, {"VALSOU", "25"}}, 4},
+        {"OBSTRN", {{"CATOBS", "6"}}, 3},
+        {"OBSTRN", {{"CATOBS", "8"}, {"VALSOU", "25"}}, 1},
+        {"OBSTRN", {{"WATLEV", "7"}}, 1},
+        {"RECTRC", {}, 5},
+        {"RECTRC", {{"CATTRK", "3"}, {"TRAFIC", "4"}}, 4},
+        {"RECTRC", {{"CATTRK", "1"}, {"TRAFIC", "2"}}, 1},
+        {"SLCONS", {{"QUAPOS", "10"}, {"CONDTN", "3"}}, 5},
+        {"SLCONS", {{"QUAPOS", "9"}}, 1},
+        {"SLCONS", {{"QUAPOS", "4,5"}}, 1},
+        {"SLCONS", {{"CATSLC", "16"}, {"WATLEV", "2"}}, 2},
+        {"SLCONS", {{"WATLEV", "4"}}, 4},
+        {"SLOTOP", {{"CATSLO", "2"}, {"CONRAD", "2"}, {"CONVIS", "1"}}, 2},
+        {"SLOTOP", {{"CATSLO", "6"}, {"CONVIS", "1"}}, 1},
+        {"SLOTOP", {}, 3},
+        {"TUNNEL", {{"BURDEP", "0"}}, 1},
+        {"WATFAL", {}, 2},
+        {"BRIDGE", {{"CONVIS", "1"}}, 0},
+        {"NAVLNE", {}, 0},
+    };
+    RuleBench bench;
+    for (const auto& c : cases) {
+        const LineFeature f = bench.Make<LineFeature>(c.attributes);
+        EXPECT_EQ(GetLineCategory(bench.Input(f), c.acronym), c.expected)
+            << c.acronym << " " << ::testing::PrintToString(c.attributes);
+    }
+}
+
+// One table for every point family: (class, attributes, category).
+TEST(PointRules, IconCategories) {
+    const std::vector<RuleCase<int>> cases = {
+        // no rule
+        {"ACHBRT", {}, -1},
+        {"BCNCA", {}, -1},
+        {"SOUNDG", {}, -1},
+        // beacons
+        {"BCNCAR", {{"BCNSHP", "3"}, {"COLOUR", "2,6,2"}}, 12},
+        {"BCNCAR", {{"BCNSHP", "1"}, {"COLOUR", "2,6,2"}}, 5},
+        {"BCNCAR", {}, 2},
+        {"BCNCAR", {{"BCNSHP", "7"}}, 1},
+        {"BCNISD", {{"BCNSHP", "3"}, {"COLOUR", "2,3,2"}}, 6},
+        {"BCNISD", {{"BCNSHP", "4"}}, 4},
+        {"BCNLAT", {{"BCNSHP", "3"}, {"CATLAM", "4"}, {"COLPAT", "1"}, {"COLOUR", "3,4,3"}}, 29},
+        {"BCNLAT", {{"BCNSHP", "3"}, {"CATLAM", "4"}, {"COLOUR", "3,4,3"}}, 21},
+        {"BCNLAT", {{"COLOUR", "4"}}, 12},
+        {"BCNLAT", {}, 10},
+        {"BCNLAT", {{"BCNSHP", "5"}, {"CATLAM", "1"}, {"COLOUR", "4"}}, 15},
+        {"BCNLAT", {{"BCNSHP", "5"}, {"CATLAM", "1"}, {"COLOUR", "3"}}, 10},
+        {"BCNLAT", {{"BCNSHP", "6"}, {"CONVIS", "1"}}, 32},
+        {"BCNSPP", {{"CATSPM", "18"}, {"COLOUR", "6"}}, 35},
+        {"BCNSPP", {{"CATSPM", "18"}}, 34},
+        {"BCNSPP", {{"BCNSHP", "6"}, {"CONVIS", "1"}}, 33},
+        {"BCNSPP", {{"BCNSHP", "6"}}, 32},
+        {"BCNSPP", {}, 1},
+        {"BCNSAW", {{"COLOUR", "3,1"}, {"BCNSHP", "1"}}, 5},
+        {"BCNSAW", {}, 2},
+        // buoys, light floats, light vessels
+        {"BOYCAR", {{"BOYSHP", "4"}, {"CATCAM", "2"}}, 16},
+        {"BOYCAR", {{"BOYSHP", "4"}, {"COLOUR", "6,2"}, {"CATCAM", "2"}}, 15},
+        {"BOYCAR", {{"BOYSHP", "8"}}, 23},
+        {"BOYCAR", {}, 12},
+        {"BOYINB", {{"BOYSHP", "7"}, {"COLOUR", "6"}}, 3},
+        {"BOYINB", {{"BOYSHP", "7"}, {"COLOUR", "1"}}, 2},
+        {"BOYISD", {{"BOYSHP", "4"}, {"COLOUR", "2,3"}}, 9},
+        {"BOYISD", {{"BOYSHP", "1"}, {"COLOUR", "1,11"}}, 4},
+        {"BOYISD", {{"BOYSHP", "1"}, {"COLOUR", "1,11"}, {"COLPAT", "1"}}, 6},
+        {"BOYLAT", {{"COLOUR", "3"}, {"CATLAM", "2"}}, 24},
+        {"BOYLAT", {{"BOYSHP", "7"}}, 38},
+        {"BOYLAT", {}, 22},
+        {"BOYLAT", {{"BOYSHP", "2"}, {"CATLAM", "7"}, {"COLOUR", "3,1,3,1"}}, 11},
+        {"BOYSAW", {{"BOYSHP", "4"}, {"COLOUR", "3"}}, 4},
+        {"BOYSAW", {}, 1},
+        {"BOYSPP", {{"BOYSHP", "2"}, {"INFORM", "white/orange"}}, 12},
+        {"BOYSPP", {{"BOYSHP", "2"}, {"COLOUR", "4"}, {"INFORM", "white/orange"}}, 6},
+        {"BOYSPP", {{"CATSPM", "15"}}, 46},
+        {"BOYSPP", {{"COLOUR", "6"}}, 40},
+        {"BOYSPP", {}, 25},
+        {"LITFLT", {{"COLOUR", "3"}}, 1},
+        {"LITFLT", {{"COLOUR", "3,1"}}, 2},
+        {"LITVES", {{"COLOUR", "3"}}, 2},
+        // daymarks
+        {"DAYMAR", {{"TOPSHP", "12"}, {"COLPAT", "6,4"}, {"COLOUR", "1,1,2,1"}}, 66},
+        {"DAYMAR", {{"TOPSHP", "20"}}, 114},
+        {"DAYMAR", {{"TOPSHP", "3"}}, 8},
+        {"DAYMAR", {{"TOPSHP", "7"}}, 107},
+        {"DAYMAR", {}, 1},
+        {"DAYMAR", {{"TOPSHP", "19"}, {"COLPAT", "6,1"}, {"COLOUR", "4,4,3"}}, 46},
+        {"DAYMAR", {{"TOPSHP", "19"}, {"COLPAT", "6,1"}, {"COLOUR", "4,3,4"}}, 46},
+        // topmarks not on a floating aid (no aids in this chart)
+        {"TOPMAR", {{"TOPSHP", "12"}, {"COLPAT", "6"}, {"COLOUR", "1,11"}}, 42},
+        {"TOPMAR", {{"TOPSHP", "12"}, {"COLOUR", "1"}}, 49},
+        {"TOPMAR", {{"TOPSHP", "20"}}, 73},
+        {"TOPMAR", {{"COLOUR", "3"}, {"INFORM", "triangle, point up|TR"}}, 46},
+        {"TOPMAR", {{"COLOUR", "3"}, {"INFORM", "cone"}}, 39},
+        {"TOPMAR", {{"COLOUR", "4"}, {"INFORM", "square|SG"}}, 48},
+        {"TOPMAR", {{"TOPSHP", "1"}, {"COLOUR", "3"}}, 21},
+        {"TOPMAR", {}, 1},
+        {"TOPMAR", {{"TOPSHP", "40"}}, 1},
+        {"TOPMAR", {{"TOPSHP", "6"}}, 68},
+        {"TOPMAR", {{"TOPSHP", "3"}, {"COLPAT", "1"}, {"COLOUR", "3,4"}}, 27},
+        // lights
+        {"LIGHTS", {{"CATLIT", "1,9"}}, 5},
+        {"LIGHTS", {{"CATLIT", "8"}, {"SECTR1", "45"}, {"SECTR2", "90"}}, 6},
+        {"LIGHTS", {{"CATLIT", "4"}, {"COLOUR", "3"}}, 2},
+        {"LIGHTS", {{"COLOUR", "3"}}, 2},
+        {"LIGHTS", {{"COLOUR", "3"}, {"VALNMR", "10"}}, 101},
+        {"LIGHTS", {{"COLOUR", "3"}, {"VALNMR", "9.9"}}, 2},
+        {"LIGHTS", {}, 1},
+        {"LIGHTS", {{"VALNMR", "12"}}, 104},
+        {"LIGHTS", {{"SECTR1", "1"}, {"SECTR2", "2"}}, 204},
+        {"LIGHTS", {{"COLOUR", "1,3"}}, 2},
+        {"LIGHTS", {{"COLOUR", "3,4"}}, 1},
+        {"LIGHTS", {{"COLOUR", "1,3,4"}}, 1},
+        {"LIGHTS", {{"COLOUR", "9"}}, 4},
+        {"LIGHTS", {{"SECTR1", "45"}, {"SECTR2", "120"}, {"COLOUR", "11"}}, 203},
+        {"LIGHTS", {{"SECTR1", "45"}, {"SECTR2", "120"}, {"COLOUR", "11"}, {"VALNMR", "20"}}, 203},
+        {"LIGHTS", {{"SECTR1", "45"}, {"SECTR2", "120"}, {"COLOUR", "9"}}, 204},
+        {"LIGHTS", {{"SECTR1", "45"}, {"COLOUR", "11"}}, 1},  // not a sector light: orange counts as other
+        // landmarks
+        {"LNDMRK", {{"CATLMK", "17"}, {"COLPAT", "1"}, {"FUNCTN", "33"}, {"COLOUR", "1,2,1"}}, 30},
+        {"LNDMRK", {{"CATLMK", "17"}, {"FUNCTN", "33"}}, 23},
+        {"LNDMRK", {{"CATLMK", "17"}, {"FUNCTN", "33"}, {"CONVIS", "1"}}, 24},
+        {"LNDMRK", {{"CATLMK", "2"}, {"CONVIS", "1"}}, 20},
+        {"LNDMRK", {}, 19},
+        // dangers
+        {"OBSTRN", {{"CATOBS", "7"}, {"VALSOU", "25"}}, 4},
+        {"OBSTRN", {{"VALSOU", "25"}}, 11},
+        {"OBSTRN", {{"VALSOU", "5"}}, 9},
+        {"OBSTRN", {{"VALSOU", "5"}, {"WATLEV", "2"}}, 13},
+        {"OBSTRN", {{"VALSOU", "20"}, {"WATLEV", "6"}}, 10},
+        {"OBSTRN", {{"WATLEV", "4"}}, 7},
+        {"OBSTRN", {}, 6},
+        {"UWTROC", {{"VALSOU", "3"}, {"WATLEV", "4"}}, 6},
+        {"UWTROC", {{"VALSOU", "30"}}, 2},
+        {"UWTROC", {{"WATLEV", "2"}}, 3},
+        {"UWTROC", {}, 6},
+        {"UWTROC", {{"VALSOU", "1000000"}, {"WATLEV", "3"}}, 4},
+        {"UWTROC", {{"EXPSOU", "1"}, {"WATLEV", "3"}}, 5},
+        {"WRECKS", {{"CATWRK", "3"}, {"VALSOU", "2"}}, 1},
+        {"WRECKS", {{"VALSOU", "12"}}, 3},
+        {"WRECKS", {{"VALSOU", "35"}}, 4},
+        {"WRECKS", {{"VALSOU", "12"}, {"QUASOU", "7"}}, 8},
+        {"WRECKS", {{"VALSOU", "12"}, {"QUASOU", "2,7"}}, 8},
+        {"WRECKS", {{"CATWRK", "2"}, {"WATLEV", "3"}}, 7},
+        {"WRECKS", {{"CATWRK", "1"}, {"WATLEV", "3"}}, 6},
+        {"WRECKS", {{"CATWRK", "4"}, {"WATLEV", "1"}}, 5},
+        {"WRECKS", {{"CATWRK", "1"}}, 0},
+        {"WRECKS", {{"WATLEV", "7"}}, 2},
+        // other point classes
+        {"DAMCON", {}, -1},
+        {"DAMCON", {{"CATDAM", "3"}}, 3},
+        {"BUISGL", {{"FUNCTN", "33"}, {"CONVIS", "1"}}, 9},
+        {"BUISGL", {{"FUNCTN", "35"}, {"CONVIS", "1"}}, 11},
+        {"BUISGL", {{"CONVIS", "1"}}, 8},
+        {"BUISGL", {}, 0},
+        {"SLCONS", {{"CATSLC", "4,1"}}, 1},
+        {"SLCONS", {{"CATSLC", "4"}}, 4},
+        {"RDOCAL", {{"TRAFIC", "4"}}, 1},
+        {"RDOCAL", {{"TRAFIC", "4"}, {"ORIENT", "10"}}, 3},
+        {"RDOCAL", {{"TRAFIC", "2"}, {"ORIENT", "10"}}, 2},
+        {"RCTLPT", {}, 2},
+        {"RCTLPT", {{"ORIENT", "270"}}, 1},
+        {"TS_FEB", {{"CAT_TS", "2"}, {"ORIENT", "5"}}, 3},
+        {"TS_FEB", {{"CAT_TS", "2"}}, 1},
+        {"SILTNK", {{"CATSIL", "3"}, {"CONVIS", "1"}}, 7},
+        {"SILTNK", {{"CATSIL", "9"}, {"CONVIS", "1"}}, 4},
+        {"SILTNK", {}, 3},
+        {"MORFAC", {{"CATMOR", "7"}, {"BOYSHP", "1"}}, 3},
+        {"MORFAC", {}, 4},
+        {"CHKPNT", {{"CATCHP", "2"}}, 1},
+        {"CURENT", {{"ORIENT", "1"}}, 1},
+        {"CURENT", {}, 0},
+        {"DISMAR", {{"CATDIS", "3"}, {"HUNITS", "4"}}, 1},
+        {"FSHFAC", {{"CATFIF", "3"}}, 1},
+        {"HRBFAC", {{"CATHAF", "5"}}, 4},
+        {"NEWOBJ", {{"SYMINS", "X"}}, 1},
+        {"PRDARE", {{"CATPRA", "9"}, {"CONVIS", "1"}}, 3},
+        {"RADSTA", {}, 1},
+        {"VEGATN", {{"CATVEG", "13"}}, 1},
+        {"VEGATN", {{"CATVEG", "21"}}, 2},
+        {"VEGATN", {}, 0},
+    };
+    RuleBench bench;
+    for (const auto& c : cases) {
+        const PointFeature f = bench.Make(c.attributes);
+        EXPECT_EQ(GetPointIconCategory(bench.Input(f), c.acronym), c.expected)
+            << c.acronym << " " << ::testing::PrintToString(c.attributes);
+    }
+}
+
+TEST(PointRules, TopmarksOnFloatingAidsUseTheOtherShapeColumn) {
+    RuleBench bench;
+    bench.chart.objectClassNames = {{17, "BOYLAT"}};
+    PointFeature buoy;
+    buoy.x = 10.0;
+    buoy.y = 20.0;
+    bench.chart.pointFeatures[17].push_back(buoy);
+    const struct {
+        testing::Attributes attributes;
+        int onAid;
+        int notOnAid;
+    } cases[] = {
+        {{{"TOPSHP", "1"}, {"COLOUR", "3"}}, 8, 21},
+        {{}, 2, 1},
+        {{{"TOPSHP", "40"}}, 2, 1},
+        {{{"TOPSHP", "12"}}, 17, 17},
+        {{{"TOPSHP", "7"}, {"COLOUR", "1"}}, 69, 69},  // settled before the shape table
+    };
+    for (const auto& c : cases) {
+        PointFeature topmark = bench.Make(c.attributes);
+        topmark.x = 10.0;
+        topmark.y = 20.0;
+        EXPECT_EQ(GetPointIconCategory(bench.Input(topmark), "TOPMAR"), c.onAid) << ::testing::PrintToString(c.attributes);
+        topmark.y = 20.000001;
+        EXPECT_EQ(GetPointIconCategory(bench.Input(topmark), "TOPMAR"), c.notOnAid) << ::testing::PrintToString(c.attributes);
+    }
+}
+
+TEST(PointRules, SectorLimitThatIsNotANumberFails) {
+    RuleBench bench;
+    const PointFeature light = bench.Make({{"SECTR1", "north"}, {"SECTR2", "120"}});
+    try {
+        GetPointIconCategory(bench.Input(light), "LIGHTS");
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "invalid stod argument");
+    }
+}
+
+}  // namespace
+}  // namespace qorvel
