@@ -36,7 +36,8 @@ bool IsReadable(const std::string& path) {
     return true;
 }
 
-void ProcessOneChart(DBH_Base& handler, Chart& chart, const std::string& path, const std::string& resourceFolder) {
+// Reads the cell into the chart: catalogue, records, edges and scaling, level.
+void LoadChart(Chart& chart, const std::string& path, const std::string& resourceFolder) {
     Say("[DEBUG] LoadCodeNameSystem...\n");
     chart.LoadCodeNameSystem(std::string(resourceFolder));
     Say("[DEBUG] S57Load...\n");
@@ -45,6 +46,9 @@ void ProcessOneChart(DBH_Base& handler, Chart& chart, const std::string& path, c
     chart.SetupFeatures();
     chart.level = 10;
     Say("[DEBUG] Chart level\n");
+}
+
+void WriteChartTables(DBH_Base& handler, Chart& chart) {
     Say("[DEBUG] Binding chart loader to DB...\n");
     handler.BindChart(chart);
     Say("[DEBUG] Preparing chart tables...\n");
@@ -65,10 +69,11 @@ void ProcessOneChart(DBH_Base& handler, Chart& chart, const std::string& path, c
     handler.ProcessPointSOUNDG();
 }
 
-}  // namespace
-
-void processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                       const std::string& resourceFolder) {
+// Opens the database, then loads each readable cell and hands it to writeChart, under the
+// per-file and whole-run guards; closes the database after the last file.
+template <class WriteChart>
+void RunBatch(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
+              const std::string& resourceFolder, WriteChart writeChart) {
     try {
         handler.OpenDatabase(dbPath);
         std::fflush(stdout);
@@ -85,7 +90,8 @@ void processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::
             Say("[DEBUG] Loading chart file (%zu/%zu): %s\n", i + 1, chartFiles.size(), path.c_str());
             const auto chart = std::make_unique<Chart>();
             try {
-                ProcessOneChart(handler, *chart, path, resourceFolder);
+                LoadChart(*chart, path, resourceFolder);
+                writeChart(*chart);
             } catch (const std::exception& error) {
                 Say("[EXCEPTION] std::exception caught: %s\n", error.what());
             } catch (...) {
@@ -103,11 +109,38 @@ void processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::
     }
 }
 
+}  // namespace
+
+void processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                       const std::string& resourceFolder) {
+    RunBatch(handler, dbPath, chartFiles, resourceFolder, [&](Chart& chart) { WriteChartTables(handler, chart); });
+}
+
 void processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                    const std::string& resourceFolder) {
     DBHandler_Spatialite handler;
     Say("[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
     processChartsWith(handler, dbPath, chartFiles, resourceFolder);
+}
+
+}  // namespace qorvel
+
+namespace qorvel {
+
+void writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                     const std::string& resourceFolder) {
+    DBHandler_Spatialite handler;
+    Say("[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+    RunBatch(handler, dbPath, chartFiles, resourceFolder, [&](Chart& chart) {
+        Say("[DEBUG] Binding chart loader to DB...\n");
+        handler.BindChart(chart);
+        Say("[DEBUG] Preparing tiled tables...\n");
+        handler.InitTiledTables();
+        Say("[DEBUG] Processing tiled depth areas...\n");
+        handler.ProcessAreaDEPARETiled();
+        Say("[DEBUG] Processing tiled land areas...\n");
+        handler.ProcessAreaLNDARETiled();
+    });
 }
 
 }  // namespace qorvel

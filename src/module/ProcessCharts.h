@@ -17,4 +17,10 @@ void processCharts(const std::string& dbPath, const std::vector<std::string>& ch
 void processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
                        const std::string& resourceFolder);
 
+// Cuts the depth and land areas of every chart file along the Web-Mercator tiles of the chart
+// level into AREA_DEPARE_TILED_10 and AREA_LNDARE_TILED_10, creating those tables where missing.
+// Reports like processCharts and never throws.
+void writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                     const std::string& resourceFolder);
+
 }  // namespace qorvel

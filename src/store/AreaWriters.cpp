@@ -32,18 +32,11 @@ void WriteAreaClass(DBHandler_Spatialite& handler, int32_t objl, const char* tab
         [&](TableWriter& writer, const AreaFeature& area, const std::string&) { return bindValues(writer, area); });
 }
 
-// A depth range bound: an absent value reads as -10 metres.
-double DepthValue(const Chart& chart, const AreaFeature& area, const char* acronym) {
-    std::string text = GetAttributeValue(chart, area, acronym);
-    if (text.empty()) text = "-10";
-    return StrictTextToDouble(text);
-}
-
 void WriteDepthRanges(DBHandler_Spatialite& handler, int32_t objl, const char* tablePrefix) {
     const Chart& chart = *handler.chart;
     WriteAreaClass(handler, objl, tablePrefix, kDepthColumns, [&](TableWriter& writer, const AreaFeature& area) {
-        writer.BindDouble(4, DepthValue(chart, area, "DRVAL1"));
-        writer.BindDouble(5, DepthValue(chart, area, "DRVAL2"));
+        writer.BindDouble(4, DepthRangeValue(chart, area, "DRVAL1"));
+        writer.BindDouble(5, DepthRangeValue(chart, area, "DRVAL2"));
         return 6;
     });
 }
@@ -55,6 +48,12 @@ int BindNames(TableWriter& writer, const Chart& chart, const Feature& feature) {
 }
 
 }  // namespace
+
+double DepthRangeValue(const Chart& chart, const AreaFeature& area, const char* acronym) {
+    std::string text = GetAttributeValue(chart, area, acronym);
+    if (text.empty()) text = "-10";
+    return StrictTextToDouble(text);
+}
 
 int ObstructionFillType(const std::string& catobs, const std::string& watlev) {
     if (catobs == "7" || catobs == "8" || catobs == "9" || catobs == "10") return 0;

@@ -37,10 +37,6 @@ void DBHandler_Spatialite::ProcessAreaCustomize() {
     ProcessAreaOBSTRN();
 }
 
-void DBHandler_Spatialite::ProcessAreaDEPARETiled() {}
-
-void DBHandler_Spatialite::ProcessAreaLNDARETiled() {}
-
 void DBHandler_Spatialite::CloseDatabase() {
     sqlite3_close(db);
     db = nullptr;

@@ -36,6 +36,9 @@ public:
     void ProcessPointSOUNDG() override;
     void CloseDatabase() override;
 
+    // Creates the two tiled area tables (MULTIPOLYGON, SRID 4326, spatially indexed) where missing.
+    void InitTiledTables();
+
     // Adds the Geometry column (SRID 4326) and its spatial index to a table that lacks them.
     void EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType);
 

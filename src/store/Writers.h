@@ -9,6 +9,12 @@ namespace qorvel {
 // RUIN of a feature that a later record deleted: no writer writes it.
 constexpr int32_t kDeleted = 2;
 
+class Chart;
+class AreaFeature;
+// DRVAL1 or DRVAL2 of a depth or dredged area, strictly converted; an absent value reads as -10
+// metres. Throws the conversion's error for a text that is not a number.
+double DepthRangeValue(const Chart& chart, const AreaFeature& area, const char* acronym);
+
 // Fill code of an obstruction area from its CATOBS and WATLEV texts.
 int ObstructionFillType(const std::string& catobs, const std::string& watlev);
 

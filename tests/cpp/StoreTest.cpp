@@ -485,7 +485,9 @@ TEST_F(Store, MissingTableIsReportedAndTheTransactionStillEnds) {
     handler.BindChart(*chart);
     handler.ProcessAreaDEPARE();
     handler.ProcessAreaDEPARETiled();
-    EXPECT_EQ(capture.text(), "INSERT SQL error: no such table: AREA_DEPARE_10\n");
+    EXPECT_EQ(capture.text(),
+              "INSERT SQL error: no such table: AREA_DEPARE_10\n"
+              "INSERT SQL error: no such table: AREA_DEPARE_TILED_10\n");
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
 }

@@ -1,0 +1,42 @@
+// Web-Mercator tiles, with rows counted from the southern edge, and areas cut along them.
+#pragma once
+
+#include "store/AreaGeometry.h"
+#include "store/Geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qorvel {
+
+struct TileIndex {
+    int32_t x;      // column, counted eastward from longitude -180
+    int32_t y;      // row, counted northward from the southern limit (about 85.05 degrees south)
+    int32_t level;  // zoom level: 2^level tiles each way
+};
+
+// The tile holding a longitude/latitude in degrees. Neither number is clamped: longitude 180
+// gives x = 2^level, and the northern limit can give y = 2^level.
+TileIndex LonLatToTile(double lon, double lat, int32_t level);
+
+struct TileBounds {
+    double west, south, east, north;  // degrees
+};
+
+// The tile's edges in degrees, by the inverse of the tile numbering.
+TileBounds BoundsOfTile(int32_t x, int32_t y, int32_t level);
+
+// The part of an area that lies in one tile: all of its polygons there, in one collection.
+struct TilePiece {
+    GeomColl geometry;
+    int32_t level;
+    int32_t x;
+    int32_t y;
+};
+
+// The area cut along the tiles of its bounding box, tiles in x-then-y order. A tile that
+// splits the area into several polygons gives one piece that holds them all (a
+// multi-polygon), so that the pieces of an area together cover exactly its polygon.
+std::vector<TilePiece> BuildTiledPolygons(const EdgeMap& edges, const AreaFeature& area, int32_t level);
+
+}  // namespace qorvel
