@@ -47,7 +47,7 @@ def find_cells(inputs: list[str]) -> list[str]:
 
 
 def convert(args: argparse.Namespace) -> int:
-    from qorvel import process_charts
+    from qorvel import process_charts, write_tiled_areas
 
     resources = args.resources or gdal_data_folder()
     if resources is None:
@@ -56,6 +56,8 @@ def convert(args: argparse.Namespace) -> int:
         return 2
     cells = find_cells(args.inputs)
     process_charts(args.database, cells, with_trailing_separator(resources))
+    if args.tiled:
+        write_tiled_areas(args.database, cells, with_trailing_separator(resources))
     return 0
 
 
@@ -76,6 +78,11 @@ def build_parser() -> argparse.ArgumentParser:
     convert_parser.add_argument(
         "--resources", metavar="DIR",
         help="folder holding s57objectclasses.csv and s57attributes.csv (default: GDAL's data folder)",
+    )
+    convert_parser.add_argument(
+        "--tiled", action="store_true",
+        help="after the conversion, also cut depth and land areas along the Web-Mercator tiles of level 10 "
+             "into AREA_DEPARE_TILED_10 and AREA_LNDARE_TILED_10",
     )
     convert_parser.set_defaults(run=convert)
     return parser

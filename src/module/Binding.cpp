@@ -15,4 +15,12 @@ PYBIND11_MODULE(_qorvel_core, module) {
         },
         "Parse S-57 files and output to a SpatiaLite database", py::arg("db_path"), py::arg("chart_files"),
         py::arg("resource_folder") = "");
+    module.def(
+        "write_tiled_areas",
+        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
+            qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder);
+        },
+        "Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and "
+        "AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing",
+        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
 }

@@ -2,6 +2,7 @@
 #include "store/AreaGeometry.h"
 #include "store/ChartLevelTables.h"
 #include "store/DBHandler_Spatialite.h"
+#include "store/Tiling.h"
 #include "store/Writers.h"
 
 #include "CellBuilder.h"
@@ -415,6 +416,35 @@ TEST_F(Store, BadSectorLimitEndsThePointWriter) {
     }
     EXPECT_THROW(handler.ProcessPointCommonIcon(), std::invalid_argument);
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+}
+
+TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
+    CellBuilder cell;
+    cell.Dsid().Dspm().Feature({1, 3, 42, 1, {{87, "3"}}, {{130, 1}}, {}}).Feature({2, 3, 71, 1, {{116, "Isle"}}, {{130, 2}}, {}});
+    auto chart = Load(cell.Bytes());
+    // A U whose arms reach into the tile to the north, where that tile cuts it in two.
+    const double north = BoundsOfTile(512, 512, 10).north;
+    chart->edges[1].points = {{0.05, 0.2},          {0.30, 0.2},          {0.30, north + 0.1}, {0.25, north + 0.1},
+                              {0.25, north - 0.05}, {0.10, north - 0.05}, {0.10, north + 0.1}, {0.05, north + 0.1},
+                              {0.05, 0.2}};
+    chart->edges[2].points = {{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.15}, {0.1, 0.1}};
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitTiledTables();
+        for (int run = 0; run < 2; ++run) {
+            handler.ProcessAreaDEPARETiled();
+            handler.ProcessAreaLNDARETiled();
+        }
+    }
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, ST_GeometryType(Geometry), "
+                                "ST_NumGeometries(Geometry) FROM AREA_DEPARE_TILED_10 ORDER BY TILE_Y"),
+              (Rows{{"1", "3.0", "-10.0", "10", "512", "512", "MULTIPOLYGON", "1"},
+                    {"1", "3.0", "-10.0", "10", "512", "513", "MULTIPOLYGON", "2"}}));
+    const double whole = 0.25 * (north + 0.1 - 0.2) - 0.15 * 0.15;
+    EXPECT_NEAR(std::stod(One(handler.db, "SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10")), whole, 1e-9 * whole);
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, NOBJNM, TILE_X, TILE_Y FROM AREA_LNDARE_TILED_10"),
+              (Rows{{"2", "Isle", "", "512", "512"}}));
 }
 
 TEST(ObstructionFill, CodesFromCategoryAndWaterLevel) {

@@ -13,11 +13,13 @@ def resources(tmp_path):
     """A resource folder with minimal catalogue files, given with its trailing separator."""
     folder = tmp_path / "res"
     folder.mkdir()
+    # As in the real catalogue files, further columns follow the acronym.
     (folder / "s57objectclasses.csv").write_text(
-        "Code,ObjectClass,Acronym\n17,Lateral buoy,BOYLAT\n30,Coastline,COALNE\n42,Depth area,DEPARE\n"
-        "71,Land area,LNDARE\n129,Sounding,SOUNDG\n")
+        "Code,ObjectClass,Acronym,Primitives\n17,Lateral buoy,BOYLAT,P\n30,Coastline,COALNE,L\n"
+        "42,Depth area,DEPARE,A\n71,Land area,LNDARE,A\n129,Sounding,SOUNDG,P\n")
     (folder / "s57attributes.csv").write_text(
-        "Code,Attribute,Acronym\n87,Depth range value 1,DRVAL1\n88,Depth range value 2,DRVAL2\n116,Object name,OBJNAM\n")
+        "Code,Attribute,Acronym,Attributetype\n87,Depth range value 1,DRVAL1,F\n88,Depth range value 2,DRVAL2,F\n"
+        "116,Object name,OBJNAM,S\n")
     return str(folder) + "/"
 
 

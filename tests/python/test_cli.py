@@ -57,3 +57,24 @@ def test_database_listing(tmp_path, cells, resources):
     listing = subprocess.run([sys.executable, "-m", "qorvel.database", str(db)], capture_output=True, text=True)
     assert listing.returncode == 0
     assert any(line.split()[0] == "spatial_ref_sys" for line in listing.stdout.splitlines()[1:])
+
+
+def test_convert_tiled_fills_the_tiled_tables(tmp_path, cells, resources):
+    import sqlite3
+
+    db = tmp_path / "tiled.sqlite"
+    result = qorvel("convert", str(db), cells[0], "--resources", resources, "--tiled")
+    assert result.returncode == 0, result.stderr
+    assert "[DEBUG] Processing tiled depth areas..." in result.stdout
+    with sqlite3.connect(db) as connection:
+        rows = connection.execute("SELECT RCID, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y FROM AREA_DEPARE_TILED_10 "
+                                  "ORDER BY TILE_X, TILE_Y").fetchall()
+        # The sample square spans 42.3N to 42.4N: across the boundary of tile rows 644 and 645.
+        assert rows == [(101, 0.0, 10.0, 10, 310, 644), (101, 0.0, 10.0, 10, 310, 645)]
+        assert connection.execute("SELECT count(*) FROM AREA_LNDARE_TILED_10").fetchone()[0] == 2
+        assert connection.execute("SELECT geometry_type, srid FROM geometry_columns "
+                                  "WHERE f_table_name = 'area_depare_tiled_10'").fetchone() == (6, 4326)
+    # A second run adds nothing.
+    qorvel("convert", str(db), cells[0], "--resources", resources, "--tiled")
+    with sqlite3.connect(db) as connection:
+        assert connection.execute("SELECT count(*) FROM AREA_DEPARE_TILED_10").fetchone()[0] == 2

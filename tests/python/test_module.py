@@ -19,8 +19,9 @@ def run(capfd, *args, **kwargs):
 def test_module_surface():
     assert _qorvel_core.__doc__.startswith("C++")
     assert "\n" not in _qorvel_core.__doc__.strip()
-    assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == ["process_charts"]
+    assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == ["process_charts", "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
+    assert "Web-Mercator tiles" in _qorvel_core.write_tiled_areas.__doc__
     assert qorvel.process_charts is _qorvel_core.process_charts
 
 
