@@ -206,3 +206,26 @@ def grid_cell(name: str = "QVGRID01.000", size: int = 100, sounding_groups: int 
         node += 1
         feature_id += 1
     return cell.bytes()
+
+
+def wide_area_cell(name: str = "QVWIDE01.000", vertices: int = 2000, east: float = 35.1,
+                   north: float = 32.0, band: bool = False) -> bytes:
+    """A cell of one depth area whose bounding box, from 0E 0N to (east, north), spans about
+    100 x 100 Web-Mercator tiles of level 10: an ellipse of `vertices` points (its corners reach
+    no tile), or with band=True a narrow diagonal band that reaches only a few tiles of each row."""
+    import math
+
+    cell = CellWriter(name, scale=3_000_000)
+    if band:
+        half = vertices // 2
+        lower = [(east * k / (half - 1), max(0.0, north * k / (half - 1) - 0.2)) for k in range(half)]
+        upper = [(east * k / (half - 1), min(north, north * k / (half - 1) + 0.2)) for k in range(half)]
+        ring = lower + upper[::-1]
+    else:
+        cx, cy = east / 2, north / 2
+        ring = [(cx + cx * math.cos(2 * math.pi * k / vertices), cy + cy * math.sin(2 * math.pi * k / vertices))
+                for k in range(vertices)]
+    cell.connected_node(1, *ring[0])
+    cell.edge(1, 1, 1, ring[1:])
+    cell.feature(1, 3, 42, {87: "20", 88: "50"}, [(130, 1)])
+    return cell.bytes()

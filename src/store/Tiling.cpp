@@ -1,5 +1,7 @@
 #include "store/Tiling.h"
 
+#include <ogr_api.h>
+
 #include <cmath>
 #include <memory>
 
@@ -33,6 +35,12 @@ int32_t Truncate(double value) {
 }
 
 using OgrGeometryPtr = std::unique_ptr<OGRGeometry>;
+
+struct PreparedDeleter {
+    void operator()(OGRPreparedGeometry* prepared) const { OGRDestroyPreparedGeometry(prepared); }
+};
+// The area prepared once for many "does this tile reach it" tests.
+using PreparedArea = std::unique_ptr<OGRPreparedGeometry, PreparedDeleter>;
 
 void AddPolygon(const OGRPolygon& polygon, gaiaGeomColl* collection) {
     const OGRLinearRing* exterior = polygon.getExteriorRing();
@@ -94,11 +102,18 @@ std::vector<TilePiece> BuildTiledPolygons(const EdgeMap& edges, const AreaFeatur
     polygon.getEnvelope(&envelope);
     const TileIndex lo = LonLatToTile(envelope.MinX, envelope.MinY, level);
     const TileIndex hi = LonLatToTile(envelope.MaxX, envelope.MaxY, level);
+    // A tile the area does not reach would only yield an empty intersection: skip it, and
+    // compute the intersection, as ever, for every tile that the area reaches.
+    const PreparedArea prepared(OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRPolygon*>(&polygon))));
     for (int64_t x = lo.x; x <= hi.x; ++x) {
         for (int64_t y = lo.y; y <= hi.y; ++y) {
             const int32_t tx = static_cast<int32_t>(x);
             const int32_t ty = static_cast<int32_t>(y);
             const OGRPolygon tile = TilePolygon(BoundsOfTile(tx, ty, level));
+            if (prepared != nullptr &&
+                !OGRPreparedGeometryIntersects(prepared.get(), OGRGeometry::ToHandle(const_cast<OGRPolygon*>(&tile)))) {
+                continue;
+            }
             const OgrGeometryPtr intersection(polygon.Intersection(&tile));
             if (intersection == nullptr) continue;
             GeomColl collection = NewGeomColl();
