@@ -46,18 +46,69 @@ def find_cells(inputs: list[str]) -> list[str]:
     return cells
 
 
+class UsageError(Exception):
+    """Bad input named by the command line; its message is the one line shown."""
+
+
+def looks_like_cell(path: Path) -> bool:
+    """The file starts with the leader of an ISO 8211 descriptive record."""
+    with open(path, "rb") as file:
+        leader = file.read(24)
+    return len(leader) == 24 and leader[:5].isdigit() and leader[5:6] in (b"1", b"2", b"3") and leader[6:7] == b"L"
+
+
+def checked_cells(inputs: list[str]) -> list[str]:
+    """The cells to convert, after checking that every input is a cell or a folder holding some."""
+    for item in inputs:
+        path = Path(item)
+        if path.is_dir():
+            if not any(found.is_file() for found in path.rglob("*.000")):
+                raise UsageError(f"no base cells (*.000) under the folder {item}")
+        elif not path.exists():
+            raise UsageError(f"no such cell or folder: {item}")
+        elif not path.is_file() or not looks_like_cell(path):
+            raise UsageError(f"not an S-57 cell (ISO 8211 file): {item}")
+    return find_cells(inputs)
+
+
 def convert(args: argparse.Namespace) -> int:
     from qorvel import process_charts, write_tiled_areas
+    from qorvel.database import chart_rows, format_summary
 
+    cells = checked_cells(args.inputs)
     resources = args.resources or gdal_data_folder()
     if resources is None:
-        print("qorvel: cannot find GDAL's data folder with s57objectclasses.csv and s57attributes.csv; "
-              "name it with --resources", file=sys.stderr)
-        return 2
-    cells = find_cells(args.inputs)
+        raise UsageError("cannot find GDAL's data folder with s57objectclasses.csv and s57attributes.csv; "
+                         "name it with --resources")
+    if not Path(resources).is_dir():
+        raise UsageError(f"no such resource folder: {resources}")
+    if Path(args.database).exists() and not Path(args.database).is_file():
+        raise UsageError(f"the database path is not a file: {args.database}")
     process_charts(args.database, cells, with_trailing_separator(resources))
     if args.tiled:
         write_tiled_areas(args.database, cells, with_trailing_separator(resources))
+    sys.stdout.flush()
+    print()
+    print(format_summary(chart_rows(args.database)))
+    return 0
+
+
+def summary(args: argparse.Namespace) -> int:
+    from qorvel.database import chart_rows, format_summary
+
+    print(format_summary(chart_rows(args.database)))
+    return 0
+
+
+def preview(args: argparse.Namespace) -> int:
+    from qorvel.preview import View, draw, parse_bbox
+
+    try:
+        bbox = parse_bbox(args.bbox) if args.bbox else None
+    except ValueError as error:
+        raise UsageError(str(error)) from None
+    drawn = draw(args.database, args.out, View(chart=args.chart, bbox=bbox))
+    print(f"wrote {args.out}: {drawn} features")
     return 0
 
 
@@ -85,9 +136,46 @@ def build_parser() -> argparse.ArgumentParser:
              "into AREA_DEPARE_TILED_10 and AREA_LNDARE_TILED_10",
     )
     convert_parser.set_defaults(run=convert)
+
+    summary_parser = commands.add_parser(
+        "summary", help="rows per chart and table of a database",
+        description="Print, per chart (uid, name, scale), the rows it has in each output table, and the totals.")
+    summary_parser.add_argument("database", help="a database written by convert")
+    summary_parser.set_defaults(run=summary)
+
+    preview_parser = commands.add_parser(
+        "preview", help="draw a database as a chart picture",
+        description="Draw depth areas, land, outlines, lines, point icons and soundings into a PNG "
+                    "(needs the preview extra: pip install 'qorvel[preview]').")
+    preview_parser.add_argument("database", help="a database written by convert")
+    preview_parser.add_argument("--out", required=True, help="the PNG file to write")
+    preview_parser.add_argument("--chart", help="draw only this chart (its file name, as in the summary)")
+    preview_parser.add_argument("--bbox", metavar="W,S,E,N", help="draw only this box, in degrees")
+    preview_parser.set_defaults(run=preview)
     return parser
 
 
+def joined_bbox(argv: list[str]) -> list[str]:
+    """"--bbox -71.1,42.3,..." as "--bbox=-71.1,42.3,...": a box west of Greenwich starts with a
+    minus sign, which would otherwise read as an option."""
+    joined: list[str] = []
+    index = 0
+    while index < len(argv):
+        if argv[index] == "--bbox" and index + 1 < len(argv):
+            joined.append("--bbox=" + argv[index + 1])
+            index += 2
+        else:
+            joined.append(argv[index])
+            index += 1
+    return joined
+
+
 def main(argv: list[str] | None = None) -> int:
-    args = build_parser().parse_args(argv)
-    return args.run(args)
+    from qorvel.database import DatabaseError
+
+    args = build_parser().parse_args(joined_bbox(sys.argv[1:] if argv is None else argv))
+    try:
+        return args.run(args)
+    except (UsageError, DatabaseError) as error:
+        print(f"qorvel: {error}", file=sys.stderr)
+        return 2 if isinstance(error, UsageError) else 1

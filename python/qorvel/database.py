@@ -1,9 +1,55 @@
-"""Reading back what a conversion wrote: the database's tables and their row counts."""
+"""Reading back what a conversion wrote: charts, tables, row counts, and geometries."""
 
 from __future__ import annotations
 
 import sqlite3
 import sys
+from dataclasses import dataclass
+from pathlib import Path
+
+# The tables a conversion writes, with the short names the summary shows.
+LEVEL_TABLES = [
+    ("AREA_COMMON_A_10", "fill"),
+    ("AREA_COMMON_L_10", "outline"),
+    ("AREA_COMMON_M_10", "marker"),
+    ("AREA_DEPARE_10", "depth"),
+    ("AREA_LNDARE_10", "land"),
+    ("AREA_DRGARE_10", "dredged"),
+    ("AREA_OBSTRN_10", "obstrn"),
+    ("LINE_COMMON_ML_10", "lines"),
+    ("POINT_COMMON_ICON_10", "icons"),
+    ("POINT_SOUNDG_10", "soundings"),
+    ("AREA_DEPARE_TILED_10", "depth tiles"),
+    ("AREA_LNDARE_TILED_10", "land tiles"),
+]
+
+
+class DatabaseError(Exception):
+    """A database that cannot be read as a conversion's output; the message names it."""
+
+
+@dataclass
+class ChartRows:
+    uid: int
+    name: str
+    scale: int
+    rows: dict[str, int]
+
+
+def open_read_only(db_path: str) -> sqlite3.Connection:
+    """The database opened for reading, after checking that it is a conversion's output."""
+    if not Path(db_path).is_file():
+        raise DatabaseError(f"no database at {db_path}")
+    connection = sqlite3.connect(f"file:{db_path}?mode=ro", uri=True)
+    try:
+        names = {row[0] for row in connection.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
+    except sqlite3.DatabaseError as error:
+        connection.close()
+        raise DatabaseError(f"{db_path} is not a SQLite database ({error})") from None
+    if "CHART_FILE_NAME" not in names:
+        connection.close()
+        raise DatabaseError(f"{db_path} holds no converted charts (it has no CHART_FILE_NAME table)")
+    return connection
 
 
 def table_row_counts(db_path: str) -> dict[str, int]:
@@ -14,6 +60,73 @@ def table_row_counts(db_path: str) -> dict[str, int]:
             "SELECT name FROM sqlite_master WHERE type = 'table' "
             "AND sql NOT LIKE 'CREATE VIRTUAL%' AND name NOT LIKE 'idx\\_%' ESCAPE '\\' ORDER BY name")]
         return {name: connection.execute(f'SELECT COUNT(*) FROM "{name}"').fetchone()[0] for name in names}
+
+
+def chart_rows(db_path: str) -> list[ChartRows]:
+    """Per registered chart, its rows in each output table that the database holds."""
+    connection = open_read_only(db_path)
+    try:
+        present = {row[0] for row in connection.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
+        charts = [ChartRows(uid, name, scale, {}) for uid, name, scale in connection.execute(
+            "SELECT CHART_UID, CHART_NAME, CHART_SCALE FROM CHART_FILE_NAME ORDER BY CHART_UID")]
+        by_uid = {chart.uid: chart for chart in charts}
+        for table, _ in LEVEL_TABLES:
+            if table not in present:
+                continue
+            for chart in charts:
+                chart.rows[table] = 0
+            for uid, count in connection.execute(f"SELECT CHARTID, count(*) FROM {table} GROUP BY CHARTID"):
+                if uid in by_uid:
+                    by_uid[uid].rows[table] = count
+        return charts
+    finally:
+        connection.close()
+
+
+def format_summary(charts: list[ChartRows]) -> str:
+    """A table a person reads at a glance: one line per chart, one column per output table, totals."""
+    if not charts:
+        return "no charts registered"
+    tables = [(table, short) for table, short in LEVEL_TABLES if table in charts[0].rows]
+    headers = ["uid", "chart", "scale"] + [short for _, short in tables] + ["total"]
+    lines = []
+    for chart in charts:
+        counts = [chart.rows[table] for table, _ in tables]
+        lines.append([str(chart.uid), chart.name, f"1:{chart.scale:,}"] + [str(c) for c in counts] + [str(sum(counts))])
+    totals = [sum(chart.rows[table] for chart in charts) for table, _ in tables]
+    lines.append(["", f"{len(charts)} charts", ""] + [str(t) for t in totals] + [str(sum(totals))])
+    widths = [max(len(row[i]) for row in lines + [headers]) for i in range(len(headers))]
+
+    def render(row: list[str]) -> str:
+        cells = [row[i].ljust(widths[i]) if i == 1 else row[i].rjust(widths[i]) for i in range(len(row))]
+        return "  ".join(cells).rstrip()
+
+    rule = "-" * len(render(headers))
+    body = [render(headers), rule] + [render(row) for row in lines[:-1]] + [rule, render(lines[-1])]
+    legend = "columns: " + ", ".join(f"{short} = {table}" for table, short in tables)
+    return "\n".join(body + ["", legend])
+
+
+def connect_spatial(db_path: str):
+    """A read-only connection with SpatiaLite's functions, through the standard sqlite3 where it
+    can load extensions and through pysqlite3 (of the preview extra) where it cannot."""
+    connection = open_read_only(db_path)
+    connection.close()
+    module = sqlite3
+    if not hasattr(sqlite3.Connection, "enable_load_extension"):
+        try:
+            import pysqlite3.dbapi2 as module  # type: ignore[no-redef]
+        except ImportError:
+            raise DatabaseError("this Python's sqlite3 cannot load SpatiaLite; install the preview extra: "
+                                "pip install 'qorvel[preview]'") from None
+    spatial = module.connect(f"file:{db_path}?mode=ro", uri=True)
+    spatial.enable_load_extension(True)
+    try:
+        spatial.load_extension("mod_spatialite")
+    except module.OperationalError as error:
+        spatial.close()
+        raise DatabaseError(f"cannot load SpatiaLite (mod_spatialite): {error}") from None
+    return spatial
 
 
 def main(argv: list[str]) -> int:

@@ -1,0 +1,107 @@
+"""summary, preview and their errors, and the typed API, as a user meets them."""
+
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+
+def qorvel(*args):
+    return subprocess.run([sys.executable, "-m", "qorvel", *args], capture_output=True, text=True)
+
+
+@pytest.fixture
+def converted(tmp_path, cells, resources):
+    db = tmp_path / "charts.sqlite"
+    result = qorvel("convert", str(db), *cells[:2], "--resources", resources)
+    assert result.returncode == 0, result.stderr
+    return db, result
+
+
+def test_convert_ends_with_the_summary_that_summary_prints(converted):
+    db, result = converted
+    summary = qorvel("summary", str(db))
+    assert summary.returncode == 0
+    assert result.stdout.rstrip().endswith(summary.stdout.rstrip())
+    lines = summary.stdout.splitlines()
+    assert lines[0].split() == ["uid", "chart", "scale", "fill", "outline", "marker", "depth", "land", "dredged",
+                                "obstrn", "lines", "icons", "soundings", "total"]
+    # Each sample cell: one depth area, one land area, one coastline, one buoy, three soundings.
+    assert lines[2].split() == ["1", "QV000001.000", "1:22,000", "0", "0", "0", "1", "1", "0", "0", "1", "1", "3", "7"]
+    assert lines[3].split()[:3] == ["2", "QV000002.000", "1:22,000"]
+    assert lines[5].split() == ["2", "charts", "0", "0", "0", "2", "2", "0", "0", "2", "2", "6", "14"]
+
+
+def test_summary_is_true_for_a_chart_that_failed_half_way(tmp_path, cells, resources):
+    db = tmp_path / "half.sqlite"
+    with open(cells[0], "rb") as file:
+        data = file.read()
+    broken = tmp_path / "BROKEN01.000"
+    broken.write_bytes(data[: len(data) * 3 // 4])
+    qorvel("convert", str(db), str(broken), "--resources", resources)
+    lines = qorvel("summary", str(db)).stdout.splitlines()
+    assert lines[2].split()[1] == "BROKEN01.000"
+
+
+def test_preview_draws_a_picture(converted, tmp_path):
+    pytest.importorskip("matplotlib")
+    pytest.importorskip("shapely")
+    db, _ = converted
+    out = tmp_path / "chart.png"
+    result = qorvel("preview", str(db), "--out", str(out), "--chart", "QV000001.000")
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == f"wrote {out}: 7 features"
+    assert out.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    boxed = qorvel("preview", str(db), "--out", str(out), "--bbox", "-70.845,42.305,-70.805,42.325")
+    assert boxed.returncode == 0, boxed.stderr
+    assert "wrote" in boxed.stdout
+
+
+@pytest.mark.parametrize("case", ["missing database", "not a database", "no chart tables", "cell not there",
+                                  "not a cell", "empty folder", "bad bbox", "unknown chart"])
+def test_bad_input_gives_one_line_and_a_failing_status(tmp_path, cells, resources, converted, case):
+    db, _ = converted
+    text_file = tmp_path / "notes.txt"
+    text_file.write_text("hello\n")
+    empty_db = tmp_path / "empty.sqlite"
+    import sqlite3
+
+    sqlite3.connect(empty_db).execute("CREATE TABLE t (x)").connection.commit()
+    (tmp_path / "empty").mkdir()
+    out = str(tmp_path / "x.png")
+    commands = {
+        "missing database": ("summary", str(tmp_path / "none.sqlite")),
+        "not a database": ("summary", str(text_file)),
+        "no chart tables": ("preview", str(empty_db), "--out", out),
+        "cell not there": ("convert", str(tmp_path / "o.sqlite"), str(tmp_path / "NONE.000"), "--resources", resources),
+        "not a cell": ("convert", str(tmp_path / "o.sqlite"), str(text_file), "--resources", resources),
+        "empty folder": ("convert", str(tmp_path / "o.sqlite"), str(tmp_path / "empty"), "--resources", resources),
+        "bad bbox": ("preview", str(db), "--out", out, "--bbox", "1,2,3"),
+        "unknown chart": ("preview", str(db), "--out", out, "--chart", "NOPE.000"),
+    }
+    result = qorvel(*commands[case])
+    assert result.returncode != 0
+    assert "Traceback" not in result.stderr
+    errors = result.stderr.strip().splitlines()
+    assert len(errors) == 1 and errors[0].startswith("qorvel: "), result.stderr
+    assert not (tmp_path / "o.sqlite").exists()
+
+
+def test_type_checkers_know_the_signature(tmp_path):
+    mypy = pytest.importorskip("mypy.api")
+    good = tmp_path / "good.py"
+    good.write_text(textwrap.dedent("""
+        import _qorvel_core
+        from qorvel import process_charts
+        process_charts("out.sqlite", ["A.000"], resource_folder="/usr/share/gdal/")
+        _qorvel_core.write_tiled_areas(db_path="out.sqlite", chart_files=("A.000",))
+    """))
+    bad = tmp_path / "bad.py"
+    bad.write_text("from qorvel import process_charts\nprocess_charts(1, 'A.000', resources='x')\n")
+    out, _, status = mypy.run([str(good), "--strict", "--no-incremental", "--cache-dir", str(tmp_path / "c")])
+    assert status == 0, out
+    out, _, status = mypy.run([str(bad), "--no-incremental", "--cache-dir", str(tmp_path / "c")])
+    assert status == 1
+    assert 'Argument 1 to "process_charts" has incompatible type "int"' in out
+    assert 'Unexpected keyword argument "resources"' in out
