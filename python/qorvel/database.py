@@ -107,26 +107,34 @@ def format_summary(charts: list[ChartRows]) -> str:
     return "\n".join(body + ["", legend])
 
 
-def connect_spatial(db_path: str):
-    """A read-only connection with SpatiaLite's functions, through the standard sqlite3 where it
-    can load extensions and through pysqlite3 (of the preview extra) where it cannot."""
-    connection = open_read_only(db_path)
-    connection.close()
-    module = sqlite3
-    if not hasattr(sqlite3.Connection, "enable_load_extension"):
-        try:
-            import pysqlite3.dbapi2 as module  # type: ignore[no-redef]
-        except ImportError:
-            raise DatabaseError("this Python's sqlite3 cannot load SpatiaLite; install the preview extra: "
-                                "pip install 'qorvel[preview]'") from None
-    spatial = module.connect(f"file:{db_path}?mode=ro", uri=True)
-    spatial.enable_load_extension(True)
+def sqlite_with_extensions():
+    """The standard sqlite3 where it can load extensions, else pysqlite3 (of the preview extra)."""
+    if hasattr(sqlite3.Connection, "enable_load_extension"):
+        return sqlite3
     try:
-        spatial.load_extension("mod_spatialite")
+        import pysqlite3.dbapi2 as module  # type: ignore[import-not-found]
+    except ImportError:
+        raise DatabaseError("this Python's sqlite3 cannot load SpatiaLite; install the preview extra: "
+                            "pip install 'qorvel[preview]'") from None
+    return module
+
+
+def with_spatialite(connection, module):
+    """The connection with SpatiaLite's SQL functions loaded (mod_spatialite)."""
+    connection.enable_load_extension(True)
+    try:
+        connection.load_extension("mod_spatialite")
     except module.OperationalError as error:
-        spatial.close()
+        connection.close()
         raise DatabaseError(f"cannot load SpatiaLite (mod_spatialite): {error}") from None
-    return spatial
+    return connection
+
+
+def connect_spatial(db_path: str):
+    """A read-only connection with SpatiaLite's functions, to a conversion's output."""
+    open_read_only(db_path).close()
+    module = sqlite_with_extensions()
+    return with_spatialite(module.connect(f"file:{db_path}?mode=ro", uri=True), module)
 
 
 def main(argv: list[str]) -> int:

@@ -46,14 +46,29 @@ std::string CreateTableStatement(const LevelTable& table, const std::string& lev
 
 void DBHandler_Spatialite::InitChartLevelTables() {
     if (tablesCreated) return;
+    // One transaction for the whole set-up: each statement alone would be a transaction of its
+    // own, and a crash half-way would leave some tables without their columns or indexes.
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const char* level : kLevels) {
         std::printf("init chart level tables: %s\n", level);
         for (const LevelTable& table : LevelTables()) {
+            const std::string name = table.prefix + std::string(level);
             sqlite3_exec(db, CreateTableStatement(table, level).c_str(), nullptr, nullptr, nullptr);
-            EnsureGeometryColumn(table.prefix + std::string(level), table.geometryType);
+            EnsureGeometryColumn(name, table.geometryType);
+            EnsureKeyIndex(name, "CHARTID, RCID");
         }
     }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     tablesCreated = true;
+}
+
+void DBHandler_Spatialite::EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns) {
+    // Every insert first looks for a row of the same chart and key; without this index that
+    // look scans the whole table, and a batch into a growing database slows down quadratically.
+    // Databases made before the index existed get it on their next batch; no row changes.
+    const std::string create =
+        "CREATE INDEX IF NOT EXISTS \"" + tableName + "_KEY\" ON \"" + tableName + "\" (" + keyColumns + ")";
+    sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
 }
 
 void DBHandler_Spatialite::EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType) {

@@ -39,6 +39,9 @@ public:
     // Creates the two tiled area tables (MULTIPOLYGON, SRID 4326, spatially indexed) where missing.
     void InitTiledTables();
 
+    // Indexes the columns that the writers' duplicate check looks up, when not yet indexed.
+    void EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns);
+
     // Adds the Geometry column (SRID 4326) and its spatial index to a table that lacks them.
     void EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType);
 

@@ -4,13 +4,21 @@
 
 namespace qorvel {
 
+namespace {
+
+// About where holding the triggers back (some schema changes) starts to cost less than the per-row
+// trigger work it saves.
+constexpr int64_t kRowsBeforeDeferringIndex = 64;
+
+}  // namespace
+
 std::string LevelTableName(const DBHandler_Spatialite& handler, const std::string& prefix) {
     return prefix + std::to_string(handler.chart->level);
 }
 
 TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix, const char* columnPiece,
                          const char* keyTail)
-    : handler_(handler) {
+    : handler_(handler), spatialIndex_(handler.db, LevelTableName(handler, tablePrefix)) {
     const std::string table = LevelTableName(handler, tablePrefix);
     sqlite3_exec(handler_.db, "BEGIN", nullptr, nullptr, nullptr);
     const std::string sql =
@@ -26,7 +34,12 @@ TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& table
 TableWriter::~TableWriter() {
     sqlite3_finalize(handler_.stmt);
     handler_.stmt = nullptr;
+    spatialIndex_.Finish();
     sqlite3_exec(handler_.db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void TableWriter::ExpectRows(int64_t rows) {
+    if (rows >= kRowsBeforeDeferringIndex) spatialIndex_.Defer();
 }
 
 void TableWriter::NewRow() {
@@ -49,6 +62,12 @@ void TableWriter::BindGeometry(int index, const GeometryBlob& blob) {
 void TableWriter::Step() {
     const int result = sqlite3_step(handler_.stmt);
     if (result != SQLITE_ROW && result != SQLITE_DONE) std::printf("sqlite3_step() error: %s\n", sqlite3_errmsg(handler_.db));
+    // A writer of many rows fills its spatial index in one pass at the end (the insert statement
+    // prepares itself anew after the triggers change); a short one keeps the per-row triggers.
+    // This catches the writers that offered more rows than they expected.
+    if (result == SQLITE_DONE && sqlite3_changes(handler_.db) > 0 && ++rowsInserted_ == kRowsBeforeDeferringIndex) {
+        spatialIndex_.Defer();
+    }
 }
 
 }  // namespace qorvel

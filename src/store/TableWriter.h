@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/DBHandler_Spatialite.h"
+#include "store/DeferredSpatialIndex.h"
 #include "store/Geometry.h"
 
 #include <cstdint>
@@ -25,6 +26,10 @@ public:
 
     bool Prepared() const { return handler_.stmt != nullptr; }
 
+    // The number of rows the writer is about to offer; enough of them and the spatial index is
+    // filled in one pass at the end from the first row on.
+    void ExpectRows(int64_t rows);
+
     // Starts a row: resets the statement and clears its bindings.
     void NewRow();
     void BindInt(int index, int64_t value);
@@ -37,6 +42,8 @@ public:
 
 private:
     DBHandler_Spatialite& handler_;
+    DeferredSpatialIndex spatialIndex_;
+    int64_t rowsInserted_ = 0;
 };
 
 // The output table of the bound chart: prefix and level, as "AREA_DEPARE_10".

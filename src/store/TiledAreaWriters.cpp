@@ -63,6 +63,7 @@ void WriteTiledAreas(DBHandler_Spatialite& handler, int32_t objl, const char* ta
 
 void DBHandler_Spatialite::InitTiledTables() {
     const std::string level = std::to_string(chart != nullptr ? chart->level : 10);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto& [prefix, columns] : kTiledTables) {
         const std::string table = prefix + level;
         const std::string create = "CREATE TABLE IF NOT EXISTS " + table +
@@ -70,7 +71,9 @@ void DBHandler_Spatialite::InitTiledTables() {
                                    "OBJL INTEGER," + columns + " TILE_LEVEL INTEGER, TILE_X INTEGER, TILE_Y INTEGER)";
         sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
         EnsureGeometryColumn(table, "MULTIPOLYGON");
+        EnsureKeyIndex(table, "CHARTID, RCID, TILE_LEVEL, TILE_X, TILE_Y");
     }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 void DBHandler_Spatialite::ProcessAreaDEPARETiled() {

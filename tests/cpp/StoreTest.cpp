@@ -447,6 +447,67 @@ TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
               (Rows{{"2", "Isle", "", "512", "512"}}));
 }
 
+// The spatial index entries the per-row trigger (RTreeAlign) would have made for the table,
+// against those it holds: both differences must be empty.
+std::string IndexDifference(sqlite3* db, const std::string& table) {
+    sqlite3_exec(db, "DROP TABLE IF EXISTS expected_index", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE VIRTUAL TABLE expected_index USING rtree(pkid, xmin, xmax, ymin, ymax)", nullptr, nullptr,
+                 nullptr);
+    Query(db, "SELECT RTreeAlign('expected_index', ROWID, Geometry) FROM " + table + " WHERE Geometry IS NOT NULL");
+    const std::string index = "idx_" + table + "_Geometry";
+    return One(db, "SELECT (SELECT count(*) FROM (SELECT * FROM expected_index EXCEPT SELECT * FROM " + index +
+                       ")) || ' ' || (SELECT count(*) FROM (SELECT * FROM " + index +
+                       " EXCEPT SELECT * FROM expected_index)) || ' of ' || (SELECT count(*) FROM " + index + ")");
+}
+
+std::string Triggers(sqlite3* db) {
+    std::string all;
+    for (const auto& row : Query(db, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name")) {
+        all += row[0] + ": " + row[1] + "\n";
+    }
+    return all;
+}
+
+TEST_F(Store, SpatialIndexOfLargeWritersHoldsTheEntriesTheTriggersWouldMake) {
+    // 300 soundings (deferred), then a short writer (per-row triggers), on a database with rows already.
+    std::vector<std::pair<testing::Coordinate, int32_t>> soundings;
+    for (int i = 0; i < 300; ++i) soundings.push_back({{423000000 + i * 1001, -705000000 - i * 997}, i});
+    CellBuilder first = SquareCell();
+    first.SoundingNode(5, soundings).Feature({7, 1, 129, 1, {}, {{110, 5}}, {}}).Feature({1, 3, 42, 1, {}, kTriangle, {}});
+    auto chart = Load(first.Bytes(), "FIRST001.000");
+    Write(*chart);
+    const std::string triggersBefore = Triggers(handler.db);
+    CellBuilder second = SquareCell();
+    second.SoundingNode(5, soundings).Feature({8, 1, 129, 1, {}, {{110, 5}}, {}});
+    for (int32_t id = 10; id < 90; ++id) second.Feature({id, 3, 42, 1, {}, kTriangle, {}});
+    auto more = Load(second.Bytes(), "SECOND01.000");
+    Write(*more);
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "600");
+    EXPECT_EQ(IndexDifference(handler.db, "POINT_SOUNDG_10"), "0 0 of 600");
+    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 81");
+    sqlite3_exec(handler.db, "DROP TABLE expected_index", nullptr, nullptr, nullptr);
+    EXPECT_EQ(Triggers(handler.db), triggersBefore);
+    EXPECT_EQ(One(handler.db, "SELECT last_insert IS NOT NULL FROM geometry_columns_time WHERE "
+                              "f_table_name = 'point_soundg_10'"),
+              "1");
+}
+
+TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
+    CellBuilder cell = SquareCell();
+    for (int32_t id = 1; id < 100; ++id) cell.Feature({id, 3, 42, 1, {{87, "1"}}, kTriangle, {}});
+    cell.Feature({100, 3, 42, 1, {{87, "abc"}}, kTriangle, {}});
+    auto chart = Load(cell.Bytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+    }
+    const std::string triggersBefore = Triggers(handler.db);
+    EXPECT_THROW(handler.ProcessAreaDEPARE(), std::invalid_argument);
+    EXPECT_EQ(Triggers(handler.db), triggersBefore);
+    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 99");
+}
+
 TEST(ObstructionFill, CodesFromCategoryAndWaterLevel) {
     const struct {
         const char* catobs;

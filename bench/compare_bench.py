@@ -1,0 +1,213 @@
+"""Conversion speed against GDAL's converter and against SQLite's floor; growth; memory.
+
+    python bench/compare_bench.py [--repeat N] [--growth-rounds N] [--only NAME]
+
+1. compare: our batch (python -m qorvel convert) against ogr2ogr -f SQLite -dsco SPATIALITE=YES -append,
+   one call per cell, with defaults and tuned (-gt 65536, OGR_SQLITE_SYNCHRONOUS OFF, OGR_SQLITE_JOURNAL
+   MEMORY), each into a fresh database, on every base cell of ../shared/data/enc and on the two NOAA cells
+   alone; N repeats, median ratios.
+2. floor: the rows our batch wrote, with the same geometry blobs, inserted by a bare loop of prepared
+   statements in one transaction, with the spatial indexes built afterwards in bulk.
+3. growth: the two NOAA cells converted again and again into one database, under new file names each
+   round; time per inserted row of the first and of the last round.
+4. memory: peak resident memory of converting the largest cell and the large synthetic grid cell, against
+   the file size (and against a conversion of nothing, to show the interpreter's own share).
+
+A benchmark, not a test: nothing is asserted.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ENC = Path(__file__).resolve().parents[1].parent / "shared" / "data" / "enc"
+NOAA = ENC / "noaa"
+GDAL_TUNED = ["-gt", "65536", "--config", "OGR_SQLITE_SYNCHRONOUS", "OFF", "--config", "OGR_SQLITE_JOURNAL", "MEMORY"]
+
+
+def resources() -> str:
+    from qorvel.cli import gdal_data_folder, with_trailing_separator
+
+    folder = gdal_data_folder()
+    if folder is None:
+        sys.exit("GDAL's catalogue files not found")
+    return with_trailing_separator(folder)
+
+
+def timed(command: list[str]) -> float:
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def ours(cells: list[str], database: Path) -> float:
+    return timed([sys.executable, "-m", "qorvel", "convert", str(database), *cells])
+
+
+def gdal(cells: list[str], database: Path, tuned: bool) -> float:
+    start = time.perf_counter()
+    for cell in cells:
+        command = ["ogr2ogr", "-f", "SQLite", "-dsco", "SPATIALITE=YES", "-append", str(database), cell]
+        subprocess.run(command + (GDAL_TUNED if tuned else []), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+    return time.perf_counter() - start
+
+
+def compare(label: str, cells: list[str], repeat: int) -> None:
+    if shutil.which("ogr2ogr") is None:
+        print("compare: ogr2ogr not found (Debian's gdal-bin)")
+        return
+    print(f"compare, {label}: {len(cells)} cells, {sum(Path(c).stat().st_size for c in cells) / 1e6:.2f} MB")
+    print(f"  {'run':>3}  {'qorvel':>8}  {'gdal default':>12}  {'gdal tuned':>10}  {'x default':>9}  {'x tuned':>7}")
+    to_default, to_tuned = [], []
+    for run in range(1, repeat + 1):
+        with tempfile.TemporaryDirectory() as folder:
+            ours_s = ours(cells, Path(folder) / "ours.sqlite")
+            default_s = gdal(cells, Path(folder) / "default.sqlite", tuned=False)
+            tuned_s = gdal(cells, Path(folder) / "tuned.sqlite", tuned=True)
+        to_default.append(default_s / ours_s)
+        to_tuned.append(tuned_s / ours_s)
+        print(f"  {run:>3}  {ours_s:>7.3f}s  {default_s:>11.3f}s  {tuned_s:>9.3f}s  {to_default[-1]:>8.1f}x  "
+              f"{to_tuned[-1]:>6.1f}x")
+    print(f"  median: {statistics.median(to_default):.1f}x faster than GDAL default, "
+          f"{statistics.median(to_tuned):.1f}x faster than GDAL tuned")
+
+
+def spatial(database: str):
+    """A read-write connection with SpatiaLite's functions."""
+    from qorvel.database import sqlite_with_extensions, with_spatialite
+
+    module = sqlite_with_extensions()
+    return with_spatialite(module.connect(database), module)
+
+
+def floor(cells: list[str]) -> None:
+    """Our batch against a bare insert of the same rows and blobs, indexes built after in bulk."""
+    with tempfile.TemporaryDirectory() as folder:
+        database = Path(folder) / "ours.sqlite"
+        ours_s = ours(cells, database)
+        source = spatial(str(database))
+        tables = [row[0] for row in source.execute(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%\\_10' ESCAPE '\\'")]
+        content = {}
+        for table in tables:
+            columns = [row[1] for row in source.execute(f"PRAGMA table_info({table})") if row[1] != "PK_UID"]
+            content[table] = (columns, source.execute(f"SELECT {', '.join(columns)} FROM {table}").fetchall())
+        source.close()
+        rows = sum(len(r) for _, r in content.values())
+
+        target = spatial(str(Path(folder) / "floor.sqlite"))
+        target.execute("SELECT InitSpatialMetadata(1)")
+        for table, (columns, _) in content.items():
+            declared = ", ".join(f"{c} BLOB" if c == "Geometry" else c for c in columns)
+            target.execute(f"CREATE TABLE {table} (PK_UID INTEGER PRIMARY KEY AUTOINCREMENT, {declared})")
+        target.commit()
+        start = time.perf_counter()
+        target.execute("BEGIN")
+        for table, (columns, values) in content.items():
+            marks = ", ".join("?" for _ in columns)
+            target.executemany(f"INSERT INTO {table} ({', '.join(columns)}) VALUES ({marks})", values)
+        for table in content:
+            target.execute(f"CREATE VIRTUAL TABLE idx_{table}_Geometry USING rtree(pkid, xmin, xmax, ymin, ymax)")
+            target.execute(f"INSERT INTO idx_{table}_Geometry SELECT ROWID, MbrMinX(Geometry), MbrMaxX(Geometry), "
+                           f"MbrMinY(Geometry), MbrMaxY(Geometry) FROM {table} WHERE Geometry IS NOT NULL")
+        target.commit()
+        floor_s = time.perf_counter() - start
+        target.close()
+    print(f"floor: {rows} rows; bare inserts and bulk indexes {floor_s:.3f} s; our whole batch {ours_s:.3f} s "
+          f"= {ours_s / floor_s:.2f}x the floor")
+
+
+def growth(rounds: int) -> None:
+    from qorvel import process_charts
+
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+    from convert_bench import rows_written, silenced_stdout
+
+    originals = sorted(NOAA.rglob("*.000"))
+    catalogue = resources()
+    per_row = []
+    with tempfile.TemporaryDirectory() as folder:
+        database = str(Path(folder) / "growth.sqlite")
+        before = 0
+        for round_number in range(1, rounds + 1):
+            copies = []
+            for index, cell in enumerate(originals):
+                copy = Path(folder) / f"G{round_number:03d}{index:03d}.000"
+                shutil.copyfile(cell, copy)
+                copies.append(str(copy))
+            start = time.perf_counter()
+            with silenced_stdout():
+                process_charts(database, copies, catalogue)
+            seconds = time.perf_counter() - start
+            total = rows_written(database)
+            per_row.append(seconds / (total - before))
+            before = total
+            for copy in copies:
+                os.remove(copy)
+            if round_number in (1, rounds) or round_number % 10 == 0:
+                print(f"  growth round {round_number:>3}: {total:>8} rows in the database, "
+                      f"{per_row[-1] * 1e6:7.1f} us per inserted row")
+    print(f"growth: {rounds} rounds; last round {per_row[-1] * 1e6:.1f} us/row, first {per_row[0] * 1e6:.1f} us/row, "
+          f"ratio {per_row[-1] / per_row[0]:.2f}")
+
+
+def peak_memory(cells: list[str]) -> int:
+    """Peak resident memory of a conversion in a child process, in bytes."""
+    code = ("import resource, sys; from qorvel import process_charts; "
+            "process_charts(sys.argv[1], sys.argv[3:], sys.argv[2]); "
+            "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)")
+    with tempfile.TemporaryDirectory() as folder:
+        result = subprocess.run([sys.executable, "-c", code, str(Path(folder) / "m.sqlite"), resources(), *cells],
+                                capture_output=True, text=True, check=True)
+    return int(result.stdout.strip().splitlines()[-1]) * 1024
+
+
+def memory() -> None:
+    from qorvel.samplecell import grid_cell
+
+    baseline = peak_memory([])
+    print(f"memory: converting nothing peaks at {baseline / 1e6:.1f} MB (interpreter, libraries, empty database)")
+    with tempfile.TemporaryDirectory() as folder:
+        grid = Path(folder) / "QVGRID01.000"
+        grid.write_bytes(grid_cell())
+        candidates = [max(ENC.rglob("*.000"), key=lambda p: p.stat().st_size)] if ENC.is_dir() else []
+        for cell in candidates + [grid]:
+            peak = peak_memory([str(cell)])
+            size = cell.stat().st_size
+            print(f"  {cell.name}: {size / 1e6:.2f} MB file; peak {peak / 1e6:.1f} MB = {peak / size:.1f}x the file, "
+                  f"{(peak - baseline) / 1e6:.1f} MB above converting nothing = {(peak - baseline) / size:.1f}x")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--repeat", type=int, default=3, help="repeats of the comparison")
+    parser.add_argument("--growth-rounds", type=int, default=50)
+    parser.add_argument("--only", choices=["compare", "floor", "growth", "memory"])
+    args = parser.parse_args()
+    everything = sorted(str(p) for p in ENC.rglob("*.000")) if ENC.is_dir() else []
+    noaa = sorted(str(p) for p in NOAA.rglob("*.000")) if NOAA.is_dir() else []
+    if not everything:
+        print(f"no cells at {ENC}: only the memory benchmark runs")
+    if everything and args.only in (None, "compare"):
+        compare("every base cell", everything, args.repeat)
+        compare("the NOAA cells", noaa, args.repeat)
+    if everything and args.only in (None, "floor"):
+        floor(everything)
+    if noaa and args.only in (None, "growth"):
+        growth(args.growth_rounds)
+    if args.only in (None, "memory"):
+        memory()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
