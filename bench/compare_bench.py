@@ -161,10 +161,11 @@ def growth(rounds: int) -> None:
 
 
 def peak_memory(cells: list[str]) -> int:
-    """Peak resident memory of a conversion in a child process, in bytes."""
-    code = ("import resource, sys; from qorvel import process_charts; "
+    """Peak resident memory of a conversion in a child process, in bytes. Read from VmHWM: a forked
+    child's ru_maxrss starts from its parent's peak on Linux."""
+    code = ("import sys; from qorvel import process_charts; "
             "process_charts(sys.argv[1], sys.argv[3:], sys.argv[2]); "
-            "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)")
+            "print([line.split()[1] for line in open('/proc/self/status') if line.startswith('VmHWM')][0])")
     with tempfile.TemporaryDirectory() as folder:
         result = subprocess.run([sys.executable, "-c", code, str(Path(folder) / "m.sqlite"), resources(), *cells],
                                 capture_output=True, text=True, check=True)
