@@ -46,7 +46,9 @@ def rows_written(database: str) -> int:
         return sum(connection.execute(f'SELECT count(*) FROM "{table}"').fetchone()[0] for table in tables)
 
 
-def measure(label: str, cells: list[str], resources: str, rounds: int) -> None:
+def best_of(rounds: int, convert, cells: list[str], resources: str, count_rows) -> tuple[float, int]:
+    """The best time of `rounds` runs of convert(database, cells, resources), each into a fresh
+    database, and the rows that count_rows(database) finds after the last run."""
     best = None
     rows = 0
     for _ in range(rounds):
@@ -54,10 +56,15 @@ def measure(label: str, cells: list[str], resources: str, rounds: int) -> None:
             database = str(Path(folder) / "bench.sqlite")
             start = time.perf_counter()
             with silenced_stdout():
-                process_charts(database, cells, resources)
+                convert(database, cells, resources)
             seconds = time.perf_counter() - start
-            rows = rows_written(database)
+            rows = count_rows(database)
         best = seconds if best is None else min(best, seconds)
+    return best, rows
+
+
+def measure(label: str, cells: list[str], resources: str, rounds: int) -> None:
+    best, rows = best_of(rounds, process_charts, cells, resources, rows_written)
     size = sum(Path(c).stat().st_size for c in cells) / 1e6
     print(f"{label:<28} {len(cells):>3} cells {size:7.2f} MB {rows:>8} rows  {best:7.3f} s  "
           f"{len(cells) / best:8.2f} cells/s  {rows / best:10.0f} rows/s")

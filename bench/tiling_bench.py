@@ -14,7 +14,6 @@ import argparse
 import sqlite3
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 from qorvel import write_tiled_areas
@@ -22,7 +21,7 @@ from qorvel.cli import gdal_data_folder, with_trailing_separator
 from qorvel.samplecell import wide_area_cell
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from convert_bench import NOAA, silenced_stdout  # noqa: E402
+from convert_bench import NOAA, best_of  # noqa: E402
 
 
 def tiled_rows(database: str) -> int:
@@ -32,17 +31,7 @@ def tiled_rows(database: str) -> int:
 
 
 def measure(label: str, cells: list[str], resources: str, rounds: int) -> None:
-    best = None
-    rows = 0
-    for _ in range(rounds):
-        with tempfile.TemporaryDirectory() as folder:
-            database = str(Path(folder) / "tiles.sqlite")
-            start = time.perf_counter()
-            with silenced_stdout():
-                write_tiled_areas(database, cells, resources)
-            seconds = time.perf_counter() - start
-            rows = tiled_rows(database)
-        best = seconds if best is None else min(best, seconds)
+    best, rows = best_of(rounds, write_tiled_areas, cells, resources, tiled_rows)
     print(f"{label:<36} {rows:>7} tile rows  {best:8.3f} s")
 
 

@@ -38,9 +38,7 @@ std::string LineNameText(const RuleInput& input, const std::string& acronym) {
 void DBHandler_Spatialite::ProcessLineCommonML() {
     TableWriter writer(*this, "LINE_COMMON_ML_", kLineColumns);
     if (!writer.Prepared()) return;
-    int64_t candidates = 0;
-    for (const auto& entry : chart->lineFeatures) candidates += static_cast<int64_t>(entry.second.size());
-    writer.ExpectRows(candidates);
+    writer.ExpectRows(FeatureCount(chart->lineFeatures));
     for (const auto& [objl, group] : chart->lineFeatures) {
         const std::string acronym = ClassAcronym(*chart, objl);
         for (const LineFeature& line : group) {

@@ -96,9 +96,7 @@ PointValues ValuesOf(const RuleInput& input, const std::string& acronym) {
 void DBHandler_Spatialite::ProcessPointCommonIcon() {
     TableWriter writer(*this, "POINT_COMMON_ICON_", kIconColumns);
     if (!writer.Prepared()) return;
-    int64_t candidates = 0;
-    for (const auto& entry : chart->pointFeatures) candidates += static_cast<int64_t>(entry.second.size());
-    writer.ExpectRows(candidates);
+    writer.ExpectRows(FeatureCount(chart->pointFeatures));
     for (auto& [objl, group] : chart->pointFeatures) {
         const std::string acronym = ClassAcronym(*chart, objl);
         if (acronym == "SOUNDG") continue;
