@@ -123,10 +123,6 @@ void processCharts(const std::string& dbPath, const std::vector<std::string>& ch
     processChartsWith(handler, dbPath, chartFiles, resourceFolder);
 }
 
-}  // namespace qorvel
-
-namespace qorvel {
-
 void writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                      const std::string& resourceFolder) {
     DBHandler_Spatialite handler;
