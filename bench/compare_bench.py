@@ -34,12 +34,10 @@ GDAL_TUNED = ["-gt", "65536", "--config", "OGR_SQLITE_SYNCHRONOUS", "OFF", "--co
 
 
 def resources() -> str:
-    from qorvel.cli import gdal_data_folder, with_trailing_separator
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+    from convert_bench import catalogue_folder
 
-    folder = gdal_data_folder()
-    if folder is None:
-        sys.exit("GDAL's catalogue files not found")
-    return with_trailing_separator(folder)
+    return catalogue_folder()
 
 
 def timed(command: list[str]) -> float:

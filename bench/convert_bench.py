@@ -39,6 +39,14 @@ def silenced_stdout():
             os.close(saved)
 
 
+def catalogue_folder() -> str:
+    """GDAL's data folder with its trailing separator; exits when it cannot be found."""
+    folder = gdal_data_folder()
+    if folder is None:
+        sys.exit("GDAL's catalogue files not found")
+    return with_trailing_separator(folder)
+
+
 def rows_written(database: str) -> int:
     with sqlite3.connect(database) as connection:
         tables = [row[0] for row in connection.execute(
@@ -75,12 +83,7 @@ def main() -> int:
     parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--grid", type=int, default=100, help="the synthetic cell has GRID x GRID depth areas")
     args = parser.parse_args()
-    folder = gdal_data_folder()
-    if folder is None:
-        print("GDAL's catalogue files not found", file=sys.stderr)
-        return 2
-    resources = with_trailing_separator(folder)
-
+    resources = catalogue_folder()
     if NOAA.is_dir():
         measure("NOAA US5BOSDC + US5HA57M", sorted(str(p) for p in NOAA.rglob("*.000")), resources, args.rounds)
     else:

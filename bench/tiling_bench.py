@@ -17,11 +17,10 @@ import tempfile
 from pathlib import Path
 
 from qorvel import write_tiled_areas
-from qorvel.cli import gdal_data_folder, with_trailing_separator
 from qorvel.samplecell import wide_area_cell
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from convert_bench import NOAA, best_of  # noqa: E402
+from convert_bench import NOAA, best_of, catalogue_folder  # noqa: E402
 
 
 def tiled_rows(database: str) -> int:
@@ -39,11 +38,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
-    folder = gdal_data_folder()
-    if folder is None:
-        print("GDAL's catalogue files not found", file=sys.stderr)
-        return 2
-    resources = with_trailing_separator(folder)
+    resources = catalogue_folder()
     if NOAA.is_dir():
         measure("NOAA US5BOSDC + US5HA57M", sorted(str(p) for p in NOAA.rglob("*.000")), resources, args.rounds)
     with tempfile.TemporaryDirectory() as folder:

@@ -7,11 +7,6 @@ namespace qorvel {
 
 namespace {
 
-constexpr int32_t kDEPARE = 42;
-constexpr int32_t kDRGARE = 46;
-constexpr int32_t kLNDARE = 71;
-constexpr int32_t kOBSTRN = 86;
-
 constexpr char kDepthColumns[] =
     " (CHARTID, RCID, OBJL, DRVAL1, DRVAL2, Geometry)         SELECT ?, ?, ?, ?, ?, ?         WHERE NOT EXISTS "
     "(SELECT 1 FROM ";

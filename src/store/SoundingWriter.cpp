@@ -10,8 +10,6 @@ namespace qorvel {
 
 namespace {
 
-constexpr int32_t kSOUNDG = 129;
-
 constexpr char kSoundingColumns[] =
     " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, Geometry)         SELECT ?, ?, ?, ?, ?, ?         WHERE NOT EXISTS "
     "(SELECT 1 FROM ";

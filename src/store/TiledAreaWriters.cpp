@@ -2,15 +2,11 @@
 #include "catalogue/AttributeAccess.h"
 #include "catalogue/AttributeNumbers.h"
 #include "store/AreaWriter.h"
-#include "store/SlotStatement.h"
 #include "store/Tiling.h"
 
 namespace qorvel {
 
 namespace {
-
-constexpr int32_t kDEPARE = 42;
-constexpr int32_t kLNDARE = 71;
 
 constexpr char kTiledDepthColumns[] =
     " (CHARTID, RCID, OBJL, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, Geometry)  \t\tSELECT ?, ?, ?, ?, ?, ?, ?, ?, ? "

@@ -6,6 +6,13 @@
 
 namespace qorvel {
 
+// Object class codes of the single-class writers.
+constexpr int32_t kDEPARE = 42;  // depth area
+constexpr int32_t kDRGARE = 46;  // dredged area
+constexpr int32_t kLNDARE = 71;  // land area
+constexpr int32_t kOBSTRN = 86;  // obstruction
+constexpr int32_t kSOUNDG = 129; // sounding
+
 // RUIN of a feature that a later record deleted: no writer writes it.
 constexpr int32_t kDeleted = 2;
 
