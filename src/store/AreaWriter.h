@@ -7,8 +7,6 @@
 #include "store/Writers.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace qorvel {
 
@@ -25,17 +23,10 @@ void WriteAreas(DBHandler_Spatialite& handler, const char* tablePrefix, const ch
     TableWriter writer(handler, tablePrefix, columnPiece);
     if (!writer.Prepared()) return;
     const Chart& chart = *handler.chart;
-    std::vector<std::pair<const std::vector<AreaFeature>*, std::string>> taken;
-    int64_t candidates = 0;
     for (const auto& [objl, group] : chart.areaFeatures) {
-        std::string acronym = ClassAcronym(chart, objl);
+        const std::string acronym = ClassAcronym(chart, objl);
         if (!takes(objl, acronym)) continue;
-        candidates += static_cast<int64_t>(group.size());
-        taken.emplace_back(&group, std::move(acronym));
-    }
-    writer.ExpectRows(candidates);
-    for (const auto& [group, acronym] : taken) {
-        for (const AreaFeature& area : *group) {
+        for (const AreaFeature& area : group) {
             if (area.ruin == kDeleted) continue;
             GeomColl geometry = NewGeomColl();
             convert(chart.edges, area, geometry.get());

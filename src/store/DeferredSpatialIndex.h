@@ -1,21 +1,23 @@
 // A table's spatial index filled in one pass at the end of a writer instead of row by row.
 #pragma once
 
+#include "store/Geometry.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace qorvel {
 
-// Inside an open transaction, Defer holds back the per-row triggers of a geometry column that
-// keep its R-tree and its last-insert time up to date, and Finish adds the index entries of every
-// row inserted meanwhile (the same single-precision bounds as the trigger's), sets the time once
-// and restores the triggers from their stored text. All of it belongs to the caller's
-// transaction: a crash before COMMIT leaves the table, its index and its triggers as they were.
-// Dropping and restoring triggers costs a few schema changes, so callers defer only once a
-// writer has shown that it writes many rows.
+// Inside an open transaction, Defer switches the connection's triggers off, so that SpatiaLite's
+// per-row triggers of a geometry table (R-tree entry, last-insert time, geometry constraint) do
+// not run for each row; Finish switches them back on, adds the index entries of every row
+// inserted meanwhile (the same single-precision bounds as the trigger's) and sets the time once.
+// Nothing is stored by the switch itself: a crash before COMMIT leaves the table and its index as
+// they were, and the schema is never touched. A table with any trigger other than SpatiaLite's
+// own for inserts keeps its triggers, and a blob that the constraint trigger might refuse brings
+// the triggers back before its row (Admits), so the rows and their errors stay what they were.
 class DeferredSpatialIndex {
 public:
     DeferredSpatialIndex(sqlite3* db, std::string table) : db_(db), table_(std::move(table)) {}
@@ -25,21 +27,33 @@ public:
 
     // Holds back the triggers from here on; does nothing outside a transaction or a second time.
     void Defer();
-    // Adds the index entries of the rows inserted since Defer and restores the triggers; runs once.
+    bool Deferred() const { return deferred_ && !finished_; }
+    // Whether the constraint trigger would surely accept the blob (NULL included): the column's
+    // exact geometry type and SRID in a well-formed header.
+    bool Admits(const GeometryBlob& blob) const;
+    // To be called after each row that the statement inserted.
+    void RowInserted();
+    // Triggers back on; the index entries and time of the rows inserted since Defer. Runs once.
     void Finish();
 
 private:
-    struct HeldTrigger {
-        std::string name;
-        std::string sql;
+    struct InsertTriggers {
+        bool index = false;       // "gii_<table>_Geometry"
+        bool time = false;        // "tmi_<table>_Geometry"
+        bool constraint = false;  // "ggi_<table>_Geometry"
+        bool unknown = false;     // any other trigger of the table
     };
+    InsertTriggers ReadTriggers() const;
+    void ReadDeclaredGeometry();
 
     sqlite3* db_;
     std::string table_;
-    int64_t lastRowBefore_ = 0;
-    bool indexHeld_ = false;
-    bool timeHeld_ = false;
-    std::vector<HeldTrigger> held_;
+    InsertTriggers triggers_;
+    int declaredType_ = -1;
+    int declaredSrid_ = -1;
+    int triggersWereOn_ = 1;
+    int64_t firstRowInserted_ = 0;
+    bool anyRowInserted_ = false;
     bool deferred_ = false;
     bool finished_ = false;
 };

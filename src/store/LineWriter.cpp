@@ -38,7 +38,6 @@ std::string LineNameText(const RuleInput& input, const std::string& acronym) {
 void DBHandler_Spatialite::ProcessLineCommonML() {
     TableWriter writer(*this, "LINE_COMMON_ML_", kLineColumns);
     if (!writer.Prepared()) return;
-    writer.ExpectRows(FeatureCount(chart->lineFeatures));
     for (const auto& [objl, group] : chart->lineFeatures) {
         const std::string acronym = ClassAcronym(*chart, objl);
         for (const LineFeature& line : group) {

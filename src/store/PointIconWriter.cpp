@@ -96,7 +96,6 @@ PointValues ValuesOf(const RuleInput& input, const std::string& acronym) {
 void DBHandler_Spatialite::ProcessPointCommonIcon() {
     TableWriter writer(*this, "POINT_COMMON_ICON_", kIconColumns);
     if (!writer.Prepared()) return;
-    writer.ExpectRows(FeatureCount(chart->pointFeatures));
     for (auto& [objl, group] : chart->pointFeatures) {
         const std::string acronym = ClassAcronym(*chart, objl);
         if (acronym == "SOUNDG") continue;

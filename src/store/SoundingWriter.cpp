@@ -27,12 +27,6 @@ void DBHandler_Spatialite::ProcessPointSOUNDG() {
     if (!writer.Prepared()) return;
     const auto group = chart->pointFeatures.find(kSOUNDG);
     if (group == chart->pointFeatures.end()) return;
-    int64_t candidates = 0;
-    for (const PointFeature& feature : group->second) {
-        const std::vector<Sounding>* soundings = SoundingsOf(*chart, feature);
-        if (soundings != nullptr) candidates += static_cast<int64_t>(soundings->size());
-    }
-    writer.ExpectRows(candidates);
     for (const PointFeature& feature : group->second) {
         if (feature.ruin == kDeleted) continue;
         const std::vector<Sounding>* soundings = SoundingsOf(*chart, feature);

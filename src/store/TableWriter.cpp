@@ -4,14 +4,6 @@
 
 namespace qorvel {
 
-namespace {
-
-// About where holding the triggers back (some schema changes) starts to cost less than the per-row
-// trigger work it saves.
-constexpr int64_t kRowsBeforeDeferringIndex = 64;
-
-}  // namespace
-
 std::string LevelTableName(const DBHandler_Spatialite& handler, const std::string& prefix) {
     return prefix + std::to_string(handler.chart->level);
 }
@@ -21,6 +13,8 @@ TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& table
     : handler_(handler), spatialIndex_(handler.db, LevelTableName(handler, tablePrefix)) {
     const std::string table = LevelTableName(handler, tablePrefix);
     sqlite3_exec(handler_.db, "BEGIN", nullptr, nullptr, nullptr);
+    // Before preparing, so that the statement is compiled without the per-row triggers.
+    spatialIndex_.Defer();
     const std::string sql =
         "INSERT INTO " + table + columnPiece + table + " WHERE CHARTID = " + handler_.chartUidText + keyTail;
     if (sqlite3_prepare_v2(handler_.db, sql.c_str(), static_cast<int>(sql.size()), &handler_.stmt, nullptr) !=
@@ -38,10 +32,6 @@ TableWriter::~TableWriter() {
     sqlite3_exec(handler_.db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void TableWriter::ExpectRows(int64_t rows) {
-    if (rows >= kRowsBeforeDeferringIndex) spatialIndex_.Defer();
-}
-
 void TableWriter::NewRow() {
     sqlite3_reset(handler_.stmt);
     sqlite3_clear_bindings(handler_.stmt);
@@ -56,18 +46,16 @@ void TableWriter::BindText(int index, const std::string& value) {
 }
 
 void TableWriter::BindGeometry(int index, const GeometryBlob& blob) {
+    // A blob the geometry constraint might refuse goes through the triggers, as every row did
+    // before: the statement prepares itself anew with them.
+    if (spatialIndex_.Deferred() && !spatialIndex_.Admits(blob)) spatialIndex_.Finish();
     if (!blob.empty()) sqlite3_bind_blob(handler_.stmt, index, blob.data(), blob.size(), SQLITE_STATIC);
 }
 
 void TableWriter::Step() {
     const int result = sqlite3_step(handler_.stmt);
     if (result != SQLITE_ROW && result != SQLITE_DONE) std::printf("sqlite3_step() error: %s\n", sqlite3_errmsg(handler_.db));
-    // A writer of many rows fills its spatial index in one pass at the end (the insert statement
-    // prepares itself anew after the triggers change); a short one keeps the per-row triggers.
-    // This catches the writers that offered more rows than they expected.
-    if (result == SQLITE_DONE && sqlite3_changes(handler_.db) > 0 && ++rowsInserted_ == kRowsBeforeDeferringIndex) {
-        spatialIndex_.Defer();
-    }
+    if (result == SQLITE_DONE && sqlite3_changes(handler_.db) > 0) spatialIndex_.RowInserted();
 }
 
 }  // namespace qorvel

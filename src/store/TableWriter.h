@@ -1,5 +1,6 @@
 // The protocol every table writer follows: one transaction, one prepared
 // insert-if-absent statement in the handler's slot, one reset-bind-step cycle per row.
+// The spatial index of the rows is filled in one pass before the commit.
 #pragma once
 
 #include "store/DBHandler_Spatialite.h"
@@ -26,10 +27,6 @@ public:
 
     bool Prepared() const { return handler_.stmt != nullptr; }
 
-    // The number of rows the writer is about to offer; enough of them and the spatial index is
-    // filled in one pass at the end from the first row on.
-    void ExpectRows(int64_t rows);
-
     // Starts a row: resets the statement and clears its bindings.
     void NewRow();
     void BindInt(int index, int64_t value);
@@ -43,7 +40,6 @@ public:
 private:
     DBHandler_Spatialite& handler_;
     DeferredSpatialIndex spatialIndex_;
-    int64_t rowsInserted_ = 0;
 };
 
 // The output table of the bound chart: prefix and level, as "AREA_DEPARE_10".

@@ -30,14 +30,6 @@ struct RuleInput;
 // 30") in place of its name; a fixed bridge without a name shows its clearance ("clr 12").
 std::string BridgeNameText(const RuleInput& input, std::string name);
 
-// The features of a feature map, all classes: what a writer of every class is about to offer.
-template <class FeatureMap>
-int64_t FeatureCount(const FeatureMap& features) {
-    int64_t count = 0;
-    for (const auto& entry : features) count += static_cast<int64_t>(entry.second.size());
-    return count;
-}
-
 // Soundings of one feature that fit its keys RCID x 10000 + i without reaching the next RCID's.
 constexpr int64_t kSoundingsPerKeyRange = 10000;
 

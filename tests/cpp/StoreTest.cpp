@@ -2,6 +2,9 @@
 #include "store/AreaGeometry.h"
 #include "store/ChartLevelTables.h"
 #include "store/DBHandler_Spatialite.h"
+#include "store/DeferredSpatialIndex.h"
+#include "store/Geometry.h"
+#include "store/TableWriter.h"
 #include "store/Tiling.h"
 #include "store/Writers.h"
 
@@ -468,8 +471,14 @@ std::string Triggers(sqlite3* db) {
     return all;
 }
 
-TEST_F(Store, SpatialIndexOfLargeWritersHoldsTheEntriesTheTriggersWouldMake) {
-    // 300 soundings (deferred), then a short writer (per-row triggers), on a database with rows already.
+bool TriggersOn(sqlite3* db) {
+    int on = -1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
+    return on == 1;
+}
+
+TEST_F(Store, SpatialIndexHoldsTheEntriesTheTriggersWouldMake) {
+    // Writers of many rows and of one, on a database with rows already.
     std::vector<std::pair<testing::Coordinate, int32_t>> soundings;
     for (int i = 0; i < 300; ++i) soundings.push_back({{423000000 + i * 1001, -705000000 - i * 997}, i});
     CellBuilder first = SquareCell();
@@ -490,6 +499,107 @@ TEST_F(Store, SpatialIndexOfLargeWritersHoldsTheEntriesTheTriggersWouldMake) {
     EXPECT_EQ(One(handler.db, "SELECT last_insert IS NOT NULL FROM geometry_columns_time WHERE "
                               "f_table_name = 'point_soundg_10'"),
               "1");
+    // The connection's triggers are back on: a row inserted by anyone else is indexed by them.
+    EXPECT_TRUE(TriggersOn(handler.db));
+    Query(handler.db, "INSERT INTO POINT_SOUNDG_10 (CHARTID, RCID, Geometry) VALUES (99, 1, "
+                      "MakePointZ(1.5, 2.5, 3.5, 4326))");
+    EXPECT_EQ(IndexDifference(handler.db, "POINT_SOUNDG_10"), "0 0 of 601");
+}
+
+// A SpatiaLite blob of one geometry, with its declared type and SRID.
+GeometryBlob BlobOf(int declaredType, int srid) {
+    GeomColl geometry = NewGeomColl();
+    geometry->Srid = srid;
+    geometry->DeclaredType = declaredType;
+    if (declaredType == GAIA_POINT) {
+        gaiaAddPointToGeomColl(geometry.get(), 1.0, 2.0);
+    } else {
+        gaiaPolygonPtr polygon = gaiaAddPolygonToGeomColl(geometry.get(), 4, 0);
+        const double ring[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
+        for (int i = 0; i < 4; ++i) gaiaSetPoint(polygon->Exterior->Coords, i, ring[i][0], ring[i][1]);
+    }
+    return GeometryBlob::Encode(std::move(geometry));
+}
+
+TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
+    auto chart = Load(testing::SampleCellBytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+    }
+    sqlite3_exec(handler.db, "BEGIN", nullptr, nullptr, nullptr);
+    {
+        DeferredSpatialIndex index(handler.db, "AREA_DEPARE_10");
+        index.Defer();
+        EXPECT_TRUE(index.Deferred());
+        EXPECT_FALSE(TriggersOn(handler.db));
+        const struct {
+            int type;
+            int srid;
+            bool admitted;
+        } blobs[] = {{GAIA_POLYGON, 4326, true}, {GAIA_MULTIPOLYGON, 4326, false}, {GAIA_POINT, 4326, false},
+                     {GAIA_POLYGON, 3857, false}};
+        for (const auto& blob : blobs) {
+            EXPECT_EQ(index.Admits(BlobOf(blob.type, blob.srid)), blob.admitted) << blob.type << " " << blob.srid;
+        }
+        EXPECT_TRUE(index.Admits(GeometryBlob()));
+        index.Finish();
+        EXPECT_TRUE(TriggersOn(handler.db));
+    }
+    sqlite3_exec(handler.db, "COMMIT", nullptr, nullptr, nullptr);
+
+    // Outside a transaction, or on a table with a trigger of someone else's, nothing is held back.
+    DeferredSpatialIndex outside(handler.db, "AREA_DEPARE_10");
+    outside.Defer();
+    EXPECT_FALSE(outside.Deferred());
+    Query(handler.db, "CREATE TABLE audit (rcid INTEGER)");
+    Query(handler.db, "CREATE TRIGGER audit_depare AFTER INSERT ON AREA_DEPARE_10 BEGIN "
+                      "INSERT INTO audit VALUES (NEW.RCID); END");
+    sqlite3_exec(handler.db, "BEGIN", nullptr, nullptr, nullptr);
+    {
+        DeferredSpatialIndex audited(handler.db, "AREA_DEPARE_10");
+        audited.Defer();
+        EXPECT_FALSE(audited.Deferred());
+        EXPECT_TRUE(TriggersOn(handler.db));
+    }
+    sqlite3_exec(handler.db, "COMMIT", nullptr, nullptr, nullptr);
+    handler.ProcessAreaDEPARE();
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM audit"), One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"));
+    EXPECT_NE(One(handler.db, "SELECT count(*) FROM audit"), "0");
+}
+
+TEST_F(Store, BlobTheConstraintRefusesMeetsTheTriggersAsBefore) {
+    // Rows 1 and 3 fit the column, row 2 doesn't: SpatiaLite's constraint trigger rolls back the
+    // writer's transaction at row 2 (row 1 with it), and row 3 is then written on its own.
+    auto chart = Load(testing::SampleCellBytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+    }
+    StdoutCapture capture;
+    {
+        TableWriter writer(handler, "AREA_DEPARE_", " (CHARTID, RCID, Geometry) SELECT ?, ?, ? WHERE NOT EXISTS "
+                                                    "(SELECT 1 FROM ");
+        ASSERT_TRUE(writer.Prepared());
+        const int types[] = {GAIA_POLYGON, GAIA_POINT, GAIA_POLYGON};
+        for (int rcid = 1; rcid <= 3; ++rcid) {
+            const GeometryBlob blob = BlobOf(types[rcid - 1], 4326);
+            writer.NewRow();
+            writer.BindInt(1, handler.chartUid);
+            writer.BindInt(2, rcid);
+            writer.BindGeometry(3, blob);
+            writer.BindInt(4, rcid);
+            writer.Step();
+        }
+    }
+    EXPECT_EQ(capture.text(), "sqlite3_step() error: AREA_DEPARE_10.Geometry violates Geometry constraint "
+                              "[geom-type or SRID not allowed]\n");
+    EXPECT_EQ(Query(handler.db, "SELECT RCID FROM AREA_DEPARE_10"), (Rows{{"3"}}));
+    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 1");
+    EXPECT_TRUE(TriggersOn(handler.db));
+    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
 }
 
 TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
