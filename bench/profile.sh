@@ -7,7 +7,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PY="$ROOT/.venv/bin/python"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_PROFILE:-}" ] && cp "$work/callgrind.out" "$KEEP_PROFILE"; rm -rf "$work"' EXIT
 cells=("$@")
 if [ "${#cells[@]}" -eq 0 ]; then
   mapfile -t cells < <(find "$ROOT/../shared/data/enc/noaa" -name '*.000' | sort)

@@ -15,6 +15,8 @@ void BindName(sqlite3_stmt* statement, int index, const std::string& name) {
 void DBHandler_Spatialite::BindChart(Chart& boundChart) {
     chart = &boundChart;
     floatingAids.clear();
+    // Here rather than at opening: a batch that stops before its first chart changes nothing.
+    journal.UseWriteAheadLog(db);
     sqlite3_exec(db,
                  "CREATE TABLE IF NOT EXISTS CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
                  "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER)",

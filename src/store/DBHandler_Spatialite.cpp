@@ -38,6 +38,7 @@ void DBHandler_Spatialite::ProcessAreaCustomize() {
 }
 
 void DBHandler_Spatialite::CloseDatabase() {
+    journal.RestoreRollbackJournal(db);
     sqlite3_close(db);
     db = nullptr;
     spatialite_cleanup_ex(splCache);

@@ -1,6 +1,7 @@
 // The SpatiaLite implementation of the output database.
 #pragma once
 
+#include "store/BatchJournal.h"
 #include "store/DBH_Base.h"
 
 #include <sqlite3.h>
@@ -49,6 +50,7 @@ public:
     void* splCache = nullptr;
     sqlite3_stmt* stmt = nullptr;
     std::vector<PointFeature> floatingAids;
+    BatchJournal journal;
 };
 
 }  // namespace qorvel

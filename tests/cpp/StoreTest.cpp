@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -750,6 +754,106 @@ TEST(StoreBatch, TheChartAfterAFailedConversionIsWrittenNormally) {
     EXPECT_EQ(Query(db, "SELECT CHARTID, RCID, DRVAL1 FROM AREA_DEPARE_10"), (Rows{{"2", "1", "3.0"}}));
     sqlite3_close(db);
     fs::remove_all(dir);
+}
+
+// A folder with a two-class catalogue and depth-area cells, for whole batches.
+class BatchFolder {
+public:
+    BatchFolder() {
+        char pattern[] = "/tmp/qorvel-journal-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        fs::create_directory(dir_ / "res");
+        std::ofstream(dir_ / "res" / "s57objectclasses.csv") << "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,\n";
+        std::ofstream(dir_ / "res" / "s57attributes.csv") << "Code,Attribute,Acronym\n87,Depth,DRVAL1,\n";
+    }
+    ~BatchFolder() { fs::remove_all(dir_); }
+
+    // A cell of one depth area, written under the name.
+    std::string Cell(const std::string& name) const {
+        CellBuilder cell = SquareCell();
+        cell.Feature({1, 3, 42, 1, {{87, "3"}}, kTriangle, {}});
+        std::ofstream(dir_ / name, std::ios::binary) << cell.Bytes();
+        return (dir_ / name).string();
+    }
+    std::string Database() const { return (dir_ / "out.sqlite").string(); }
+    std::string Resources() const { return (dir_ / "res").string() + "/"; }
+    bool HasFile(const std::string& suffix) const { return fs::exists(Database() + suffix); }
+    void Convert(const std::vector<std::string>& cells) const {
+        StdoutCapture quiet;
+        testing::CerrCapture quietToo;
+        processCharts(Database(), cells, Resources());
+    }
+    std::string Ask(const std::string& sql) const {
+        sqlite3* db = nullptr;
+        sqlite3_open(Database().c_str(), &db);
+        const std::string answer = One(db, sql);
+        sqlite3_close(db);
+        return answer;
+    }
+
+private:
+    fs::path dir_;
+};
+
+TEST_F(Store, WritersCommitThroughTheWriteAheadLog) {
+    auto chart = Load(testing::SampleCellBytes());
+    EXPECT_EQ(One(handler.db, "PRAGMA journal_mode"), "delete");
+    Write(*chart);
+    EXPECT_EQ(One(handler.db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(One(handler.db, "PRAGMA synchronous"), "2");  // FULL: every commit reaches the disk
+}
+
+TEST(StoreBatch, RollbackJournalIsGivenBackWhenTheBatchCloses) {
+    BatchFolder folder;
+    folder.Convert({folder.Cell("ONE00001.000")});
+    EXPECT_EQ(folder.Ask("PRAGMA journal_mode"), "delete");
+    EXPECT_FALSE(folder.HasFile("-wal"));
+    EXPECT_FALSE(folder.HasFile("-shm"));
+    EXPECT_EQ(folder.Ask("SELECT count(*) FROM AREA_DEPARE_10"), "1");
+}
+
+TEST(StoreBatch, DatabaseTheUserKeepsInWalModeStaysInIt) {
+    BatchFolder folder;
+    EXPECT_EQ(folder.Ask("PRAGMA journal_mode = WAL"), "wal");
+    folder.Convert({folder.Cell("ONE00001.000")});
+    EXPECT_EQ(folder.Ask("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(folder.Ask("SELECT count(*) FROM AREA_DEPARE_10"), "1");
+}
+
+TEST(StoreBatch, BatchThatDiesKeepsItsCommitsInADatabaseThatStillOpens) {
+    BatchFolder folder;
+    const std::string first = folder.Cell("ONE00001.000");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Dies after the depth areas are committed, without closing anything.
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        DBHandler_Spatialite dying;
+        dying.OpenDatabase(folder.Database());
+        Chart chart;
+        chart.LoadCodeNameSystem(folder.Resources());
+        chart.S57Load(first);
+        chart.SetupFeatures();
+        chart.level = 10;
+        dying.BindChart(chart);
+        dying.InitChartLevelTables();
+        dying.ProcessAreaDEPARE();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(folder.HasFile("-wal"));
+    EXPECT_EQ(folder.Ask("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(folder.Ask("SELECT count(*) FROM AREA_DEPARE_10"), "1");
+    EXPECT_EQ(folder.Ask("PRAGMA journal_mode"), "wal");
+
+    // Such a database can't be told from one its user keeps in WAL mode: the next batch leaves
+    // the mode alone and adds its rows.
+    folder.Convert({folder.Cell("TWO00001.000")});
+    EXPECT_EQ(folder.Ask("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(folder.Ask("SELECT count(*) FROM AREA_DEPARE_10"), "2");
 }
 
 // Ring assembly from edges given directly in degrees.
