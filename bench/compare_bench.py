@@ -120,8 +120,30 @@ def floor(cells: list[str]) -> None:
         target.commit()
         floor_s = time.perf_counter() - start
         target.close()
+    conversion_s = conversion_alone(cells)
     print(f"floor: {rows} rows; bare inserts and bulk indexes {floor_s:.3f} s; our whole batch {ours_s:.3f} s "
           f"= {ours_s / floor_s:.2f}x the floor")
+    print(f"  like for like, without what the floor leaves out (interpreter, import, spatial metadata, tables): "
+          f"our conversion {conversion_s:.3f} s = {conversion_s / floor_s:.2f}x the floor")
+
+
+def conversion_alone(cells: list[str]) -> float:
+    """process_charts in this process, into a database that already has its metadata and tables."""
+    from qorvel import process_charts
+    from qorvel.samplecell import write_sample_cells
+
+    sys.path.insert(0, str(Path(__file__).resolve().parent))
+    from convert_bench import silenced_stdout
+
+    catalogue = resources()
+    with tempfile.TemporaryDirectory() as folder:
+        database = str(Path(folder) / "ready.sqlite")
+        write_sample_cells(str(Path(folder) / "warm"), 1)
+        with silenced_stdout():
+            process_charts(database, sorted(str(p) for p in Path(folder, "warm").glob("*.000")), catalogue)
+            start = time.perf_counter()
+            process_charts(database, cells, catalogue)
+            return time.perf_counter() - start
 
 
 def growth(rounds: int) -> None:

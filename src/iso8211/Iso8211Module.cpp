@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace qorvel {
 
@@ -132,8 +133,10 @@ Iso8211Record* Iso8211Module::NextRecord() {
 }
 
 Iso8211FieldDefn* Iso8211Module::LookupFieldDefn(const char* fieldTag) const {
+    // Every field of every record is looked up here: compare lengths and bytes, not strings.
+    const size_t length = std::strlen(fieldTag);
     for (const auto& defn : fieldDefns) {
-        if (defn->tag == fieldTag) return defn.get();
+        if (defn->tag.size() == length && std::memcmp(defn->tag.data(), fieldTag, length) == 0) return defn.get();
     }
     for (const auto& defn : fieldDefns) {
         if (SameIgnoringAsciiCase(defn->tag, fieldTag)) return defn.get();

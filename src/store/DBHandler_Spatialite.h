@@ -3,6 +3,7 @@
 
 #include "store/BatchJournal.h"
 #include "store/DBH_Base.h"
+#include "store/InsertTriggers.h"
 
 #include <sqlite3.h>
 
@@ -51,6 +52,7 @@ public:
     sqlite3_stmt* stmt = nullptr;
     std::vector<PointFeature> floatingAids;
     BatchJournal journal;
+    InsertTriggerCache insertTriggers;
 };
 
 }  // namespace qorvel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/Geometry.h"
+#include "store/InsertTriggers.h"
 
 #include <sqlite3.h>
 
@@ -20,7 +21,8 @@ namespace qorvel {
 // the triggers back before its row (Admits), so the rows and their errors stay what they were.
 class DeferredSpatialIndex {
 public:
-    DeferredSpatialIndex(sqlite3* db, std::string table) : db_(db), table_(std::move(table)) {}
+    DeferredSpatialIndex(sqlite3* db, std::string table, InsertTriggerCache& triggerCache)
+        : db_(db), table_(std::move(table)), triggerCache_(triggerCache) {}
     ~DeferredSpatialIndex();
     DeferredSpatialIndex(const DeferredSpatialIndex&) = delete;
     DeferredSpatialIndex& operator=(const DeferredSpatialIndex&) = delete;
@@ -37,20 +39,10 @@ public:
     void Finish();
 
 private:
-    struct InsertTriggers {
-        bool index = false;       // "gii_<table>_Geometry"
-        bool time = false;        // "tmi_<table>_Geometry"
-        bool constraint = false;  // "ggi_<table>_Geometry"
-        bool unknown = false;     // any other trigger of the table
-    };
-    InsertTriggers ReadTriggers() const;
-    void ReadDeclaredGeometry();
-
     sqlite3* db_;
     std::string table_;
+    InsertTriggerCache& triggerCache_;
     InsertTriggers triggers_;
-    int declaredType_ = -1;
-    int declaredSrid_ = -1;
     int triggersWereOn_ = 1;
     int64_t firstRowInserted_ = 0;
     bool anyRowInserted_ = false;

@@ -10,7 +10,7 @@ std::string LevelTableName(const DBHandler_Spatialite& handler, const std::strin
 
 TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix, const char* columnPiece,
                          const char* keyTail)
-    : handler_(handler), spatialIndex_(handler.db, LevelTableName(handler, tablePrefix)) {
+    : handler_(handler), spatialIndex_(handler.db, LevelTableName(handler, tablePrefix), handler.insertTriggers) {
     const std::string table = LevelTableName(handler, tablePrefix);
     sqlite3_exec(handler_.db, "BEGIN", nullptr, nullptr, nullptr);
     // Before preparing, so that the statement is compiled without the per-row triggers.

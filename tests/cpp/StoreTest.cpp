@@ -534,7 +534,7 @@ TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
     }
     sqlite3_exec(handler.db, "BEGIN", nullptr, nullptr, nullptr);
     {
-        DeferredSpatialIndex index(handler.db, "AREA_DEPARE_10");
+        DeferredSpatialIndex index(handler.db, "AREA_DEPARE_10", handler.insertTriggers);
         index.Defer();
         EXPECT_TRUE(index.Deferred());
         EXPECT_FALSE(TriggersOn(handler.db));
@@ -554,7 +554,7 @@ TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
     sqlite3_exec(handler.db, "COMMIT", nullptr, nullptr, nullptr);
 
     // Outside a transaction, or on a table with a trigger of someone else's, nothing is held back.
-    DeferredSpatialIndex outside(handler.db, "AREA_DEPARE_10");
+    DeferredSpatialIndex outside(handler.db, "AREA_DEPARE_10", handler.insertTriggers);
     outside.Defer();
     EXPECT_FALSE(outside.Deferred());
     Query(handler.db, "CREATE TABLE audit (rcid INTEGER)");
@@ -562,7 +562,7 @@ TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
                       "INSERT INTO audit VALUES (NEW.RCID); END");
     sqlite3_exec(handler.db, "BEGIN", nullptr, nullptr, nullptr);
     {
-        DeferredSpatialIndex audited(handler.db, "AREA_DEPARE_10");
+        DeferredSpatialIndex audited(handler.db, "AREA_DEPARE_10", handler.insertTriggers);
         audited.Defer();
         EXPECT_FALSE(audited.Deferred());
         EXPECT_TRUE(TriggersOn(handler.db));

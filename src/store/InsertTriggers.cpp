@@ -1,0 +1,84 @@
+#include "store/InsertTriggers.h"
+
+namespace qorvel {
+
+namespace {
+
+int64_t PragmaValue(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    int64_t value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+InsertTriggers ReadTriggers(sqlite3* db, const std::string& table) {
+    InsertTriggers found;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?", -1,
+                           &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        found.unknown = true;
+        return found;
+    }
+    sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    const std::string suffix = table + "_Geometry";
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        const std::string name = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+        const std::string kind = name.size() == 4 + suffix.size() && name.compare(4, std::string::npos, suffix) == 0
+                                     ? name.substr(0, 4)
+                                     : std::string();
+        if (kind == "gii_") {
+            found.index = true;
+        } else if (kind == "tmi_") {
+            found.time = true;
+        } else if (kind == "ggi_") {
+            found.constraint = true;
+        } else if (kind != "ggu_" && kind != "giu_" && kind != "gid_" && kind != "tmu_" && kind != "tmd_") {
+            // Update and delete triggers never fire for an insert; anything else might.
+            found.unknown = true;
+        }
+    }
+    sqlite3_finalize(statement);
+    return found;
+}
+
+void ReadDeclaredGeometry(sqlite3* db, const std::string& table, InsertTriggers& triggers) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT geometry_type, srid FROM geometry_columns WHERE Lower(f_table_name) = Lower(?) "
+                           "AND Lower(f_geometry_column) = Lower('Geometry')",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_INTEGER &&
+            sqlite3_column_type(statement, 1) == SQLITE_INTEGER) {
+            triggers.declaredType = sqlite3_column_int(statement, 0);
+            triggers.declaredSrid = sqlite3_column_int(statement, 1);
+        }
+    }
+    sqlite3_finalize(statement);
+}
+
+}  // namespace
+
+const InsertTriggers& InsertTriggerCache::Of(sqlite3* db, const std::string& table) {
+    const int64_t schemaVersion = PragmaValue(db, "PRAGMA schema_version");
+    const int64_t dataVersion = PragmaValue(db, "PRAGMA data_version");
+    if (schemaVersion != schemaVersion_ || dataVersion != dataVersion_ || schemaVersion < 0 || dataVersion < 0) {
+        tables_.clear();
+        schemaVersion_ = schemaVersion;
+        dataVersion_ = dataVersion;
+    }
+    auto known = tables_.find(table);
+    if (known == tables_.end()) {
+        InsertTriggers triggers = ReadTriggers(db, table);
+        if (triggers.constraint) ReadDeclaredGeometry(db, table, triggers);
+        known = tables_.emplace(table, triggers).first;
+    }
+    return known->second;
+}
+
+}  // namespace qorvel
