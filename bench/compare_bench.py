@@ -173,11 +173,15 @@ def growth(rounds: int) -> None:
             before = total
             for copy in copies:
                 os.remove(copy)
-            if round_number in (1, rounds) or round_number % 10 == 0:
+            if round_number in (1, 2, rounds) or round_number % 10 == 0:
                 print(f"  growth round {round_number:>3}: {total:>8} rows in the database, "
                       f"{per_row[-1] * 1e6:7.1f} us per inserted row")
     print(f"growth: {rounds} rounds; last round {per_row[-1] * 1e6:.1f} us/row, first {per_row[0] * 1e6:.1f} us/row, "
           f"ratio {per_row[-1] / per_row[0]:.2f}")
+    if rounds > 2:
+        # The first round also creates the spatial metadata and the tables.
+        print(f"  against round 2, the first into a database with its tables ({per_row[1] * 1e6:.1f} us/row): "
+              f"ratio {per_row[-1] / per_row[1]:.2f}")
 
 
 def peak_memory(cells: list[str]) -> int:

@@ -74,13 +74,21 @@ void DeferredSpatialIndex::Finish() {
                                  "SELECT ROWID, MbrMinX(Geometry), MbrMaxX(Geometry), MbrMinY(Geometry), "
                                  "MbrMaxY(Geometry) FROM \"" + table_ + "\" WHERE ROWID >= " + from +
                                  " AND Geometry IS NOT NULL";
-        sqlite3_exec(db_, fill.c_str(), nullptr, nullptr, nullptr);
+        Run(fill);
     }
     if (triggers_.time) {
         const std::string touch =
             "UPDATE geometry_columns_time SET last_insert = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE "
             "Lower(f_table_name) = Lower('" + table_ + "') AND Lower(f_geometry_column) = Lower('Geometry')";
-        sqlite3_exec(db_, touch.c_str(), nullptr, nullptr, nullptr);
+        Run(touch);
+    }
+}
+
+void DeferredSpatialIndex::Run(const std::string& sql) {
+    if (!failure_.empty()) return;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const char* message = sqlite3_errmsg(db_);
+        failure_ = message != nullptr && message[0] != '\0' ? message : "unknown error";
     }
 }
 

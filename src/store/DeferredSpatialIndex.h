@@ -37,8 +37,13 @@ public:
     void RowInserted();
     // Triggers back on; the index entries and time of the rows inserted since Defer. Runs once.
     void Finish();
+    // Why Finish could not stand in for the triggers (empty when it could). The rows it failed
+    // for must not be committed: the per-row triggers would have refused them.
+    const std::string& Failure() const { return failure_; }
 
 private:
+    void Run(const std::string& sql);
+
     sqlite3* db_;
     std::string table_;
     InsertTriggerCache& triggerCache_;
@@ -48,6 +53,7 @@ private:
     bool anyRowInserted_ = false;
     bool deferred_ = false;
     bool finished_ = false;
+    std::string failure_;
 };
 
 }  // namespace qorvel

@@ -10,13 +10,14 @@ std::string LevelTableName(const DBHandler_Spatialite& handler, const std::strin
 
 TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix, const char* columnPiece,
                          const char* keyTail)
-    : handler_(handler), spatialIndex_(handler.db, LevelTableName(handler, tablePrefix), handler.insertTriggers) {
-    const std::string table = LevelTableName(handler, tablePrefix);
+    : handler_(handler),
+      table_(LevelTableName(handler, tablePrefix)),
+      spatialIndex_(handler.db, table_, handler.insertTriggers) {
     sqlite3_exec(handler_.db, "BEGIN", nullptr, nullptr, nullptr);
     // Before preparing, so that the statement is compiled without the per-row triggers.
     spatialIndex_.Defer();
     const std::string sql =
-        "INSERT INTO " + table + columnPiece + table + " WHERE CHARTID = " + handler_.chartUidText + keyTail;
+        "INSERT INTO " + table_ + columnPiece + table_ + " WHERE CHARTID = " + handler_.chartUidText + keyTail;
     if (sqlite3_prepare_v2(handler_.db, sql.c_str(), static_cast<int>(sql.size()), &handler_.stmt, nullptr) !=
         SQLITE_OK) {
         std::printf("INSERT SQL error: %s\n", sqlite3_errmsg(handler_.db));
@@ -29,6 +30,12 @@ TableWriter::~TableWriter() {
     sqlite3_finalize(handler_.stmt);
     handler_.stmt = nullptr;
     spatialIndex_.Finish();
+    if (!spatialIndex_.Failure().empty()) {
+        // Committed, these rows would stand without their index entries.
+        std::printf("Spatial index SQL error, rows of %s not kept: %s\n", table_.c_str(), spatialIndex_.Failure().c_str());
+        sqlite3_exec(handler_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
     sqlite3_exec(handler_.db, "COMMIT", nullptr, nullptr, nullptr);
 }
 

@@ -20,7 +20,8 @@ public:
                 const char* keyTail = " AND RCID = ?)");
     // Finalizes the statement and commits, on every path out of the writer. When a strict
     // number conversion throws, the rows written before it are kept: the chart's other
-    // rows stay as written, and the connection is left clean for the next chart.
+    // rows stay as written, and the connection is left clean for the next chart. Rows whose
+    // spatial index entries could not be made are rolled back instead, with a line naming them.
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
@@ -39,6 +40,7 @@ public:
 
 private:
     DBHandler_Spatialite& handler_;
+    std::string table_;
     DeferredSpatialIndex spatialIndex_;
 };
 

@@ -606,6 +606,26 @@ TEST_F(Store, BlobTheConstraintRefusesMeetsTheTriggersAsBefore) {
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
 }
 
+TEST_F(Store, RowsWhoseIndexEntriesCannotBeMadeAreNotKept) {
+    // Without its R-tree the per-row trigger refuses every row; the deferred index must not
+    // commit rows that have no entries either.
+    auto chart = Load(testing::SampleCellBytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+    }
+    Query(handler.db, "DROP TABLE idx_AREA_DEPARE_10_Geometry");
+    StdoutCapture capture;
+    handler.ProcessAreaDEPARE();
+    EXPECT_EQ(capture.text(), "Spatial index SQL error, rows of AREA_DEPARE_10 not kept: no such table: "
+                              "idx_AREA_DEPARE_10_Geometry\n");
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"), "0");
+    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
+    EXPECT_TRUE(TriggersOn(handler.db));
+    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+}
+
 TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
     CellBuilder cell = SquareCell();
     for (int32_t id = 1; id < 100; ++id) cell.Feature({id, 3, 42, 1, {{87, "1"}}, kTriangle, {}});
