@@ -68,12 +68,16 @@ void DeferredSpatialIndex::Finish() {
     // Rows of an AUTOINCREMENT table only grow: everything from the first row inserted on is ours.
     const std::string from = std::to_string(firstRowInserted_);
     if (triggers_.index) {
-        // The R-tree stores single-precision bounds, rounding minimums down and maximums up:
-        // the same entries that the trigger's RTreeAlign makes, in one statement.
+        // The trigger's RTreeAlign hands each bound to the R-tree as decimal text of 12 places,
+        // which the R-tree then rounds outward to single precision; passing the doubles
+        // themselves would give other entries for bounds a hair off a single-precision number.
+        const auto bound = [](const char* function) {
+            return std::string("CAST(printf('%1.12f', ") + function + "(Geometry)) AS REAL)";
+        };
         const std::string fill = "INSERT INTO \"idx_" + table_ + "_Geometry\" (pkid, xmin, xmax, ymin, ymax) "
-                                 "SELECT ROWID, MbrMinX(Geometry), MbrMaxX(Geometry), MbrMinY(Geometry), "
-                                 "MbrMaxY(Geometry) FROM \"" + table_ + "\" WHERE ROWID >= " + from +
-                                 " AND Geometry IS NOT NULL";
+                                 "SELECT ROWID, " + bound("MbrMinX") + ", " + bound("MbrMaxX") + ", " +
+                                 bound("MbrMinY") + ", " + bound("MbrMaxY") + " FROM \"" + table_ +
+                                 "\" WHERE ROWID >= " + from + " AND Geometry IS NOT NULL";
         Run(fill);
     }
     if (triggers_.time) {

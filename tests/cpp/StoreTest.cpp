@@ -425,6 +425,8 @@ TEST_F(Store, BadSectorLimitEndsThePointWriter) {
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
 }
 
+std::string IndexDifference(sqlite3* db, const std::string& table);
+
 TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
     CellBuilder cell;
     cell.Dsid().Dspm().Feature({1, 3, 42, 1, {{87, "3"}}, {{130, 1}}, {}}).Feature({2, 3, 71, 1, {{116, "Isle"}}, {{130, 2}}, {}});
@@ -452,6 +454,7 @@ TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
     EXPECT_NEAR(std::stod(One(handler.db, "SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10")), whole, 1e-9 * whole);
     EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, NOBJNM, TILE_X, TILE_Y FROM AREA_LNDARE_TILED_10"),
               (Rows{{"2", "Isle", "", "512", "512"}}));
+    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_TILED_10"), "0 0 of 2");
 }
 
 // The spatial index entries the per-row trigger (RTreeAlign) would have made for the table,
@@ -523,6 +526,42 @@ GeometryBlob BlobOf(int declaredType, int srid) {
         for (int i = 0; i < 4; ++i) gaiaSetPoint(polygon->Exterior->Coords, i, ring[i][0], ring[i][1]);
     }
     return GeometryBlob::Encode(std::move(geometry));
+}
+
+TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
+    // The trigger's RTreeAlign passes the bounds on as decimal text of 12 places, so a value a
+    // hair off a single-precision number lands on it, where a bound passed as a double would be
+    // rounded outward to the next one. Clipped tiles and centroids give such values.
+    auto chart = Load(testing::SampleCellBytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+    }
+    const double values[] = {-176.13281250000003, -176.13281249999997, 0.49999999999995, 0.5000000000005,
+                             42.24999999999958,   42.250000004225,     1e-40,            -1e-40,
+                             99.999999999999,     -70.5,               12.3456789,       179.99999999999997};
+    {
+        StdoutCapture quiet;
+        TableWriter writer(handler, "AREA_COMMON_M_", " (CHARTID, RCID, Geometry) SELECT ?, ?, ? WHERE NOT EXISTS "
+                                                      "(SELECT 1 FROM ");
+        ASSERT_TRUE(writer.Prepared());
+        int rcid = 0;
+        for (double x : values) {
+            for (double y : values) {
+                GeomColl point = NewGeomColl();
+                gaiaAddPointToGeomColl(point.get(), x, y / 2);
+                const GeometryBlob blob = GeometryBlob::Encode(std::move(point));
+                writer.NewRow();
+                writer.BindInt(1, handler.chartUid);
+                writer.BindInt(2, ++rcid);
+                writer.BindGeometry(3, blob);
+                writer.BindInt(4, rcid);
+                writer.Step();
+            }
+        }
+    }
+    EXPECT_EQ(IndexDifference(handler.db, "AREA_COMMON_M_10"), "0 0 of 144");
 }
 
 TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
