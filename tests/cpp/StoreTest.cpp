@@ -871,6 +871,40 @@ TEST(StoreBatch, RollbackJournalIsGivenBackWhenTheBatchCloses) {
     EXPECT_EQ(folder.Ask("SELECT count(*) FROM AREA_DEPARE_10"), "1");
 }
 
+TEST(StoreBatch, ReaderStillOpenAtTheEndKeepsTheDatabaseInWalModeAndALineSaysSo) {
+    BatchFolder folder;
+    const std::string cell = folder.Cell("ONE00001.000");
+    DBHandler_Spatialite handler;
+    Chart chart;
+    {
+        StdoutCapture quiet;
+        testing::CerrCapture quietToo;
+        handler.OpenDatabase(folder.Database());
+        chart.LoadCodeNameSystem(folder.Resources());
+        chart.S57Load(cell);
+        chart.SetupFeatures();
+        chart.level = 10;
+        handler.BindChart(chart);
+        handler.InitChartLevelTables();
+        handler.ProcessAreaDEPARE();
+    }
+    sqlite3* reader = nullptr;
+    sqlite3_open(folder.Database().c_str(), &reader);
+    sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr);
+    EXPECT_EQ(One(reader, "SELECT count(*) FROM AREA_DEPARE_10"), "1");
+    std::string out;
+    {
+        StdoutCapture capture;
+        handler.CloseDatabase();
+        out = capture.text();
+    }
+    EXPECT_EQ(out, "[ERROR] Database stays in WAL journal mode: database is locked\n");
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(folder.Ask("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(folder.Ask("SELECT count(*) FROM AREA_DEPARE_10"), "1");
+}
+
 TEST(StoreBatch, DatabaseTheUserKeepsInWalModeStaysInIt) {
     BatchFolder folder;
     EXPECT_EQ(folder.Ask("PRAGMA journal_mode = WAL"), "wal");
