@@ -32,7 +32,8 @@ TableWriter::~TableWriter() {
     spatialIndex_.Finish();
     if (!spatialIndex_.Failure().empty()) {
         // Committed, these rows would stand without their index entries.
-        std::printf("Spatial index SQL error, rows of %s not kept: %s\n", table_.c_str(), spatialIndex_.Failure().c_str());
+        std::printf("Spatial index SQL error, rows of %s not kept: %s\n", table_.c_str(),
+                    spatialIndex_.Failure().c_str());
         sqlite3_exec(handler_.db, "ROLLBACK", nullptr, nullptr, nullptr);
         return;
     }
