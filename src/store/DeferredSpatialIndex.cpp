@@ -27,6 +27,9 @@ void DeferredSpatialIndex::Defer() {
     if (deferred_ || finished_ || db_ == nullptr || sqlite3_get_autocommit(db_) != 0) return;
     triggers_ = triggerCache_.Of(db_, table_);
     if (triggers_.unknown) return;
+    boundForm_ = triggers_.index ? triggerCache_.BoundForm(db_) : AlignedBound::kDouble;
+    // Entries the trigger would make otherwise than any fill can: the trigger keeps its work.
+    if (boundForm_ == AlignedBound::kUnknown) return;
     if (sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggersWereOn_) != SQLITE_OK ||
         triggersWereOn_ == 0) {
         return;
@@ -68,11 +71,12 @@ void DeferredSpatialIndex::Finish() {
     // Rows of an AUTOINCREMENT table only grow: everything from the first row inserted on is ours.
     const std::string from = std::to_string(firstRowInserted_);
     if (triggers_.index) {
-        // The trigger's RTreeAlign hands each bound to the R-tree as decimal text of 12 places,
-        // which the R-tree then rounds outward to single precision; passing the doubles
-        // themselves would give other entries for bounds a hair off a single-precision number.
-        const auto bound = [](const char* function) {
-            return std::string("CAST(printf('%1.12f', ") + function + "(Geometry)) AS REAL)";
+        // Each bound reaches the R-tree as the trigger's RTreeAlign hands it on; the R-tree then
+        // rounds it outward to single precision.
+        const bool decimal = boundForm_ == AlignedBound::kDecimal12;
+        const auto bound = [decimal](const char* function) {
+            const std::string value = std::string(function) + "(Geometry)";
+            return decimal ? "CAST(printf('%1.12f', " + value + ") AS REAL)" : value;
         };
         const std::string fill = "INSERT INTO \"idx_" + table_ + "_Geometry\" (pkid, xmin, xmax, ymin, ymax) "
                                  "SELECT ROWID, " + bound("MbrMinX") + ", " + bound("MbrMaxX") + ", " +

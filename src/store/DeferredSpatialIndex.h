@@ -48,6 +48,7 @@ private:
     std::string table_;
     InsertTriggerCache& triggerCache_;
     InsertTriggers triggers_;
+    AlignedBound boundForm_ = AlignedBound::kUnknown;
     int triggersWereOn_ = 1;
     int64_t firstRowInserted_ = 0;
     bool anyRowInserted_ = false;

@@ -62,7 +62,53 @@ void ReadDeclaredGeometry(sqlite3* db, const std::string& table, InsertTriggers&
     sqlite3_finalize(statement);
 }
 
+// Whether the probe R-tree holds an entry for pkid equal to that RTreeAlign made (pkid 1).
+bool SameAsAligned(sqlite3* db, int pkid) {
+    sqlite3_stmt* statement = nullptr;
+    bool same = false;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT a.xmin = b.xmin AND a.xmax = b.xmax AND a.ymin = b.ymin AND a.ymax = b.ymax "
+                           "FROM temp.qorvel_align_probe a, temp.qorvel_align_probe b WHERE a.pkid = 1 AND b.pkid = ?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int(statement, 1, pkid);
+        same = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+    }
+    sqlite3_finalize(statement);
+    return same;
+}
+
+AlignedBound ProbeBoundForm(sqlite3* db) {
+    // Both coordinates lie within 1e-12 of a single-precision value without being one: the
+    // decimal text lands on that value, the double is rounded outward past it.
+    const char* probe =
+        "CREATE VIRTUAL TABLE temp.qorvel_align_probe USING rtree(pkid, xmin, xmax, ymin, ymax);"
+        "SELECT RTreeAlign('qorvel_align_probe', 1, MakePoint(-176.13281250000003, 42.24999999999958, 4326));"
+        "INSERT INTO temp.qorvel_align_probe VALUES (2, CAST(printf('%1.12f', -176.13281250000003) AS REAL), "
+        "CAST(printf('%1.12f', -176.13281250000003) AS REAL), CAST(printf('%1.12f', 42.24999999999958) AS REAL), "
+        "CAST(printf('%1.12f', 42.24999999999958) AS REAL));"
+        "INSERT INTO temp.qorvel_align_probe VALUES (3, -176.13281250000003, -176.13281250000003, "
+        "42.24999999999958, 42.24999999999958);";
+    AlignedBound form = AlignedBound::kUnknown;
+    if (sqlite3_exec(db, probe, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        if (SameAsAligned(db, 2)) {
+            form = AlignedBound::kDecimal12;
+        } else if (SameAsAligned(db, 3)) {
+            form = AlignedBound::kDouble;
+        }
+    }
+    sqlite3_exec(db, "DROP TABLE IF EXISTS temp.qorvel_align_probe", nullptr, nullptr, nullptr);
+    return form;
+}
+
 }  // namespace
+
+AlignedBound InsertTriggerCache::BoundForm(sqlite3* db) {
+    if (!boundFormKnown_) {
+        boundForm_ = ProbeBoundForm(db);
+        boundFormKnown_ = true;
+    }
+    return boundForm_;
+}
 
 const InsertTriggers& InsertTriggerCache::Of(sqlite3* db, const std::string& table) {
     const int64_t schemaVersion = PragmaValue(db, "PRAGMA schema_version");

@@ -19,17 +19,27 @@ struct InsertTriggers {
     int declaredSrid = -1;
 };
 
+// How the index trigger's RTreeAlign hands a bound to the R-tree, which then rounds it outward to
+// single precision: as decimal text of 12 places (SpatiaLite 5.0), as the double itself, or in
+// some other way, which nothing but the trigger itself can reproduce.
+enum class AlignedBound { kUnknown, kDecimal12, kDouble };
+
 // Reading the schema costs as much as writing a few rows, and every writer of every chart needs
 // its table's triggers: they are read once and again only when the schema may have changed
 // (its version, or a commit by another connection).
 class InsertTriggerCache {
 public:
     const InsertTriggers& Of(sqlite3* db, const std::string& table);
+    // Found out once per connection, by letting RTreeAlign and each candidate index one point
+    // whose bounds lie a hair off single-precision values; must run inside a transaction.
+    AlignedBound BoundForm(sqlite3* db);
 
 private:
     int64_t schemaVersion_ = -1;
     int64_t dataVersion_ = -1;
     std::map<std::string, InsertTriggers> tables_;
+    bool boundFormKnown_ = false;
+    AlignedBound boundForm_ = AlignedBound::kUnknown;
 };
 
 }  // namespace qorvel

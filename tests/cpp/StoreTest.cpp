@@ -562,6 +562,9 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
         }
     }
     EXPECT_EQ(IndexDifference(handler.db, "AREA_COMMON_M_10"), "0 0 of 144");
+    // Found by a probe; were it unknown, every writer would fall back to the per-row triggers.
+    EXPECT_NE(handler.insertTriggers.BoundForm(handler.db), AlignedBound::kUnknown);
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM temp.sqlite_master"), "0");
 }
 
 TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
