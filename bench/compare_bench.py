@@ -7,7 +7,7 @@
    MEMORY), each into a fresh database, on every base cell of ../shared/data/enc and on the two NOAA cells
    alone; N repeats, median ratios.
 2. floor: the rows our batch wrote, with the same geometry blobs, inserted by a bare loop of prepared
-   statements in one transaction, with the spatial indexes built afterwards in bulk.
+   statements in one transaction, with the spatial indexes built afterwards in bulk; best of N runs.
 3. growth: the two NOAA cells converted again and again into one database, under new file names each
    round; time per inserted row of the first and of the last round.
 4. memory: peak resident memory of converting the largest cell and the large synthetic grid cell, against
@@ -87,44 +87,56 @@ def spatial(database: str):
     return with_spatialite(module.connect(database), module)
 
 
-def floor(cells: list[str]) -> None:
-    """Our batch against a bare insert of the same rows and blobs, indexes built after in bulk."""
+def floor(cells: list[str], repeat: int) -> None:
+    """Our batch against a bare insert of the same rows and blobs, indexes built after in bulk; the
+    best of `repeat` runs of each, as single runs vary by a third on a busy machine."""
     with tempfile.TemporaryDirectory() as folder:
-        database = Path(folder) / "ours.sqlite"
-        ours_s = ours(cells, database)
-        source = spatial(str(database))
-        tables = [row[0] for row in source.execute(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%\\_10' ESCAPE '\\'")]
-        content = {}
-        for table in tables:
-            columns = [row[1] for row in source.execute(f"PRAGMA table_info({table})") if row[1] != "PK_UID"]
-            content[table] = (columns, source.execute(f"SELECT {', '.join(columns)} FROM {table}").fetchall())
-        source.close()
+        ours_s = min(ours(cells, Path(folder) / f"ours{run}.sqlite") for run in range(repeat))
+        content = rows_of(str(Path(folder) / "ours0.sqlite"))
         rows = sum(len(r) for _, r in content.values())
-
-        target = spatial(str(Path(folder) / "floor.sqlite"))
-        target.execute("SELECT InitSpatialMetadata(1)")
-        for table, (columns, _) in content.items():
-            declared = ", ".join(f"{c} BLOB" if c == "Geometry" else c for c in columns)
-            target.execute(f"CREATE TABLE {table} (PK_UID INTEGER PRIMARY KEY AUTOINCREMENT, {declared})")
-        target.commit()
-        start = time.perf_counter()
-        target.execute("BEGIN")
-        for table, (columns, values) in content.items():
-            marks = ", ".join("?" for _ in columns)
-            target.executemany(f"INSERT INTO {table} ({', '.join(columns)}) VALUES ({marks})", values)
-        for table in content:
-            target.execute(f"CREATE VIRTUAL TABLE idx_{table}_Geometry USING rtree(pkid, xmin, xmax, ymin, ymax)")
-            target.execute(f"INSERT INTO idx_{table}_Geometry SELECT ROWID, MbrMinX(Geometry), MbrMaxX(Geometry), "
-                           f"MbrMinY(Geometry), MbrMaxY(Geometry) FROM {table} WHERE Geometry IS NOT NULL")
-        target.commit()
-        floor_s = time.perf_counter() - start
-        target.close()
-    conversion_s = conversion_alone(cells)
-    print(f"floor: {rows} rows; bare inserts and bulk indexes {floor_s:.3f} s; our whole batch {ours_s:.3f} s "
-          f"= {ours_s / floor_s:.2f}x the floor")
+        floor_s = min(bare_insert(content, str(Path(folder) / f"floor{run}.sqlite")) for run in range(repeat))
+    conversion_s = min(conversion_alone(cells) for _ in range(repeat))
+    print(f"floor: {rows} rows, best of {repeat}; bare inserts and bulk indexes {floor_s:.3f} s; our whole batch "
+          f"{ours_s:.3f} s = {ours_s / floor_s:.2f}x the floor")
     print(f"  like for like, without what the floor leaves out (interpreter, import, spatial metadata, tables): "
           f"our conversion {conversion_s:.3f} s = {conversion_s / floor_s:.2f}x the floor")
+
+
+def rows_of(database: str) -> dict:
+    """Per output table: its columns but PK_UID, and all its rows."""
+    source = spatial(database)
+    tables = [row[0] for row in source.execute(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%\\_10' ESCAPE '\\'")]
+    content = {}
+    for table in tables:
+        columns = [row[1] for row in source.execute(f"PRAGMA table_info({table})") if row[1] != "PK_UID"]
+        content[table] = (columns, source.execute(f"SELECT {', '.join(columns)} FROM {table}").fetchall())
+    source.close()
+    return content
+
+
+def bare_insert(content: dict, database: str) -> float:
+    """Seconds to insert the rows by prepared statements in one transaction and then build each
+    table's R-tree in one statement, into a database whose metadata and tables exist already."""
+    target = spatial(database)
+    target.execute("SELECT InitSpatialMetadata(1)")
+    for table, (columns, _) in content.items():
+        declared = ", ".join(f"{c} BLOB" if c == "Geometry" else c for c in columns)
+        target.execute(f"CREATE TABLE {table} (PK_UID INTEGER PRIMARY KEY AUTOINCREMENT, {declared})")
+    target.commit()
+    start = time.perf_counter()
+    target.execute("BEGIN")
+    for table, (columns, values) in content.items():
+        marks = ", ".join("?" for _ in columns)
+        target.executemany(f"INSERT INTO {table} ({', '.join(columns)}) VALUES ({marks})", values)
+    for table in content:
+        target.execute(f"CREATE VIRTUAL TABLE idx_{table}_Geometry USING rtree(pkid, xmin, xmax, ymin, ymax)")
+        target.execute(f"INSERT INTO idx_{table}_Geometry SELECT ROWID, MbrMinX(Geometry), MbrMaxX(Geometry), "
+                       f"MbrMinY(Geometry), MbrMaxY(Geometry) FROM {table} WHERE Geometry IS NOT NULL")
+    target.commit()
+    seconds = time.perf_counter() - start
+    target.close()
+    return seconds
 
 
 def conversion_alone(cells: list[str]) -> float:
@@ -226,7 +238,7 @@ def main() -> int:
         compare("every base cell", everything, args.repeat)
         compare("the NOAA cells", noaa, args.repeat)
     if everything and args.only in (None, "floor"):
-        floor(everything)
+        floor(everything, args.repeat)
     if noaa and args.only in (None, "growth"):
         growth(args.growth_rounds)
     if args.only in (None, "memory"):
