@@ -61,11 +61,9 @@ void DeferredSpatialIndex::RowInserted() {
 DeferredSpatialIndex::~DeferredSpatialIndex() { Finish(); }
 
 void DeferredSpatialIndex::Finish() {
-    if (!Deferred()) {
-        finished_ = true;
-        return;
-    }
+    const bool deferred = Deferred();
     finished_ = true;
+    if (!deferred) return;
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggersWereOn_, nullptr);
     if (!anyRowInserted_) return;
     // Rows of an AUTOINCREMENT table only grow: everything from the first row inserted on is ours.

@@ -1,17 +1,17 @@
 #include "store/InsertTriggers.h"
 
+#include "store/SlotStatement.h"
+
+#include <cstdlib>
+
 namespace qorvel {
 
 namespace {
 
+// A pragma's integer answer, or -1 when it gives none.
 int64_t PragmaValue(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
-        value = sqlite3_column_int64(statement, 0);
-    }
-    sqlite3_finalize(statement);
-    return value;
+    const std::string text = FirstText(db, sql);
+    return text.empty() ? -1 : std::strtoll(text.c_str(), nullptr, 10);
 }
 
 InsertTriggers ReadTriggers(sqlite3* db, const std::string& table) {

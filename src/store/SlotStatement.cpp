@@ -20,4 +20,15 @@ SlotStatement::~SlotStatement() {
 
 bool SlotStatement::StepRow() { return slot_ != nullptr && sqlite3_step(slot_) == SQLITE_ROW; }
 
+std::string FirstText(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* value = sqlite3_column_text(statement, 0);
+        if (value != nullptr) text = reinterpret_cast<const char*>(value);
+    }
+    sqlite3_finalize(statement);
+    return text;
+}
+
 }  // namespace qorvel

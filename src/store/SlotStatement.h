@@ -26,4 +26,8 @@ private:
     sqlite3_stmt*& slot_;
 };
 
+// Runs sql once on a statement of its own: column 0 of the first row as text, empty when there is
+// no row, no value or the statement fails.
+std::string FirstText(sqlite3* db, const char* sql);
+
 }  // namespace qorvel

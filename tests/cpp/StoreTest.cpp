@@ -788,41 +788,11 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
 }
 
-TEST(StoreBatch, TheChartAfterAFailedConversionIsWrittenNormally) {
-    char pattern[] = "/tmp/qorvel-batch-XXXXXX";
-    const fs::path dir = mkdtemp(pattern);
-    fs::create_directory(dir / "res");
-    std::ofstream(dir / "res" / "s57objectclasses.csv") << "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,\n";
-    std::ofstream(dir / "res" / "s57attributes.csv") << "Code,Attribute,Acronym\n87,Depth,DRVAL1,\n";
-    CellBuilder bad = SquareCell();
-    bad.Feature({1, 3, 42, 1, {{87, "abc"}}, kTriangle, {}});
-    CellBuilder good = SquareCell();
-    good.Feature({1, 3, 42, 1, {{87, "3"}}, kTriangle, {}});
-    std::ofstream(dir / "BAD00001.000", std::ios::binary) << bad.Bytes();
-    std::ofstream(dir / "GOOD0001.000", std::ios::binary) << good.Bytes();
-
-    std::string out;
-    {
-        StdoutCapture capture;
-        testing::CerrCapture quiet;
-        processCharts((dir / "out.sqlite").string(), {(dir / "BAD00001.000").string(), (dir / "GOOD0001.000").string()},
-                      (dir / "res").string() + "/");
-        out = capture.text();
-    }
-    EXPECT_NE(out.find("[EXCEPTION] std::exception caught: invalid stod argument\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find("SQL error"), std::string::npos) << out;
-    sqlite3* db = nullptr;
-    sqlite3_open((dir / "out.sqlite").c_str(), &db);
-    EXPECT_EQ(Query(db, "SELECT CHARTID, RCID, DRVAL1 FROM AREA_DEPARE_10"), (Rows{{"2", "1", "3.0"}}));
-    sqlite3_close(db);
-    fs::remove_all(dir);
-}
-
 // A folder with a two-class catalogue and depth-area cells, for whole batches.
 class BatchFolder {
 public:
     BatchFolder() {
-        char pattern[] = "/tmp/qorvel-journal-XXXXXX";
+        char pattern[] = "/tmp/qorvel-batch-XXXXXX";
         dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         std::ofstream(dir_ / "res" / "s57objectclasses.csv") << "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,\n";
@@ -831,9 +801,9 @@ public:
     ~BatchFolder() { fs::remove_all(dir_); }
 
     // A cell of one depth area, written under the name.
-    std::string Cell(const std::string& name) const {
+    std::string Cell(const std::string& name, const std::string& drval1 = "3") const {
         CellBuilder cell = SquareCell();
-        cell.Feature({1, 3, 42, 1, {{87, "3"}}, kTriangle, {}});
+        cell.Feature({1, 3, 42, 1, {{87, drval1}}, kTriangle, {}});
         std::ofstream(dir_ / name, std::ios::binary) << cell.Bytes();
         return (dir_ / name).string();
     }
@@ -856,6 +826,26 @@ public:
 private:
     fs::path dir_;
 };
+
+TEST(StoreBatch, TheChartAfterAFailedConversionIsWrittenNormally) {
+    BatchFolder folder;
+    const std::string bad = folder.Cell("BAD00001.000", "abc");
+    const std::string good = folder.Cell("GOOD0001.000", "3");
+
+    std::string out;
+    {
+        StdoutCapture capture;
+        testing::CerrCapture quiet;
+        processCharts(folder.Database(), {bad, good}, folder.Resources());
+        out = capture.text();
+    }
+    EXPECT_NE(out.find("[EXCEPTION] std::exception caught: invalid stod argument\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SQL error"), std::string::npos) << out;
+    sqlite3* db = nullptr;
+    sqlite3_open(folder.Database().c_str(), &db);
+    EXPECT_EQ(Query(db, "SELECT CHARTID, RCID, DRVAL1 FROM AREA_DEPARE_10"), (Rows{{"2", "1", "3.0"}}));
+    sqlite3_close(db);
+}
 
 TEST_F(Store, WritersCommitThroughTheWriteAheadLog) {
     auto chart = Load(testing::SampleCellBytes());
