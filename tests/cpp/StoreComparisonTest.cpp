@@ -4,6 +4,7 @@
 #include "module/ProcessCharts.h"
 #include "portrayal/AreaRules.h"
 #include "s57/Chart.h"
+#include "s57/Meridian.h"
 
 #include "RealCells.h"
 #include "TestSupport.h"
@@ -105,6 +106,62 @@ void ExpectPortrayalRows(const SpatialDatabase& db, int64_t uid, const Chart& ch
     }
 }
 
+// Calls visit with a reference to the longitude of every vertex of the geometry.
+template <class Visit>
+void EachLongitude(OGRGeometry& geometry, Visit visit) {
+    switch (wkbFlatten(geometry.getGeometryType())) {
+        case wkbPoint: {
+            OGRPoint& point = *geometry.toPoint();
+            if (point.IsEmpty()) return;
+            double x = point.getX();
+            visit(x);
+            point.setX(x);
+            return;
+        }
+        case wkbLineString:
+        case wkbLinearRing: {
+            OGRSimpleCurve& line = *geometry.toSimpleCurve();
+            for (int i = 0; i < line.getNumPoints(); ++i) {
+                double x = line.getX(i);
+                visit(x);
+                line.setPoint(i, x, line.getY(i));
+            }
+            return;
+        }
+        case wkbPolygon:
+            for (OGRLinearRing* ring : *geometry.toPolygon()) EachLongitude(*ring, visit);
+            return;
+        default:
+            if (OGR_GT_IsSubClassOf(geometry.getGeometryType(), wkbGeometryCollection)) {
+                for (OGRGeometry* member : *geometry.toGeometryCollection()) EachLongitude(*member, visit);
+            }
+            return;
+    }
+}
+
+// GDAL's features of every object class, in layer order. A cell that lies across 180 degrees
+// is seen as we store it: its western longitudes moved a full turn east.
+std::vector<OGRFeatureUniquePtr> ReadGdalFeatures(GDALDataset& dataset) {
+    std::vector<OGRFeatureUniquePtr> features;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        if (layer->GetLayerDefn()->GetFieldIndex("OBJL") < 0) continue;
+        for (auto& feature : *layer) features.emplace_back(feature.release());
+    }
+    LongitudeRange range;
+    for (const OGRFeatureUniquePtr& feature : features) {
+        if (feature->GetGeometryRef() != nullptr) EachLongitude(*feature->GetGeometryRef(), [&](double& lon) { range.Add(lon); });
+    }
+    if (range.CrossesAntimeridian()) {
+        for (const OGRFeatureUniquePtr& feature : features) {
+            if (feature->GetGeometryRef() == nullptr) continue;
+            EachLongitude(*feature->GetGeometryRef(), [](double& lon) {
+                if (lon < 0.0) lon += 360.0;
+            });
+        }
+    }
+    return features;
+}
+
 std::string RunBatch(const std::string& database, const std::vector<std::string>& cells, const std::string& catalogue) {
     testing::StdoutCapture capture;
     testing::CerrCapture loaderLines;
@@ -161,28 +218,24 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
 
         // GDAL's features by class and record id, areas and soundings apart.
         std::map<std::pair<int, int>, const OGRGeometry*> gdalShapes;  // (OBJL, RCID) -> first geometry
-        std::vector<OGRFeatureUniquePtr> keep;
+        const std::vector<OGRFeatureUniquePtr> keep = ReadGdalFeatures(*gdal.dataset);
         std::map<int, std::map<int, double>> gdalAreas;  // OBJL -> RCID -> area
         std::map<int, int> gdalAreaCounts;
         std::map<int64_t, std::array<double, 3>> gdalSoundings;  // our key -> x, y, depth
-        for (OGRLayer* layer : gdal.dataset->GetLayers()) {
-            if (layer->GetLayerDefn()->GetFieldIndex("OBJL") < 0) continue;
-            std::map<int, int> soundingIndex;
-            for (auto& feature : *layer) {
-                const int objl = feature->GetFieldAsInteger("OBJL");
-                const int rcid = feature->GetFieldAsInteger("RCID");
-                const OGRGeometry* geometry = feature->GetGeometryRef();
-                gdalShapes.emplace(std::make_pair(objl, rcid), geometry);
-                if (feature->GetFieldAsInteger("PRIM") == 3) {
-                    ++gdalAreaCounts[objl];
-                    const auto* surface = geometry == nullptr ? nullptr : dynamic_cast<const OGRSurface*>(geometry);
-                    gdalAreas[objl][rcid] = surface == nullptr ? 0.0 : surface->get_Area();
-                } else if (objl == kSoundingClass && geometry != nullptr) {
-                    const auto* point = geometry->toPoint();
-                    const int64_t key = static_cast<int64_t>(rcid) * 10000 + soundingIndex[rcid]++;
-                    gdalSoundings[key] = {point->getX(), point->getY(), feature->GetFieldAsDouble("DEPTH")};
-                }
-                keep.emplace_back(feature.release());
+        std::map<int, int> soundingIndex;
+        for (const OGRFeatureUniquePtr& feature : keep) {
+            const int objl = feature->GetFieldAsInteger("OBJL");
+            const int rcid = feature->GetFieldAsInteger("RCID");
+            const OGRGeometry* geometry = feature->GetGeometryRef();
+            gdalShapes.emplace(std::make_pair(objl, rcid), geometry);
+            if (feature->GetFieldAsInteger("PRIM") == 3) {
+                ++gdalAreaCounts[objl];
+                const auto* surface = geometry == nullptr ? nullptr : dynamic_cast<const OGRSurface*>(geometry);
+                gdalAreas[objl][rcid] = surface == nullptr ? 0.0 : surface->get_Area();
+            } else if (objl == kSoundingClass && geometry != nullptr) {
+                const auto* point = geometry->toPoint();
+                const int64_t key = static_cast<int64_t>(rcid) * 10000 + soundingIndex[rcid]++;
+                gdalSoundings[key] = {point->getX(), point->getY(), feature->GetFieldAsDouble("DEPTH")};
             }
         }
 
