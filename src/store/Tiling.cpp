@@ -43,6 +43,9 @@ struct PreparedDeleter {
 // The area prepared once for many "does this tile reach it" tests.
 using PreparedArea = std::unique_ptr<OGRPreparedGeometry, PreparedDeleter>;
 
+// The column of a longitude on a grid of n columns, not yet rounded.
+double ColumnOf(double lon, double n) { return (lon * kDegreesToRadians * kRadius + kHalfCircumference) / (kCircumference / n); }
+
 // A piece's longitude: moved by whole turns into the column's place on the grid, and kept in
 // -180 to 180 also where the tile edges' own rounding would step a hair beyond.
 double PieceLongitude(double lon, double shift) { return std::fmax(-180.0, std::fmin(180.0, lon + shift)); }
@@ -112,7 +115,11 @@ TileRange TilesOfEnvelope(const OGREnvelope& envelope, int32_t level) {
     const int64_t n = static_cast<int64_t>(TilesEachWay(level));
     const TileIndex lo = LonLatToTile(envelope.MinX, envelope.MinY, level);
     const TileIndex hi = LonLatToTile(envelope.MaxX, envelope.MaxY, level);
-    const int64_t firstX = std::clamp<int64_t>(lo.x, -n, 2 * n - 1);
+    // West of -180 degrees the column is rounded down, not toward zero, so that a part lying
+    // there gets the column it lies in.
+    const double westColumn = std::floor(ColumnOf(envelope.MinX, static_cast<double>(n)));
+    const double nd = static_cast<double>(n);
+    const int64_t firstX = static_cast<int64_t>(std::fmax(-nd, std::fmin(2.0 * nd - 1.0, westColumn)));
     return TileRange{firstX, std::min<int64_t>(hi.x, firstX + n - 1), std::clamp<int64_t>(lo.y, 0, n - 1),
                      std::clamp<int64_t>(hi.y, 0, n - 1)};
 }
@@ -146,7 +153,7 @@ OGRPolygon TilePolygon(const TileBounds& b) {
 
 TileIndex LonLatToTile(double lon, double lat, int32_t level) {
     const double n = TilesEachWay(level);
-    const double x = (lon * kDegreesToRadians * kRadius + kHalfCircumference) / (kCircumference / n);
+    const double x = ColumnOf(lon, n);
     const double phi = std::fmax(-kLatitudeLimit, std::fmin(kLatitudeLimit, lat * kDegreesToRadians));
     const double s = std::log(std::tan(kSouthernArgument));
     const double t = std::log(std::tan(kNorthernArgument));

@@ -365,6 +365,111 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
     fs::remove_all(dir);
 }
 
+// Our geometry of a row, as OGR reads it; null for a NULL geometry.
+std::unique_ptr<OGRGeometry> RowGeometry(sqlite3_stmt* s, int column) {
+    if (sqlite3_column_type(s, column) == SQLITE_NULL) return nullptr;
+    OGRGeometry* geometry = nullptr;
+    const auto* wkb = static_cast<const unsigned char*>(sqlite3_column_blob(s, column));
+    OGRGeometryFactory::createFromWkb(wkb, nullptr, &geometry, sqlite3_column_bytes(s, column));
+    return std::unique_ptr<OGRGeometry>(geometry);
+}
+
+// Feature by feature, a line or area that GDAL reads as a valid geometry, or as none, is
+// valid with us (or has no geometry either).
+TEST_F(RealCells, LinesAndAreasAreValidWhereGdalsAre) {
+    const std::vector<fs::path> paths = CellsWithExtension(".000");
+    std::vector<std::string> cells;
+    for (const fs::path& p : paths) cells.push_back(p.string());
+    char pattern[] = "/tmp/qorvel-valid-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    const std::string database = (dir / "valid.sqlite").string();
+    RunBatch(database, cells, catalogue);
+
+    SpatialDatabase db(database);
+    testing::ReportCollector quiet;  // GEOS names what makes a geometry invalid
+    int lines = 0;
+    int areas = 0;
+    for (const fs::path& cell : paths) {
+        SCOPED_TRACE(cell.string());
+        GdalDataset gdal(cell);
+        ASSERT_NE(gdal.dataset, nullptr);
+        const std::vector<OGRFeatureUniquePtr> features = ReadGdalFeatures(*gdal.dataset);
+        std::map<std::pair<int, int>, const OGRGeometry*> gdalShapes;
+        for (const OGRFeatureUniquePtr& feature : features) {
+            gdalShapes.emplace(std::make_pair(feature->GetFieldAsInteger("OBJL"), feature->GetFieldAsInteger("RCID")),
+                               feature->GetGeometryRef());
+        }
+        const std::string where = " WHERE CHARTID = (SELECT CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = '" +
+                                  cell.filename().string() + "')";
+        const auto compare = [&](const std::string& table, int& compared) {
+            db.Each("SELECT OBJL, RCID, AsBinary(Geometry) FROM " + table + where, [&](sqlite3_stmt* s) {
+                const int objl = sqlite3_column_int(s, 0);
+                const int rcid = sqlite3_column_int(s, 1);
+                const auto found = gdalShapes.find({objl, rcid});
+                ASSERT_NE(found, gdalShapes.end()) << table << " OBJL " << objl << " RCID " << rcid;
+                // Where GDAL has no geometry, ours must not be an invalid one either.
+                const bool gdalHasOne = found->second != nullptr && !found->second->IsEmpty();
+                if (gdalHasOne && !found->second->IsValid()) return;
+                const std::unique_ptr<OGRGeometry> ours = RowGeometry(s, 2);
+                if (ours == nullptr) return;
+                EXPECT_TRUE(ours->IsValid()) << table << " OBJL " << objl << " RCID " << rcid;
+                ++compared;
+            });
+        };
+        compare("LINE_COMMON_ML_10", lines);
+        if (cell.filename() == "AA400006.000") {
+            // Two shoreline constructions whose edges hold one position each: no line at all.
+            EXPECT_EQ(db.Count("SELECT count(*) FROM LINE_COMMON_ML_10" + where + " AND RCID IN (76, 77) AND Geometry IS NULL"), 2);
+        }
+        for (const char* table : {"AREA_COMMON_A_10", "AREA_DEPARE_10", "AREA_DRGARE_10", "AREA_LNDARE_10", "AREA_OBSTRN_10"}) {
+            compare(table, areas);
+        }
+    }
+    std::cout << paths.size() << " cells: " << lines << " lines and " << areas
+              << " area rows valid where GDAL's geometry is valid\n";
+    EXPECT_GT(lines, 0);
+    fs::remove_all(dir);
+}
+
+// AA3MSPAN lies across 180 degrees: its depth area stays one small polygon beside the
+// meridian, and its tiles are the columns at either end of the grid, none near 0 degrees.
+TEST_F(RealCells, CellAcrossTheMeridianIsTiledBesideIt) {
+    const fs::path cell = testing::SharedCells() / "s58/AA3MSPAN/ENC_ROOT/AA3MSPAN.000";
+    if (!fs::is_regular_file(cell)) GTEST_SKIP() << "no " << cell;
+    char pattern[] = "/tmp/qorvel-span-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    const std::string database = (dir / "span.sqlite").string();
+    RunBatch(database, {cell.string()}, catalogue);
+    {
+        testing::StdoutCapture capture;
+        testing::CerrCapture loaderLines;
+        writeTiledAreas(database, {cell.string()}, catalogue);
+    }
+    SpatialDatabase db(database);
+    int64_t depthAreas = 0;
+    db.Each("SELECT MbrMinX(Geometry), MbrMaxX(Geometry), ST_Area(Geometry) FROM AREA_DEPARE_10", [&](sqlite3_stmt* s) {
+        EXPECT_DOUBLE_EQ(sqlite3_column_double(s, 0), 177.0);
+        EXPECT_DOUBLE_EQ(sqlite3_column_double(s, 1), 183.0);
+        EXPECT_NEAR(sqlite3_column_double(s, 2), 12.0, 1e-9);
+        ++depthAreas;
+    });
+    EXPECT_EQ(depthAreas, 1);
+    const int64_t rows = db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10");
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 200);
+    // Columns of 6 degrees either side of the meridian, at 0.35 degrees a column.
+    EXPECT_EQ(db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE TILE_X > 20 AND TILE_X < 1000"), 0);
+    EXPECT_GT(db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE TILE_X <= 20"), 0);
+    EXPECT_GT(db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE TILE_X >= 1000"), 0);
+    EXPECT_EQ(db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE MbrMinX(Geometry) < -180 OR MbrMaxX(Geometry) > 180 "
+                       "OR (TILE_X <= 20 AND MbrMaxX(Geometry) > -176.9) OR (TILE_X >= 1000 AND MbrMinX(Geometry) < 176.9)"),
+              0);
+    double total = 0.0;
+    db.Each("SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10", [&](sqlite3_stmt* s) { total = sqlite3_column_double(s, 0); });
+    EXPECT_NEAR(total, 12.0, 1e-6);
+    fs::remove_all(dir);
+}
+
 TEST_F(RealCells, UpdateFilePassedAsACellGetsNullGeometriesAndTheBatchGoesOn) {
     const std::vector<fs::path> updates = CellsWithExtension(".001");
     const std::vector<fs::path> bases = CellsWithExtension(".000");
