@@ -1,5 +1,6 @@
 #include "s57/Chart.h"
 
+#include "s57/Meridian.h"
 #include "s57/SubfieldCursor.h"
 
 #include <iostream>
@@ -256,6 +257,7 @@ void Chart::SetupFeatures() {
         entry.second.x /= c;
         entry.second.y /= c;
     }
+    KeepContinuousAcrossAntimeridian(edges, connectedNodes, isolatedNodes);
 }
 
 }  // namespace qorvel

@@ -8,8 +8,11 @@ namespace {
 
 constexpr int kWgs84 = 4326;
 
+// Counted in size_t: vertices times dimensions may not fit an int.
 bool CoordinatesFinite(const double* coords, int vertices, int dimensions) {
-    for (int i = 0; i < vertices * dimensions; ++i) {
+    if (vertices <= 0) return true;
+    const size_t values = static_cast<size_t>(vertices) * static_cast<size_t>(dimensions);
+    for (size_t i = 0; i < values; ++i) {
         if (!std::isfinite(coords[i])) return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -42,19 +43,98 @@ struct PreparedDeleter {
 // The area prepared once for many "does this tile reach it" tests.
 using PreparedArea = std::unique_ptr<OGRPreparedGeometry, PreparedDeleter>;
 
-void AddPolygon(const OGRPolygon& polygon, gaiaGeomColl* collection) {
+// The column of a longitude on a grid of n columns, not yet rounded.
+double ColumnOf(double lon, double n) { return (lon * kDegreesToRadians * kRadius + kHalfCircumference) / (kCircumference / n); }
+
+// A piece's longitude: moved by whole turns into the column's place on the grid, and kept in
+// -180 to 180 also where the tile edges' own rounding would step a hair beyond.
+double PieceLongitude(double lon, double shift) { return std::fmax(-180.0, std::fmin(180.0, lon + shift)); }
+
+void AddPolygon(const OGRPolygon& polygon, double lonShift, gaiaGeomColl* collection) {
     const OGRLinearRing* exterior = polygon.getExteriorRing();
     if (exterior == nullptr || exterior->IsEmpty()) return;
     const int holes = polygon.getNumInteriorRings();
     gaiaPolygon* target = gaiaAddPolygonToGeomColl(collection, exterior->getNumPoints(), holes);
     for (int i = 0; i < exterior->getNumPoints(); ++i) {
-        gaiaSetPoint(target->Exterior->Coords, i, exterior->getX(i), exterior->getY(i));
+        gaiaSetPoint(target->Exterior->Coords, i, PieceLongitude(exterior->getX(i), lonShift), exterior->getY(i));
     }
     for (int h = 0; h < holes; ++h) {
         const OGRLinearRing* hole = polygon.getInteriorRing(h);
         gaiaRing* ring = gaiaAddInteriorRing(target, h, hole->getNumPoints());
-        for (int i = 0; i < hole->getNumPoints(); ++i) gaiaSetPoint(ring->Coords, i, hole->getX(i), hole->getY(i));
+        for (int i = 0; i < hole->getNumPoints(); ++i) {
+            gaiaSetPoint(ring->Coords, i, PieceLongitude(hole->getX(i), lonShift), hole->getY(i));
+        }
     }
+}
+
+// Every polygon of an intersection result into the collection.
+void AddPolygons(const OGRGeometry& intersection, double lonShift, gaiaGeomColl* collection) {
+    switch (wkbFlatten(intersection.getGeometryType())) {
+        case wkbPolygon:
+            AddPolygon(*intersection.toPolygon(), lonShift, collection);
+            break;
+        case wkbMultiPolygon:
+            for (const OGRPolygon* member : *intersection.toMultiPolygon()) AddPolygon(*member, lonShift, collection);
+            break;
+        case wkbGeometryCollection:
+            // An area that both overlaps the tile and touches it elsewhere: keep the overlap.
+            for (const OGRGeometry* member : *intersection.toGeometryCollection()) {
+                if (wkbFlatten(member->getGeometryType()) == wkbPolygon) {
+                    AddPolygon(*member->toPolygon(), lonShift, collection);
+                }
+            }
+            break;
+        default:
+            break;  // a touch along the border, or nothing
+    }
+}
+
+// The edges of column x and row y, which may lie outside the grid (a column east of 180
+// degrees, for an area of a cell that crosses that meridian).
+TileBounds BoundsOfColumnAndRow(double x, double y, int32_t level) {
+    const double n = TilesEachWay(level);
+    const double w = kCircumference / n;
+    const double l = std::log(std::tan(kSouthernArgument)) * kRadius;
+    const double m = (std::log(std::tan(kNorthernArgument)) * kRadius - l) / n;
+    const auto longitude = [&](double column) { return (column * w - kHalfCircumference) / kRadius * kRadiansToDegrees; };
+    const auto latitude = [&](double row) {
+        return (2.0 * std::atan(std::exp((row * m + l) / kRadius)) - kHalfTurn) * kRadiansToDegrees;
+    };
+    return TileBounds{longitude(x), latitude(y), longitude(x + 1.0), latitude(y + 1.0)};
+}
+
+// The tiles to visit for an envelope. Rows stay on the grid. Columns may run past either
+// end of it, since an area of a cell that crosses 180 degrees lies partly beyond 180, but
+// never over more than the grid's width, so that no column is met twice once wrapped and no
+// absurd longitude can make the loop unbounded.
+struct TileRange {
+    int64_t firstX, lastX, firstY, lastY;
+};
+
+TileRange TilesOfEnvelope(const OGREnvelope& envelope, int32_t level) {
+    const int64_t n = static_cast<int64_t>(TilesEachWay(level));
+    const TileIndex lo = LonLatToTile(envelope.MinX, envelope.MinY, level);
+    const TileIndex hi = LonLatToTile(envelope.MaxX, envelope.MaxY, level);
+    // West of -180 degrees the column is rounded down, not toward zero, so that a part lying
+    // there gets the column it lies in.
+    const double westColumn = std::floor(ColumnOf(envelope.MinX, static_cast<double>(n)));
+    const double nd = static_cast<double>(n);
+    const int64_t firstX = static_cast<int64_t>(std::fmax(-nd, std::fmin(2.0 * nd - 1.0, westColumn)));
+    return TileRange{firstX, std::min<int64_t>(hi.x, firstX + n - 1), std::clamp<int64_t>(lo.y, 0, n - 1),
+                     std::clamp<int64_t>(hi.y, 0, n - 1)};
+}
+
+// Whole turns between a column and its place on the grid (0 to n - 1): negative east of the
+// grid, positive west of it.
+int64_t TurnsToGrid(int64_t x, int64_t n) { return x >= n ? -(x / n) : (x < 0 ? (n - 1 - x) / n : 0); }
+
+bool AllCoordinatesFinite(const OGRPolygon& polygon) {
+    for (const OGRLinearRing* ring : polygon) {
+        for (int i = 0; i < ring->getNumPoints(); ++i) {
+            if (!std::isfinite(ring->getX(i)) || !std::isfinite(ring->getY(i))) return false;
+        }
+    }
+    return true;
 }
 
 OGRPolygon TilePolygon(const TileBounds& b) {
@@ -73,7 +153,7 @@ OGRPolygon TilePolygon(const TileBounds& b) {
 
 TileIndex LonLatToTile(double lon, double lat, int32_t level) {
     const double n = TilesEachWay(level);
-    const double x = (lon * kDegreesToRadians * kRadius + kHalfCircumference) / (kCircumference / n);
+    const double x = ColumnOf(lon, n);
     const double phi = std::fmax(-kLatitudeLimit, std::fmin(kLatitudeLimit, lat * kDegreesToRadians));
     const double s = std::log(std::tan(kSouthernArgument));
     const double t = std::log(std::tan(kNorthernArgument));
@@ -82,59 +162,36 @@ TileIndex LonLatToTile(double lon, double lat, int32_t level) {
     return TileIndex{Truncate(x), Truncate(y), level};
 }
 
-TileBounds BoundsOfTile(int32_t x, int32_t y, int32_t level) {
-    const double n = TilesEachWay(level);
-    const double w = kCircumference / n;
-    const double l = std::log(std::tan(kSouthernArgument)) * kRadius;
-    const double m = (std::log(std::tan(kNorthernArgument)) * kRadius - l) / n;
-    const auto longitude = [&](double column) { return (column * w - kHalfCircumference) / kRadius * kRadiansToDegrees; };
-    const auto latitude = [&](double row) {
-        return (2.0 * std::atan(std::exp((row * m + l) / kRadius)) - kHalfTurn) * kRadiansToDegrees;
-    };
-    return TileBounds{longitude(x), latitude(y), longitude(x + 1.0), latitude(y + 1.0)};
-}
+TileBounds BoundsOfTile(int32_t x, int32_t y, int32_t level) { return BoundsOfColumnAndRow(x, y, level); }
 
 std::vector<TilePiece> BuildTiledPolygons(const EdgeMap& edges, const AreaFeature& area, int32_t level) {
     std::vector<TilePiece> pieces;
     const OGRPolygon polygon = AssembleAreaPolygon(edges, area);
     if (polygon.getExteriorRing() == nullptr) return pieces;
+    if (!AllCoordinatesFinite(polygon)) return pieces;  // no tile holds a place that is not a number
     OGREnvelope envelope;
     polygon.getEnvelope(&envelope);
-    const TileIndex lo = LonLatToTile(envelope.MinX, envelope.MinY, level);
-    const TileIndex hi = LonLatToTile(envelope.MaxX, envelope.MaxY, level);
+    const int64_t n = static_cast<int64_t>(TilesEachWay(level));
+    const TileRange range = TilesOfEnvelope(envelope, level);
     // A tile the area does not reach would only yield an empty intersection: skip it, and
     // compute the intersection, as ever, for every tile that the area reaches.
     const PreparedArea prepared(OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRPolygon*>(&polygon))));
-    for (int64_t x = lo.x; x <= hi.x; ++x) {
-        for (int64_t y = lo.y; y <= hi.y; ++y) {
-            const int32_t tx = static_cast<int32_t>(x);
-            const int32_t ty = static_cast<int32_t>(y);
-            const OGRPolygon tile = TilePolygon(BoundsOfTile(tx, ty, level));
-            if (prepared != nullptr &&
-                !OGRPreparedGeometryIntersects(prepared.get(), OGRGeometry::ToHandle(const_cast<OGRPolygon*>(&tile)))) {
+    for (int64_t x = range.firstX; x <= range.lastX; ++x) {
+        const int64_t turns = TurnsToGrid(x, n);
+        const int32_t column = static_cast<int32_t>(x + turns * n);
+        for (int64_t y = range.firstY; y <= range.lastY; ++y) {
+            OGRPolygon tile = TilePolygon(BoundsOfColumnAndRow(static_cast<double>(x), static_cast<double>(y), level));
+            if (prepared != nullptr && !OGRPreparedGeometryIntersects(prepared.get(), OGRGeometry::ToHandle(&tile))) {
                 continue;
             }
             const OgrGeometryPtr intersection(polygon.Intersection(&tile));
             if (intersection == nullptr) continue;
             GeomColl collection = NewGeomColl();
             collection->DeclaredType = GAIA_MULTIPOLYGON;
-            switch (wkbFlatten(intersection->getGeometryType())) {
-                case wkbPolygon:
-                    AddPolygon(*intersection->toPolygon(), collection.get());
-                    break;
-                case wkbMultiPolygon:
-                    for (const OGRPolygon* member : *intersection->toMultiPolygon()) AddPolygon(*member, collection.get());
-                    break;
-                case wkbGeometryCollection:
-                    // An area that both overlaps the tile and touches it elsewhere: keep the overlap.
-                    for (const OGRGeometry* member : *intersection->toGeometryCollection()) {
-                        if (wkbFlatten(member->getGeometryType()) == wkbPolygon) AddPolygon(*member->toPolygon(), collection.get());
-                    }
-                    break;
-                default:
-                    break;  // a touch along the border, or nothing
+            AddPolygons(*intersection, 360.0 * static_cast<double>(turns), collection.get());
+            if (collection->FirstPolygon != nullptr) {
+                pieces.push_back(TilePiece{std::move(collection), level, column, static_cast<int32_t>(y)});
             }
-            if (collection->FirstPolygon != nullptr) pieces.push_back(TilePiece{std::move(collection), level, tx, ty});
         }
     }
     return pieces;

@@ -37,6 +37,12 @@ struct TilePiece {
 // The area cut along the tiles of its bounding box, tiles in x-then-y order. A tile that
 // splits the area into several polygons gives one piece that holds them all (a
 // multi-polygon), so that the pieces of an area together cover exactly its polygon.
+// An area reaching past 180 degrees east (a cell across that meridian keeps its western
+// longitudes beyond 180) is cut along the columns it covers there, which come after the
+// others; their pieces carry the wrapped column (0, 1, ...) and their longitudes moved back
+// by 360 degrees. Every piece's longitudes lie in -180 to 180, its numbers on the grid: rows
+// are clamped to 0 to 2^level - 1, and no area is cut into more than one turn of columns.
+// An area with a coordinate that is not finite gives no pieces.
 std::vector<TilePiece> BuildTiledPolygons(const EdgeMap& edges, const AreaFeature& area, int32_t level);
 
 }  // namespace qorvel

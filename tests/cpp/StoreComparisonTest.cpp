@@ -4,6 +4,7 @@
 #include "module/ProcessCharts.h"
 #include "portrayal/AreaRules.h"
 #include "s57/Chart.h"
+#include "s57/Meridian.h"
 
 #include "RealCells.h"
 #include "TestSupport.h"
@@ -105,6 +106,62 @@ void ExpectPortrayalRows(const SpatialDatabase& db, int64_t uid, const Chart& ch
     }
 }
 
+// Calls visit with a reference to the longitude of every vertex of the geometry.
+template <class Visit>
+void EachLongitude(OGRGeometry& geometry, Visit visit) {
+    switch (wkbFlatten(geometry.getGeometryType())) {
+        case wkbPoint: {
+            OGRPoint& point = *geometry.toPoint();
+            if (point.IsEmpty()) return;
+            double x = point.getX();
+            visit(x);
+            point.setX(x);
+            return;
+        }
+        case wkbLineString:
+        case wkbLinearRing: {
+            OGRSimpleCurve& line = *geometry.toSimpleCurve();
+            for (int i = 0; i < line.getNumPoints(); ++i) {
+                double x = line.getX(i);
+                visit(x);
+                line.setPoint(i, x, line.getY(i));
+            }
+            return;
+        }
+        case wkbPolygon:
+            for (OGRLinearRing* ring : *geometry.toPolygon()) EachLongitude(*ring, visit);
+            return;
+        default:
+            if (OGR_GT_IsSubClassOf(geometry.getGeometryType(), wkbGeometryCollection)) {
+                for (OGRGeometry* member : *geometry.toGeometryCollection()) EachLongitude(*member, visit);
+            }
+            return;
+    }
+}
+
+// GDAL's features of every object class, in layer order. A cell that lies across 180 degrees
+// is seen as we store it: its western longitudes moved a full turn east.
+std::vector<OGRFeatureUniquePtr> ReadGdalFeatures(GDALDataset& dataset) {
+    std::vector<OGRFeatureUniquePtr> features;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        if (layer->GetLayerDefn()->GetFieldIndex("OBJL") < 0) continue;
+        for (auto& feature : *layer) features.emplace_back(feature.release());
+    }
+    LongitudeRange range;
+    for (const OGRFeatureUniquePtr& feature : features) {
+        if (feature->GetGeometryRef() != nullptr) EachLongitude(*feature->GetGeometryRef(), [&](double& lon) { range.Add(lon); });
+    }
+    if (range.CrossesAntimeridian()) {
+        for (const OGRFeatureUniquePtr& feature : features) {
+            if (feature->GetGeometryRef() == nullptr) continue;
+            EachLongitude(*feature->GetGeometryRef(), [](double& lon) {
+                if (lon < 0.0) lon += 360.0;
+            });
+        }
+    }
+    return features;
+}
+
 std::string RunBatch(const std::string& database, const std::vector<std::string>& cells, const std::string& catalogue) {
     testing::StdoutCapture capture;
     testing::CerrCapture loaderLines;
@@ -161,28 +218,24 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
 
         // GDAL's features by class and record id, areas and soundings apart.
         std::map<std::pair<int, int>, const OGRGeometry*> gdalShapes;  // (OBJL, RCID) -> first geometry
-        std::vector<OGRFeatureUniquePtr> keep;
+        const std::vector<OGRFeatureUniquePtr> keep = ReadGdalFeatures(*gdal.dataset);
         std::map<int, std::map<int, double>> gdalAreas;  // OBJL -> RCID -> area
         std::map<int, int> gdalAreaCounts;
         std::map<int64_t, std::array<double, 3>> gdalSoundings;  // our key -> x, y, depth
-        for (OGRLayer* layer : gdal.dataset->GetLayers()) {
-            if (layer->GetLayerDefn()->GetFieldIndex("OBJL") < 0) continue;
-            std::map<int, int> soundingIndex;
-            for (auto& feature : *layer) {
-                const int objl = feature->GetFieldAsInteger("OBJL");
-                const int rcid = feature->GetFieldAsInteger("RCID");
-                const OGRGeometry* geometry = feature->GetGeometryRef();
-                gdalShapes.emplace(std::make_pair(objl, rcid), geometry);
-                if (feature->GetFieldAsInteger("PRIM") == 3) {
-                    ++gdalAreaCounts[objl];
-                    const auto* surface = geometry == nullptr ? nullptr : dynamic_cast<const OGRSurface*>(geometry);
-                    gdalAreas[objl][rcid] = surface == nullptr ? 0.0 : surface->get_Area();
-                } else if (objl == kSoundingClass && geometry != nullptr) {
-                    const auto* point = geometry->toPoint();
-                    const int64_t key = static_cast<int64_t>(rcid) * 10000 + soundingIndex[rcid]++;
-                    gdalSoundings[key] = {point->getX(), point->getY(), feature->GetFieldAsDouble("DEPTH")};
-                }
-                keep.emplace_back(feature.release());
+        std::map<int, int> soundingIndex;
+        for (const OGRFeatureUniquePtr& feature : keep) {
+            const int objl = feature->GetFieldAsInteger("OBJL");
+            const int rcid = feature->GetFieldAsInteger("RCID");
+            const OGRGeometry* geometry = feature->GetGeometryRef();
+            gdalShapes.emplace(std::make_pair(objl, rcid), geometry);
+            if (feature->GetFieldAsInteger("PRIM") == 3) {
+                ++gdalAreaCounts[objl];
+                const auto* surface = geometry == nullptr ? nullptr : dynamic_cast<const OGRSurface*>(geometry);
+                gdalAreas[objl][rcid] = surface == nullptr ? 0.0 : surface->get_Area();
+            } else if (objl == kSoundingClass && geometry != nullptr) {
+                const auto* point = geometry->toPoint();
+                const int64_t key = static_cast<int64_t>(rcid) * 10000 + soundingIndex[rcid]++;
+                gdalSoundings[key] = {point->getX(), point->getY(), feature->GetFieldAsDouble("DEPTH")};
             }
         }
 
@@ -309,6 +362,111 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
     const std::string second = RunBatch(database, cells, catalogue);
     EXPECT_EQ(second.find("error"), std::string::npos) << second;
     EXPECT_EQ(TotalRows(db), before);
+    fs::remove_all(dir);
+}
+
+// Our geometry of a row, as OGR reads it; null for a NULL geometry.
+std::unique_ptr<OGRGeometry> RowGeometry(sqlite3_stmt* s, int column) {
+    if (sqlite3_column_type(s, column) == SQLITE_NULL) return nullptr;
+    OGRGeometry* geometry = nullptr;
+    const auto* wkb = static_cast<const unsigned char*>(sqlite3_column_blob(s, column));
+    OGRGeometryFactory::createFromWkb(wkb, nullptr, &geometry, sqlite3_column_bytes(s, column));
+    return std::unique_ptr<OGRGeometry>(geometry);
+}
+
+// Feature by feature, a line or area that GDAL reads as a valid geometry, or as none, is
+// valid with us (or has no geometry either).
+TEST_F(RealCells, LinesAndAreasAreValidWhereGdalsAre) {
+    const std::vector<fs::path> paths = CellsWithExtension(".000");
+    std::vector<std::string> cells;
+    for (const fs::path& p : paths) cells.push_back(p.string());
+    char pattern[] = "/tmp/qorvel-valid-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    const std::string database = (dir / "valid.sqlite").string();
+    RunBatch(database, cells, catalogue);
+
+    SpatialDatabase db(database);
+    testing::ReportCollector quiet;  // GEOS names what makes a geometry invalid
+    int lines = 0;
+    int areas = 0;
+    for (const fs::path& cell : paths) {
+        SCOPED_TRACE(cell.string());
+        GdalDataset gdal(cell);
+        ASSERT_NE(gdal.dataset, nullptr);
+        const std::vector<OGRFeatureUniquePtr> features = ReadGdalFeatures(*gdal.dataset);
+        std::map<std::pair<int, int>, const OGRGeometry*> gdalShapes;
+        for (const OGRFeatureUniquePtr& feature : features) {
+            gdalShapes.emplace(std::make_pair(feature->GetFieldAsInteger("OBJL"), feature->GetFieldAsInteger("RCID")),
+                               feature->GetGeometryRef());
+        }
+        const std::string where = " WHERE CHARTID = (SELECT CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = '" +
+                                  cell.filename().string() + "')";
+        const auto compare = [&](const std::string& table, int& compared) {
+            db.Each("SELECT OBJL, RCID, AsBinary(Geometry) FROM " + table + where, [&](sqlite3_stmt* s) {
+                const int objl = sqlite3_column_int(s, 0);
+                const int rcid = sqlite3_column_int(s, 1);
+                const auto found = gdalShapes.find({objl, rcid});
+                ASSERT_NE(found, gdalShapes.end()) << table << " OBJL " << objl << " RCID " << rcid;
+                // Where GDAL has no geometry, ours must not be an invalid one either.
+                const bool gdalHasOne = found->second != nullptr && !found->second->IsEmpty();
+                if (gdalHasOne && !found->second->IsValid()) return;
+                const std::unique_ptr<OGRGeometry> ours = RowGeometry(s, 2);
+                if (ours == nullptr) return;
+                EXPECT_TRUE(ours->IsValid()) << table << " OBJL " << objl << " RCID " << rcid;
+                ++compared;
+            });
+        };
+        compare("LINE_COMMON_ML_10", lines);
+        if (cell.filename() == "AA400006.000") {
+            // Two shoreline constructions whose edges hold one position each: no line at all.
+            EXPECT_EQ(db.Count("SELECT count(*) FROM LINE_COMMON_ML_10" + where + " AND RCID IN (76, 77) AND Geometry IS NULL"), 2);
+        }
+        for (const char* table : {"AREA_COMMON_A_10", "AREA_DEPARE_10", "AREA_DRGARE_10", "AREA_LNDARE_10", "AREA_OBSTRN_10"}) {
+            compare(table, areas);
+        }
+    }
+    std::cout << paths.size() << " cells: " << lines << " lines and " << areas
+              << " area rows valid where GDAL's geometry is valid\n";
+    EXPECT_GT(lines, 0);
+    fs::remove_all(dir);
+}
+
+// AA3MSPAN lies across 180 degrees: its depth area stays one small polygon beside the
+// meridian, and its tiles are the columns at either end of the grid, none near 0 degrees.
+TEST_F(RealCells, CellAcrossTheMeridianIsTiledBesideIt) {
+    const fs::path cell = testing::SharedCells() / "s58/AA3MSPAN/ENC_ROOT/AA3MSPAN.000";
+    if (!fs::is_regular_file(cell)) GTEST_SKIP() << "no " << cell;
+    char pattern[] = "/tmp/qorvel-span-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    const std::string database = (dir / "span.sqlite").string();
+    RunBatch(database, {cell.string()}, catalogue);
+    {
+        testing::StdoutCapture capture;
+        testing::CerrCapture loaderLines;
+        writeTiledAreas(database, {cell.string()}, catalogue);
+    }
+    SpatialDatabase db(database);
+    int64_t depthAreas = 0;
+    db.Each("SELECT MbrMinX(Geometry), MbrMaxX(Geometry), ST_Area(Geometry) FROM AREA_DEPARE_10", [&](sqlite3_stmt* s) {
+        EXPECT_DOUBLE_EQ(sqlite3_column_double(s, 0), 177.0);
+        EXPECT_DOUBLE_EQ(sqlite3_column_double(s, 1), 183.0);
+        EXPECT_NEAR(sqlite3_column_double(s, 2), 12.0, 1e-9);
+        ++depthAreas;
+    });
+    EXPECT_EQ(depthAreas, 1);
+    const int64_t rows = db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10");
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 200);
+    // Columns of 6 degrees either side of the meridian, at 0.35 degrees a column.
+    EXPECT_EQ(db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE TILE_X > 20 AND TILE_X < 1000"), 0);
+    EXPECT_GT(db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE TILE_X <= 20"), 0);
+    EXPECT_GT(db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE TILE_X >= 1000"), 0);
+    EXPECT_EQ(db.Count("SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE MbrMinX(Geometry) < -180 OR MbrMaxX(Geometry) > 180 "
+                       "OR (TILE_X <= 20 AND MbrMaxX(Geometry) > -176.9) OR (TILE_X >= 1000 AND MbrMinX(Geometry) < 176.9)"),
+              0);
+    double total = 0.0;
+    db.Each("SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10", [&](sqlite3_stmt* s) { total = sqlite3_column_double(s, 0); });
+    EXPECT_NEAR(total, 12.0, 1e-6);
     fs::remove_all(dir);
 }
 

@@ -1,4 +1,5 @@
 #include "module/ProcessCharts.h"
+#include "s57/Meridian.h"
 #include "store/AreaGeometry.h"
 #include "store/ChartLevelTables.h"
 #include "store/DBHandler_Spatialite.h"
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -355,6 +357,19 @@ TEST_F(Store, LinesAreMultiLinestringsOfTheirEdgesOnly) {
     // Parts in reference order, each edge in its stored direction.
     EXPECT_EQ(One(handler.db, "SELECT AsText(Geometry) FROM LINE_COMMON_ML_10 WHERE RCID = 2"),
               "MULTILINESTRING((-70.8 42.4, -70.9 42.3), (-70.9 42.3, -70.8 42.3), (-70.8 42.3, -70.8 42.4))");
+}
+
+TEST_F(Store, LinePartsOfASinglePositionAreDropped) {
+    CellBuilder cell = SquareCell();
+    cell.Edge(15, 1, 1, {})                         // node to itself: the same position twice
+        .Edge(16, 2, 2, {{423000000, -708000000}})  // three times
+        .Feature({1, 2, 30, 1, {}, {{130, 15}}, {}})
+        .Feature({2, 2, 30, 1, {}, {{130, 15}, {130, 11}, {130, 16}}, {}})
+        .Feature({3, 2, 30, 1, {}, {{130, 16}, {130, 15}}, {}});
+    auto chart = Load(cell.Bytes());
+    Write(*chart);
+    EXPECT_EQ(Query(handler.db, "SELECT RCID, AsText(Geometry), ST_IsValid(Geometry) FROM LINE_COMMON_ML_10 ORDER BY RCID"),
+              (Rows{{"1", "NULL", "-1"}, {"2", "MULTILINESTRING((-70.9 42.3, -70.8 42.3))", "1"}, {"3", "NULL", "-1"}}));
 }
 
 TEST_F(Store, PointIconsLabelsValuesAndPositions) {
@@ -1010,6 +1025,138 @@ TEST(RingAssembly, ChainsClosedEdgesAndOpenEnds) {
     EXPECT_DOUBLE_EQ(centroid->FirstPoint->X, 0.5);
     EXPECT_DOUBLE_EQ(centroid->FirstPoint->Y, 0.5);
     gaiaFreeGeomColl(centroid);
+}
+
+// Rings are built by following shared end nodes, whatever the order of the pointers. Square
+// corners A (0 0), B (1 0), C (1 1), D (0 1); edges 1 to 4 run A-B, B-C, C-D, D-A.
+TEST(RingAssembly, FollowsEndNodesWhateverThePointerOrder) {
+    const char* const square = "(0 0,1 0,1 0,1 1,1 1,0 1,0 1,0 0)";
+    const struct {
+        const char* what;
+        std::vector<std::pair<int32_t, int>> pointers;  // edge, ORNT
+        std::string rings;
+    } cases[] = {
+        {"in order", {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, std::string("POLYGON (") + square + ")"},
+        {"edge stored against the ring, taken reversed", {{1, 1}, {5, 1}, {3, 1}, {4, 1}},
+         std::string("POLYGON (") + square + ")"},
+        {"edge stored against the ring, pointer reversed", {{1, 1}, {5, 2}, {3, 1}, {4, 1}},
+         std::string("POLYGON (") + square + ")"},
+        {"shuffled", {{3, 1}, {1, 1}, {4, 1}, {2, 1}}, "POLYGON ((1 1,0 1,0 1,0 0,0 0,1 0,1 0,1 1))"},
+        {"closed edge while the ring is open", {{1, 1}, {6, 1}, {2, 1}, {3, 1}, {4, 1}},
+         std::string("POLYGON (") + square + ",(0.2 0.2,0.4 0.2,0.4 0.4,0.2 0.2))"},
+        {"two rings of open edges", {{1, 1}, {7, 1}, {2, 1}, {8, 1}, {3, 1}, {4, 1}},
+         std::string("POLYGON (") + square + ",(0.6 0.6,0.8 0.6,0.8 0.8,0.8 0.8,0.6 0.8,0.6 0.6))"},
+        {"an edge that matches nothing", {{1, 1}, {9, 1}, {2, 1}, {3, 1}, {4, 1}},
+         std::string("POLYGON (") + square + ",(5 5,6 6,5 5))"},
+    };
+    Rings rings;
+    rings.Edge(1, {{0, 0}, {1, 0}});
+    rings.Edge(2, {{1, 0}, {1, 1}});
+    rings.Edge(3, {{1, 1}, {0, 1}});
+    rings.Edge(4, {{0, 1}, {0, 0}});
+    rings.Edge(5, {{1, 1}, {1, 0}});  // edge 2 the other way round
+    rings.Edge(6, {{0.2, 0.2}, {0.4, 0.2}, {0.4, 0.4}, {0.2, 0.2}});
+    rings.Edge(7, {{0.6, 0.6}, {0.8, 0.6}, {0.8, 0.8}});
+    rings.Edge(8, {{0.8, 0.8}, {0.6, 0.8}, {0.6, 0.6}});
+    rings.Edge(9, {{5, 5}, {6, 6}});
+    for (const auto& c : cases) {
+        rings.area.spatialPointers.clear();
+        for (const auto& [id, ornt] : c.pointers) rings.Pointer(id, ornt);
+        EXPECT_EQ(AssembleAreaPolygon(rings.edges, rings.area).exportToWkt(), c.rings) << c.what;
+    }
+}
+
+TEST(RingAssembly, ThousandsOfEdgesListedBackwardsMakeOneRing) {
+    // A ring of many short edges, listed last first: each step must find its successor by its node.
+    constexpr int kEdges = 20000;
+    Rings rings;
+    for (int i = 0; i < kEdges; ++i) {
+        const double a = 2.0 * M_PI * i / kEdges;
+        const double b = 2.0 * M_PI * ((i + 1) % kEdges) / kEdges;
+        rings.Edge(i + 1, {{std::cos(a), std::sin(a)}, {std::cos(b), std::sin(b)}});
+    }
+    rings.edges[kEdges].points.back() = rings.edges[1].points.front();  // the very same node
+    for (int i = kEdges; i >= 1; --i) rings.Pointer(i);
+    const OGRPolygon polygon = AssembleAreaPolygon(rings.edges, rings.area);
+    EXPECT_EQ(polygon.getNumInteriorRings(), 0);
+    ASSERT_NE(polygon.getExteriorRing(), nullptr);
+    EXPECT_EQ(polygon.getExteriorRing()->getNumPoints(), 2 * kEdges);
+    EXPECT_TRUE(polygon.IsValid());
+}
+
+// A cell across 180 degrees: a depth area, a coastline, a buoy and a sounding, with nodes half
+// a degree either side of the meridian.
+std::string CellAcrossTheMeridian() {
+    CellBuilder cell;
+    cell.Dsid().Dspm()
+        .ConnectedNode(1, {-5000000, 1795000000})
+        .ConnectedNode(2, {-5000000, -1795000000})
+        .ConnectedNode(3, {5000000, -1795000000})
+        .ConnectedNode(4, {5000000, 1795000000})
+        .Edge(11, 1, 2, {})
+        .Edge(12, 2, 3, {})
+        .Edge(13, 3, 4, {})
+        .Edge(14, 4, 1, {})
+        .IsolatedNode(21, {0, -1799000000})
+        .SoundingNode(22, {{{1000000, 1799000000}, 125}, {{2000000, -1799000000}, 37}})
+        .Feature({1, 3, 42, 1, {{87, "0"}, {88, "10"}}, {{130, 11}, {130, 12}, {130, 13}, {130, 14}}, {}})
+        .Feature({2, 2, 30, 1, {}, {{130, 11}}, {}})
+        .Feature({3, 1, 17, 1, {}, {{110, 21}}, {}})
+        .Feature({4, 1, 129, 1, {}, {{110, 22}}, {}});
+    return cell.Bytes();
+}
+
+TEST_F(Store, CellAcrossTheMeridianKeepsItsGeometriesContinuous) {
+    auto chart = Load(CellAcrossTheMeridian());
+    EXPECT_EQ(chart->isolatedNodes.at(22).x, 0.0) << "a node without a position stays without one";
+    {
+        StdoutCapture quiet;
+        Write(*chart);
+    }
+    EXPECT_EQ(Query(handler.db, "SELECT printf('%.1f %.1f %.1f %.1f %.1f', MbrMinX(Geometry), MbrMinY(Geometry), "
+                                "MbrMaxX(Geometry), MbrMaxY(Geometry), ST_Area(Geometry)) FROM AREA_DEPARE_10"),
+              (Rows{{"179.5 -0.5 180.5 0.5 1.0"}}));
+    EXPECT_EQ(One(handler.db, "SELECT AsText(Geometry) FROM LINE_COMMON_ML_10"), "MULTILINESTRING((179.5 -0.5, 180.5 -0.5))");
+    EXPECT_EQ(One(handler.db, "SELECT AsText(Geometry) FROM POINT_COMMON_ICON_10"), "POINT(180.1 0)");
+    EXPECT_EQ(Query(handler.db, "SELECT printf('%.1f %.1f', X(Geometry), Y(Geometry)) FROM POINT_SOUNDG_10 ORDER BY RCID"),
+              (Rows{{"179.9 0.1"}, {"180.1 0.2"}}));
+
+    // Tiled, the area lies in the last column and the first, each piece on its own side.
+    {
+        StdoutCapture quiet;
+        handler.InitTiledTables();
+        handler.ProcessAreaDEPARETiled();
+    }
+    EXPECT_EQ(Query(handler.db, "SELECT DISTINCT TILE_X FROM AREA_DEPARE_TILED_10 ORDER BY TILE_X"),
+              (Rows{{"0"}, {"1"}, {"1022"}, {"1023"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT TILE_X, printf('%.4f %.4f', min(MbrMinX(Geometry)), max(MbrMaxX(Geometry))) "
+                                "FROM AREA_DEPARE_TILED_10 WHERE TILE_X IN (0, 1023) GROUP BY TILE_X ORDER BY TILE_X"),
+              (Rows{{"0", "-180.0000 -179.6484"}, {"1023", "179.6484 180.0000"}}));
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE MbrMinX(Geometry) < -180 OR "
+                              "MbrMaxX(Geometry) > 180"),
+              "0");
+    EXPECT_NEAR(std::stod(One(handler.db, "SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10")), 1.0, 1e-9);
+}
+
+TEST(Meridian, CellsAcrossItAreRecognisedByTheirLongitudes) {
+    const struct {
+        std::vector<double> longitudes;
+        bool crosses;
+    } cases[] = {
+        {{179.5, -179.5}, true},
+        {{177.0, 179.9, -177.0, -179.0}, true},
+        {{-1.0, 1.0}, false},                 // across Greenwich
+        {{-170.0, 10.0}, false},              // wide, but not across 180 degrees
+        {{-179.5, 0.0, 179.5}, false},        // around the world
+        {{170.0, 175.0}, false},              // east only
+        {{-175.0, -170.0}, false},            // west only
+        {{179.5, NAN, -179.5, INFINITY}, true},  // places that are no places do not count
+    };
+    for (const auto& c : cases) {
+        LongitudeRange range;
+        for (const double lon : c.longitudes) range.Add(lon);
+        EXPECT_EQ(range.CrossesAntimeridian(), c.crosses) << ::testing::PrintToString(c.longitudes);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace qorvel {
 namespace {
@@ -131,6 +132,67 @@ TEST(Tiling, HolesAndManyTilesCoverThePolygonExactly) {
         }
     }
     EXPECT_NEAR(total, 3.0, 3e-9);
+}
+
+// The least and greatest longitude of a piece's polygons.
+std::pair<double, double> LongitudeBounds(const TilePiece& piece) {
+    double west = INFINITY;
+    double east = -INFINITY;
+    for (const gaiaPolygon* p = piece.geometry->FirstPolygon; p != nullptr; p = p->Next) {
+        for (int i = 0; i < p->Exterior->Points; ++i) {
+            double x, y;
+            gaiaGetPoint(p->Exterior->Coords, i, &x, &y);
+            west = std::fmin(west, x);
+            east = std::fmax(east, x);
+        }
+    }
+    return {west, east};
+}
+
+// Whatever the area's numbers, the tiles visited stay within one turn of columns and the
+// grid's rows, every piece lies on the grid, and its longitudes in -180 to 180.
+TEST(Tiling, TilesOfAnyAreaStayOnTheGrid) {
+    const struct {
+        const char* what;
+        std::vector<Point2> ring;
+        size_t pieces;  // 0 means "some"
+    } cases[] = {
+        {"infinite longitude", {{0.1, 0.1}, {INFINITY, 0.1}, {0.2, 0.2}}, 0},
+        {"not a number", {{0.1, 0.1}, {0.2, NAN}, {0.2, 0.2}}, 0},
+        {"absurd longitudes", {{-1e9, 0.1}, {1e9, 0.1}, {1e9, 0.2}, {-1e9, 0.2}}, 1024},
+        {"past the poles", {{0.1, -100.0}, {0.2, -100.0}, {0.2, 100.0}, {0.1, 100.0}}, 1024},
+        {"east of 180 degrees", {{179.9, 0.1}, {180.2, 0.1}, {180.2, 0.2}, {179.9, 0.2}}, 2},
+        {"west of -180 degrees", {{-180.2, 0.1}, {-179.9, 0.1}, {-179.9, 0.2}, {-180.2, 0.2}}, 2},
+    };
+    for (const auto& c : cases) {
+        Area area;
+        area.Ring(c.ring);
+        const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+        EXPECT_EQ(pieces.size(), c.pieces) << c.what;
+        for (const TilePiece& piece : pieces) {
+            EXPECT_TRUE(piece.x >= 0 && piece.x < 1024 && piece.y >= 0 && piece.y < 1024) << c.what;
+            const auto [west, east] = LongitudeBounds(piece);
+            EXPECT_GE(west, -180.0) << c.what;
+            EXPECT_LE(east, 180.0) << c.what;
+        }
+    }
+}
+
+TEST(Tiling, AreaAcrossTheMeridianWrapsItsColumnsAndLongitudes) {
+    Area area;
+    area.Ring({{179.9, 0.1}, {180.2, 0.1}, {180.2, 0.2}, {179.9, 0.2}});
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].x, 1023);
+    EXPECT_EQ(pieces[1].x, 0);
+    EXPECT_NEAR(PieceArea(pieces[0]), 0.01, 1e-12);
+    EXPECT_NEAR(PieceArea(pieces[1]), 0.02, 1e-12);
+    const auto [eastWest, eastEast] = LongitudeBounds(pieces[0]);
+    const auto [westWest, westEast] = LongitudeBounds(pieces[1]);
+    EXPECT_NEAR(eastWest, 179.9, 1e-12);
+    EXPECT_DOUBLE_EQ(eastEast, 180.0);
+    EXPECT_DOUBLE_EQ(westWest, -180.0);
+    EXPECT_NEAR(westEast, -179.8, 1e-12);
 }
 
 TEST(Tiling, AreaWithoutRingsGivesNoPieces) {
