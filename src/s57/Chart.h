@@ -32,6 +32,8 @@ public:
     std::map<int32_t, EdgeVector> edges;
     DSID dsid;
     DSPM dspm;
+    // Set once a DSID (DSPM) record has been accepted; a rejected or second one leaves the
+    // flag as it was. A cell that ends without a DSID is no usable cell.
     bool dsidLoaded = false;
     bool dspmLoaded = false;
     std::string fileName;
