@@ -3,6 +3,8 @@
 #include "s57/Meridian.h"
 #include "s57/SubfieldCursor.h"
 
+#include <cpl_error.h>
+
 #include <iostream>
 
 namespace qorvel {
@@ -86,6 +88,61 @@ bool Chart::S57ReadDSPMRecord(const Iso8211Record& record) {
     return false;
 }
 
+namespace {
+
+// What a record is, for the line that says it was skipped: its kind from the leading field
+// and, where it can be read, its record id.
+std::string DescribeRecord(const Iso8211Record& record) {
+    const Iso8211Field* leading = record.GetField(1);
+    if (!HasDefnAndData(leading)) return "record without a leading field";
+    const std::string tag = leading->defn->tag.substr(0, 4);
+    SubfieldCursor cursor(*leading);
+    int32_t rcnm = 0;
+    int32_t rcid = 0;
+    const bool named = cursor.ReadInt(0, rcnm) && cursor.ReadInt(1, rcid);
+    std::string kind;
+    if (tag == "FRID") {
+        kind = "feature record";
+    } else if (tag == "VRID") {
+        switch (rcnm) {
+            case 110: kind = "isolated node record"; break;
+            case 120: kind = "connected node record"; break;
+            case 130: kind = "edge record"; break;
+            default: kind = "vector record RCNM " + std::to_string(rcnm); break;
+        }
+    } else {
+        // Data set records are one per cell: their id says nothing more.
+        return leading->defn->tag + " record";
+    }
+    return named ? kind + " RCID " + std::to_string(rcid) : kind;
+}
+
+}  // namespace
+
+bool Chart::S57ReadRecord(const Iso8211Record& record) {
+    if (record.GetFieldCount() < 2 || record.GetField(1)->defn == nullptr) {
+        std::cerr << "Chart::S57Load(): Error getting field" << std::endl;
+        return false;
+    }
+    const std::string& tag = record.GetField(1)->defn->tag;
+    const std::string leading = tag.substr(0, 4);
+    if (leading == "DSID") return S57ReadDSIDRecord(record);
+    if (leading == "DSPM") return S57ReadDSPMRecord(record);
+    if (leading == "CATD" || leading == "DDDF" || leading == "DDSI") return true;
+    if (leading == "FRID") {
+        if (S57ReadFeatureRecord(record) != -1) return true;
+        std::cerr << "Chart::S57Load():" << " error loading feature record" << std::endl;
+        return false;
+    }
+    if (leading == "VRID") {
+        if (S57ReadVectorRecord(record) != -1) return true;
+        std::cerr << "Chart::S57Load():" << " error loading vector record" << std::endl;
+        return false;
+    }
+    std::cerr << "Chart::S57Load(): Unknown leading record name " << tag << std::endl;
+    return false;
+}
+
 int Chart::S57Load(const std::string& path) {
     if (!module.OpenFile(path.c_str())) {
         std::cerr << "Chart::S57Load(): Failed loading file " << path << std::endl;
@@ -94,41 +151,26 @@ int Chart::S57Load(const std::string& path) {
     }
     fileName = FileNameOf(path);
 
-    bool ok = true;
-    while (ok) {
+    // A record the loader cannot take costs that record only; a record the reader cannot
+    // get past ends the file, and the reader has said why.
+    long recordsRead = 0;
+    bool readerFailed = false;
+    for (;;) {
+        CPLErrorReset();
         const Iso8211Record* record = module.NextRecord();
-        if (record == nullptr) break;
-        if (record->GetFieldCount() < 2 || record->GetField(1)->defn == nullptr) {
-            std::cerr << "Chart::S57Load(): Error getting field" << std::endl;
-            ok = false;
+        if (record == nullptr) {
+            readerFailed = CPLGetLastErrorType() == CE_Failure;
             break;
         }
-        const std::string& tag = record->GetField(1)->defn->tag;
-        const std::string leading = tag.substr(0, 4);
-        if (leading == "DSID") {
-            ok = S57ReadDSIDRecord(*record);
-        } else if (leading == "DSPM") {
-            ok = S57ReadDSPMRecord(*record);
-        } else if (leading == "CATD" || leading == "DDDF" || leading == "DDSI") {
-            continue;
-        } else if (leading == "FRID") {
-            if (S57ReadFeatureRecord(*record) == -1) {
-                std::cerr << "Chart::S57Load():" << " error loading feature record" << std::endl;
-                ok = false;
-            }
-        } else if (leading == "VRID") {
-            if (S57ReadVectorRecord(*record) == -1) {
-                std::cerr << "Chart::S57Load():" << " error loading vector record" << std::endl;
-                ok = false;
-            }
-        } else {
-            std::cerr << "Chart::S57Load(): Unknown leading record name " << tag << std::endl;
-            ok = false;
+        ++recordsRead;
+        if (!S57ReadRecord(*record)) {
+            std::cerr << "Chart::S57Load(): skipped " << DescribeRecord(*record) << std::endl;
         }
     }
-    if (!ok) {
+    if (readerFailed) {
+        std::cerr << "Chart::S57Load(): stopped at unreadable data record " << recordsRead + 1 << " of " << path
+                  << "; the " << recordsRead << " records before it are kept" << std::endl;
         module.CloseFile();
-        return -1;
     }
     if (!dsidLoaded) {
         std::cerr << "Chart::S57Load(): DSID not loaded" << std::endl;
@@ -138,7 +180,7 @@ int Chart::S57Load(const std::string& path) {
         std::cerr << "Chart::S57Load(): DSPM not loaded" << std::endl;
         return -1;
     }
-    return 0;
+    return readerFailed ? -1 : 0;
 }
 
 int Chart::S57ReadFeatureRecord(const Iso8211Record& record) {

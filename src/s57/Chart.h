@@ -32,6 +32,8 @@ public:
     std::map<int32_t, EdgeVector> edges;
     DSID dsid;
     DSPM dspm;
+    // Set once a DSID (DSPM) record has been accepted; a rejected or second one leaves the
+    // flag as it was. A cell that ends without a DSID is no usable cell.
     bool dsidLoaded = false;
     bool dspmLoaded = false;
     std::string fileName;
@@ -41,7 +43,12 @@ public:
 
     // Fills objectClassNames and attributeNames from the folder's catalogue files.
     void LoadCodeNameSystem(const std::string& resourceFolder);
-    // 0 on success, -1 on failure; what was filed before a failure stays.
+    // Reads the cell at path into this chart. A record that cannot be taken is skipped with
+    // lines on standard error naming it, and loading goes on; a record the reader cannot get
+    // past ends the load, keeping what was filed before it.
+    // Returns -1 when the file cannot be opened, when the reader stopped on an unreadable
+    // record, or when the cell has no usable DSID or DSPM (dsidLoaded / dspmLoaded tell
+    // which); 0 otherwise, skipped records included.
     int S57Load(const std::string& path);
     // Completes edges with their nodes, then scales coordinates and depths.
     void SetupFeatures();
@@ -56,6 +63,8 @@ public:
     int S57LoadEdgeVectorRecord(const Iso8211Record& record);
 
 private:
+    // Files one record by its leading field; false (lines printed) when it cannot be taken.
+    bool S57ReadRecord(const Iso8211Record& record);
     bool S57ReadDSIDRecord(const Iso8211Record& record);
     bool S57ReadDSPMRecord(const Iso8211Record& record);
 };

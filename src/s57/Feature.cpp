@@ -40,13 +40,15 @@ int Feature::Load(const Iso8211Record& record) {
     }
     if (ruin == 2) return objl;
 
+    // Without its identity a feature cannot be told apart from others: no FOID, no feature.
     const Iso8211Field* foid = record.GetField(2);
-    if (!HasDefnAndData(foid)) return -1;
+    if (!HasDefnAndData(foid) || foid->defn->tag.substr(0, 4) != "FOID") return -1;
     SubfieldCursor foidCursor(*foid);
     if (!(foidCursor.ReadInt(0, agen) && foidCursor.ReadInt(1, fidn) && foidCursor.ReadInt(2, fids))) return -1;
 
     for (int i = 3; i < record.GetFieldCount(); ++i) {
         const Iso8211Field& field = *record.GetField(i);
+        if (!HasDefnAndData(&field)) continue;
         const std::string tag = field.defn->tag.substr(0, 4);
         SubfieldCursor cursor(field);
         if (tag == "ATTF") {
@@ -95,8 +97,8 @@ int Feature::Load(const Iso8211Record& record) {
         } else if (tag == "FFPC") {
             if (!(cursor.ReadInt(0, ffui) && cursor.ReadInt(1, ffix) && cursor.ReadInt(2, nfpt))) return -1;
         } else {
+            // A field that a feature does not take costs that field, not the feature.
             std::cerr << "Feature::Load(): Unknown field " << field.defn->tag << std::endl;
-            return -1;
         }
     }
     return objl;

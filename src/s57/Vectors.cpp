@@ -15,7 +15,14 @@ bool ReadVrid(const Iso8211Record& record, int32_t& rcnm, int32_t& rcid, int32_t
     return cursor.ReadInt(0, rcnm) && cursor.ReadInt(1, rcid) && cursor.ReadInt(2, rver) && cursor.ReadInt(3, ruin);
 }
 
-std::string TagOf(const Iso8211Field& field) { return field.defn->tag.substr(0, 4); }
+std::string TagOf(const Iso8211Field& field) {
+    return field.defn == nullptr ? std::string() : field.defn->tag.substr(0, 4);
+}
+
+// A field that a record of this kind does not take costs that field, not the record.
+void ReportIgnoredField(const char* unknownField, const Iso8211Field& field) {
+    std::cerr << unknownField << (field.defn == nullptr ? std::string() : field.defn->tag) << std::endl;
+}
 
 // One SG2D position: YCOO is stored before XCOO.
 bool ReadPosition(SubfieldCursor& cursor, int groupStart, double& x, double& y) {
@@ -55,8 +62,7 @@ int LoadNode(Node& node, const Iso8211Record& record, const char* unknownField, 
                 soundings->push_back(sounding);
             }
         } else {
-            std::cerr << unknownField << field.defn->tag << std::endl;
-            return -1;
+            ReportIgnoredField(unknownField, field);
         }
     }
     return node.rcid;
@@ -140,8 +146,7 @@ int EdgeVector::Load(const Iso8211Record& record) {
                 pointers.push_back(pointer);
             }
         } else {
-            std::cerr << "EdgeVector::Load(): Unknown field " << field.defn->tag << std::endl;
-            return -1;
+            ReportIgnoredField("EdgeVector::Load(): Unknown field ", field);
         }
     }
     return rcid;

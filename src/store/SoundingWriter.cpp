@@ -20,6 +20,10 @@ const std::vector<Sounding>* SoundingsOf(const Chart& chart, const PointFeature&
     return node == chart.isolatedNodes.end() ? nullptr : &node->second.soundings;
 }
 
+// A sounding's row key: its feature's RCID times the key range plus its index, in 64 bits
+// so that no RCID a cell can carry overflows it.
+int64_t SoundingKey(int32_t rcid, int64_t index) { return static_cast<int64_t>(rcid) * kSoundingsPerKeyRange + index; }
+
 }  // namespace
 
 void DBHandler_Spatialite::ProcessPointSOUNDG() {
@@ -32,18 +36,20 @@ void DBHandler_Spatialite::ProcessPointSOUNDG() {
         const std::vector<Sounding>* soundings = SoundingsOf(*chart, feature);
         if (soundings == nullptr) continue;
         if (static_cast<int64_t>(soundings->size()) > kSoundingsPerKeyRange) {
-            std::printf("SOUNDG feature RCID %d holds %zu soundings: keys past %lld reach into RCID %d's and the "
+            // In 64 bits: the RCID after the largest one a cell can hold is past int32.
+            const int64_t nextRcid = static_cast<int64_t>(feature.rcid) + 1;
+            std::printf("SOUNDG feature RCID %d holds %zu soundings: keys past %lld reach into RCID %lld's and the "
                         "soundings that meet a taken key are not stored\n",
                         feature.rcid, soundings->size(),
-                        static_cast<long long>(feature.rcid * kSoundingsPerKeyRange + kSoundingsPerKeyRange - 1),
-                        feature.rcid + 1);
+                        static_cast<long long>(SoundingKey(feature.rcid, kSoundingsPerKeyRange - 1)),
+                        static_cast<long long>(nextRcid));
         }
         for (size_t i = 0; i < soundings->size(); ++i) {
             const Sounding& sounding = (*soundings)[i];
             GeomColl geometry = NewGeomCollXYZ();
             gaiaAddPointToGeomCollXYZ(geometry.get(), sounding.x, sounding.y, sounding.depth);
             const GeometryBlob blob = GeometryBlob::Encode(std::move(geometry));
-            const int64_t key = static_cast<int64_t>(feature.rcid) * kSoundingsPerKeyRange + static_cast<int64_t>(i);
+            const int64_t key = SoundingKey(feature.rcid, static_cast<int64_t>(i));
             writer.NewRow();
             writer.BindInt(1, chartUid);
             writer.BindInt(2, key);

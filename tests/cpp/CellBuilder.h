@@ -147,6 +147,8 @@ public:
     using Fields = std::vector<std::pair<std::string, std::string>>;
 
     CellBuilder() : ddr_(DescriptiveRecord(S57Descriptions())) {}
+    // A cell whose field descriptions differ from the usual ones, as a broken cell's may.
+    explicit CellBuilder(const std::vector<FieldDescription>& descriptions) : ddr_(DescriptiveRecord(descriptions)) {}
 
     CellBuilder& Record(Fields fields) {
         fields.insert(fields.begin(), {"0001", FieldBytes().U16(++recordCount_).Done()});

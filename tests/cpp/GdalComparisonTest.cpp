@@ -3,6 +3,7 @@
 #include "catalogue/AttributeAccess.h"
 #include "s57/Chart.h"
 
+#include "CellBuilder.h"
 #include "RealCells.h"
 #include "TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -58,6 +60,26 @@ GdalView ReadWithGdal(GDALDataset& dataset) {
 template <class F>
 void CountOurs(const std::map<int32_t, std::vector<F>>& features, int prim, std::map<std::pair<int, int>, int>& counts) {
     for (const auto& [objl, group] : features) counts[{objl, prim}] += static_cast<int>(group.size());
+}
+
+using Counts = std::map<std::pair<int, int>, int>;  // (OBJL, PRIM) -> features
+
+// Our features by class and primitive, as GDAL counts its own.
+Counts OurCounts(const Chart& chart) {
+    Counts counts;
+    CountOurs(chart.pointFeatures, 1, counts);
+    CountOurs(chart.lineFeatures, 2, counts);
+    CountOurs(chart.areaFeatures, 3, counts);
+    return counts;
+}
+
+// GDAL's features with a point, line or area primitive: those are the ones we keep.
+Counts GdalCounts(const GdalView& view) {
+    Counts counts;
+    for (const auto& [key, count] : view.counts) {
+        if (key.second >= 1 && key.second <= 3) counts[key] = count;
+    }
+    return counts;
 }
 
 std::string JoinedList(const OGRFeature& feature, int index) {
@@ -151,15 +173,7 @@ TEST_F(RealCells, BaseCellsLoadCleanlyAndAgreeWithGdal) {
         ASSERT_NE(gdal.dataset, nullptr);
         const GdalView view = ReadWithGdal(*gdal.dataset);
 
-        std::map<std::pair<int, int>, int> ours;
-        CountOurs(chart.pointFeatures, 1, ours);
-        CountOurs(chart.lineFeatures, 2, ours);
-        CountOurs(chart.areaFeatures, 3, ours);
-        std::map<std::pair<int, int>, int> theirs;
-        for (const auto& [key, count] : view.counts) {
-            if (key.second >= 1 && key.second <= 3) theirs[key] = count;
-        }
-        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(OurCounts(chart), GdalCounts(view));
 
         // The n-th feature of a record key in our load order is GDAL's n-th of that key.
         std::map<std::pair<int, int>, size_t> seen;
@@ -245,6 +259,159 @@ TEST_F(RealCells, UpdateFilesLoadAsCellsOfTheirOwn) {
         for (const auto& [objl, group] : chart.pointFeatures) {
             for (const PointFeature& f : group) EXPECT_EQ(f.ruin, 1);
         }
+    }
+}
+
+// A cell built in memory, read by our loader and by GDAL's.
+struct BothReadings {
+    Counts ours;
+    Counts theirs;
+    int result = 0;
+    std::vector<std::string> lines;
+};
+
+BothReadings ReadBoth(const std::string& bytes) {
+    const testing::MemFile file("AA0TEST1.000", bytes);
+    BothReadings readings;
+    {
+        Chart chart;
+        testing::CerrCapture loaderLines;
+        testing::ReportCollector readerReports;
+        readings.result = chart.S57Load(file.path());
+        readings.lines = testing::Lines(loaderLines.text());
+        readings.ours = OurCounts(chart);
+    }
+    testing::ReportCollector gdalReports;  // GDAL's notes on the broken records are not ours to judge
+    GdalDataset gdal(file.path());
+    if (gdal.dataset != nullptr) readings.theirs = GdalCounts(ReadWithGdal(*gdal.dataset));
+    return readings;
+}
+
+constexpr int kDepthArea = 42;      // DEPARE
+constexpr int kDepthContour = 43;   // DEPCNT
+constexpr int kCoastline = 30;      // COALNE
+constexpr int kLandArea = 71;       // LNDARE
+constexpr int kObstruction = 86;    // OBSTRN
+constexpr int kWreck = 159;         // WRECKS
+constexpr int kLateralBuoy = 17;    // BOYLAT
+
+// A square of four edges between four connected nodes, and an isolated node inside it.
+void Frame(testing::CellBuilder& cell) {
+    cell.ConnectedNode(1, {423000000, -709000000})
+        .ConnectedNode(2, {423000000, -708000000})
+        .ConnectedNode(3, {424000000, -708000000})
+        .ConnectedNode(4, {424000000, -709000000})
+        .Edge(11, 1, 2, {{423000000, -708500000}})
+        .Edge(12, 2, 3, {})
+        .Edge(13, 3, 4, {})
+        .Edge(14, 4, 1, {})
+        .IsolatedNode(21, {423500000, -708500000});
+}
+
+const std::vector<testing::SpatialRef> kSquare = {{130, 11}, {130, 12}, {130, 13}, {130, 14}};
+
+class BuiltCells : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (CatalogueFolder().empty()) GTEST_SKIP() << "GDAL's s57objectclasses.csv not found";
+    }
+};
+
+// The shape of the validation cell whose sounding node carries a VRPT field: 38 features,
+// 5 depth areas, 2 wrecks and 23 soundings among them. Our loader used to drop the cell.
+TEST_F(BuiltCells, SoundingNodeWithVrptKeepsAllThirtyEightFeatures) {
+    testing::CellBuilder cell;
+    cell.Dsid().Dspm();
+    Frame(cell);
+    for (int32_t node = 31; node < 31 + 23; ++node) {
+        const int32_t y = 423100000 + node * 1000;
+        testing::FieldBytes soundings;
+        soundings.I32(y).I32(-708100000).I32(125).I32(y + 500).I32(-708200000).I32(37);
+        testing::CellBuilder::Fields fields = {{"VRID", testing::CellBuilder::Vrid(110, node)}};
+        if (node == 40) fields.emplace_back("VRPT", testing::CellBuilder::Vrpt(1, 2));
+        fields.emplace_back("SG3D", soundings.Done());
+        cell.Record(fields);
+    }
+    int32_t rcid = 100;
+    for (int i = 0; i < 5; ++i) cell.Feature({++rcid, 3, kDepthArea, 1, {{87, "0"}, {88, "10"}}, kSquare, {}});
+    for (int i = 0; i < 2; ++i) cell.Feature({++rcid, 1, kWreck, 1, {}, {{110, 21}}, {}});
+    for (int32_t node = 31; node < 31 + 23; ++node) cell.Feature({++rcid, 1, kSoundingClass, 1, {}, {{110, node}}, {}});
+    for (int i = 0; i < 4; ++i) cell.Feature({++rcid, 2, kDepthContour, 1, {}, {{130, 11 + i}}, {}});
+    cell.Feature({++rcid, 3, kLandArea, 1, {}, kSquare, {}});
+    cell.Feature({++rcid, 2, kCoastline, 1, {}, {{130, 11}}, {}});
+    for (int i = 0; i < 2; ++i) cell.Feature({++rcid, 1, kObstruction, 1, {}, {{110, 21}}, {}});
+
+    const BothReadings readings = ReadBoth(cell.Bytes());
+    EXPECT_EQ(readings.result, 0);
+    EXPECT_EQ(readings.lines, (std::vector<std::string>{"IsolatedNodeVector::Load(): Unknown field VRPT"}));
+    int total = 0;
+    for (const auto& [key, count] : readings.ours) total += count;
+    EXPECT_EQ(total, 38);
+    EXPECT_EQ(readings.ours.at({kDepthArea, 3}), 5);
+    EXPECT_EQ(readings.ours.at({kWreck, 1}), 2);
+    EXPECT_EQ(readings.ours.at({kSoundingClass, 1}), 23);
+    EXPECT_EQ(readings.ours, readings.theirs);
+}
+
+// Where a malformed record leaves GDAL with features that we skip, and why. Every other
+// malformed record costs the same on both sides.
+TEST_F(BuiltCells, MalformedRecordsAgainstGdal) {
+    using testing::CellBuilder;
+    using testing::FieldBytes;
+    const auto foid = [](uint32_t id) { return FieldBytes().U16(1).U32(id).U16(1).Done(); };
+    static constexpr char kWithoutFoid[] =
+        "GDAL keeps a feature record without its FOID field, with an empty identity; we skip it, since "
+        "every feature record of a cell carries one and a feature without it cannot be told from another";
+    const struct {
+        const char* what;
+        std::function<void(CellBuilder&)> build;
+        Counts onlyGdal;
+        const char* why;
+    } cases[] = {
+        {"isolated node with VRPT", [](CellBuilder& c) {
+             c.Record({{"VRID", CellBuilder::Vrid(110, 22)}, {"VRPT", CellBuilder::Vrpt(1, 2)},
+                       {"SG2D", CellBuilder::Sg2d({{423600000, -708600000}})}});
+             c.Feature({201, 1, kWreck, 1, {}, {{110, 22}}, {}});
+         }, {}, ""},
+        {"feature with VRPT", [foid](CellBuilder& c) {
+             c.Record({{"FRID", CellBuilder::Frid({201, 1, kWreck, 1, {}, {}, {}})}, {"FOID", foid(201)},
+                       {"VRPT", CellBuilder::Vrpt(1, 2)},
+                       {"FSPT", FieldBytes().Name(110, 21).U8(1).U8(1).U8(2).Done()}});
+         }, {}, ""},
+        {"edge with TOPI 3", [](CellBuilder& c) {
+             c.Record({{"VRID", CellBuilder::Vrid(130, 15)},
+                       {"VRPT", FieldBytes().Name(120, 1).U8(1).U8(1).U8(3).U8(1).Done()}});
+             c.Feature({201, 2, kCoastline, 1, {}, {{130, 15}}, {}});
+         }, {}, ""},
+        {"connected node with two positions", [](CellBuilder& c) {
+             c.Record({{"VRID", CellBuilder::Vrid(120, 5)}, {"SG2D", CellBuilder::Sg2d({{1, 1}, {2, 2}})}});
+         }, {}, ""},
+        {"second DSID and DSPM", [](CellBuilder& c) { c.Dsid("SECOND.000").Dspm(); }, {}, ""},
+        {"feature without FOID", [](CellBuilder& c) {
+             c.Record({{"FRID", CellBuilder::Frid({201, 1, kWreck, 1, {}, {}, {}})}});
+         },
+         {{{kWreck, 1}, 1}}, kWithoutFoid},
+        {"feature whose third field is not FOID", [](CellBuilder& c) {
+             c.Record({{"FRID", CellBuilder::Frid({201, 1, kWreck, 1, {}, {}, {}})},
+                       {"FSPT", FieldBytes().Name(110, 21).U8(1).U8(1).U8(2).Done()}});
+         },
+         {{{kWreck, 1}, 1}}, kWithoutFoid},
+    };
+    for (const auto& c : cases) {
+        CellBuilder cell;
+        cell.Dsid().Dspm();
+        Frame(cell);
+        cell.Feature({101, 3, kDepthArea, 1, {{87, "0"}, {88, "10"}}, kSquare, {}});
+        cell.Feature({102, 1, kLateralBuoy, 1, {}, {{110, 21}}, {}});
+        c.build(cell);
+        // After the malformed record, so that it shows that loading went on.
+        cell.Feature({103, 3, kLandArea, 1, {}, kSquare, {}});
+        const BothReadings readings = ReadBoth(cell.Bytes());
+        EXPECT_EQ(readings.result, 0) << c.what;
+        EXPECT_EQ(readings.ours.at({kLandArea, 3}), 1) << c.what;
+        Counts expected = readings.ours;
+        for (const auto& [key, count] : c.onlyGdal) expected[key] += count;
+        EXPECT_EQ(expected, readings.theirs) << c.what << (*c.why != '\0' ? std::string(": ") + c.why : "");
     }
 }
 

@@ -158,72 +158,169 @@ TEST(S57Load, RecordDispatch) {
     {
         LoadedCell unknown(LeadingFieldCell("ZZZZ", 49));
         EXPECT_EQ(unknown.result, -1);
-        EXPECT_EQ(unknown.errors, (std::vector<std::string>{"Chart::S57Load(): Unknown leading record name ZZZZ"}));
+        EXPECT_EQ(unknown.errors, (std::vector<std::string>{"Chart::S57Load(): Unknown leading record name ZZZZ",
+                                                            "Chart::S57Load(): skipped ZZZZ record",
+                                                            "Chart::S57Load(): DSID not loaded"}));
         EXPECT_EQ(unknown.chart.isolatedNodes.size(), 49u);
-        EXPECT_FALSE(unknown.chart.module.IsOpen());
+        EXPECT_TRUE(unknown.chart.module.IsOpen());
     }
 }
 
-TEST(S57Load, FailuresPrintTheirLinesAndStopTheLoad) {
-    const FieldBytes noName;
+// The usual field descriptions, with FSPC cut to two subfields: a feature's FSPC then
+// holds a subfield that cannot be read.
+std::vector<testing::FieldDescription> DescriptionsWithShortFspc() {
+    std::vector<testing::FieldDescription> descriptions = testing::S57Descriptions();
+    for (auto& d : descriptions) {
+        if (d.tag == "FSPC") {
+            d.arrayDescriptor = "FSUI!FSIX";
+            d.formatControls = "(b11,b12)";
+        }
+    }
+    return descriptions;
+}
+
+TEST(S57Load, MalformedRecordsCostWhatIsMalformed) {
+    const auto foid = [](uint32_t id) { return FieldBytes().U16(1).U32(id).U16(1).Done(); };
     const struct {
         const char* what;
         std::function<void(CellBuilder&)> build;
         std::vector<std::string> lines;
+        std::function<bool(const Chart&)> kept;
+        std::vector<testing::FieldDescription> descriptions = testing::S57Descriptions();
     } cases[] = {
-        {"second DSID", [](CellBuilder& c) { c.Dsid(); },
-         {"Chart::S57ReadDSIDRecord(): DSID already loaded", "Chart::S57Load(): error loading dsid record"}},
-        {"second DSPM", [](CellBuilder& c) { c.Dspm(); },
-         {"Chart::S57ReadDSPMRecord(): DSPM already loaded", "Chart::S57Load(): error loading dspm record"}},
-        {"face skipped, rcnm 150", [](CellBuilder& c) {
+        // Fields that a record of its kind does not take: the field is ignored, the record kept.
+        {"isolated node with VRPT", [](CellBuilder& c) {
+             c.Record({{"VRID", CellBuilder::Vrid(110, 3)}, {"VRPT", CellBuilder::Vrpt(1, 2)},
+                       {"SG3D", FieldBytes().I32(7).I32(8).I32(9).I32(10).I32(11).I32(12).Done()}});
+         },
+         {"IsolatedNodeVector::Load(): Unknown field VRPT"},
+         [](const Chart& c) { return c.isolatedNodes.at(3).soundings.size() == 2; }},
+        {"connected node with SG3D", [](CellBuilder& c) {
+             c.Record({{"VRID", CellBuilder::Vrid(120, 1)}, {"SG3D", FieldBytes().I32(1).I32(1).I32(1).Done()},
+                       {"SG2D", CellBuilder::Sg2d({{5, 6}})}});
+         },
+         {"ConnectedNodeVector::Load(): Unknown field SG3D"},
+         [](const Chart& c) { return c.connectedNodes.at(1).x == 6.0 && c.connectedNodes.at(1).y == 5.0; }},
+        {"edge with SG3D", [](CellBuilder& c) {
+             c.Record({{"VRID", CellBuilder::Vrid(130, 1)}, {"VRPT", CellBuilder::Vrpt(4, 5)},
+                       {"SG3D", FieldBytes().I32(1).I32(1).I32(1).Done()}, {"SG2D", CellBuilder::Sg2d({{5, 6}})}});
+         },
+         {"EdgeVector::Load(): Unknown field SG3D"},
+         [](const Chart& c) { return c.edges.at(1).endNode == 5 && c.edges.at(1).points.size() == 1; }},
+        {"feature with VRPT", [foid](CellBuilder& c) {
+             c.Record({{"FRID", CellBuilder::Frid({9, 3, 42, 1, {}, {}, {}})}, {"FOID", foid(9)},
+                       {"VRPT", CellBuilder::Vrpt(1, 2)}, {"ATTF", FieldBytes().U16(116).Text("Kept").Done()}});
+         },
+         {"Feature::Load(): Unknown field VRPT"},
+         [](const Chart& c) { return c.areaFeatures.at(42).at(0).objectName == "Kept"; }},
+        // Records that cannot be taken: skipped, with a line naming them.
+        {"second DSID", [](CellBuilder& c) { c.Dsid("SECOND.000"); },
+         {"Chart::S57ReadDSIDRecord(): DSID already loaded", "Chart::S57Load(): error loading dsid record",
+          "Chart::S57Load(): skipped DSID record"},
+         [](const Chart& c) { return c.dsidLoaded && c.dsid.dsnm == "TEST0001.000"; }},
+        {"second DSPM", [](CellBuilder& c) { c.Dspm(5, 5, 5); },
+         {"Chart::S57ReadDSPMRecord(): DSPM already loaded", "Chart::S57Load(): error loading dspm record",
+          "Chart::S57Load(): skipped DSPM record"},
+         [](const Chart& c) { return c.dspmLoaded && c.dspm.comf == 10000000 && c.dspm.cscl == 22000; }},
+        {"face passed over, RCNM 150", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(140, 1)}});
              c.Record({{"VRID", CellBuilder::Vrid(150, 1)}});
          },
-         {"Chart::S57ReadVectorRecord(): Unknown rcnm150", "Chart::S57Load(): error loading vector record"}},
-        {"TOPI 3", [](CellBuilder& c) {
+         {"Chart::S57ReadVectorRecord(): Unknown rcnm150", "Chart::S57Load(): error loading vector record",
+          "Chart::S57Load(): skipped vector record RCNM 150 RCID 1"},
+         [](const Chart& c) { return c.isolatedNodes.size() == 2 && c.edges.empty(); }},
+        {"edge with TOPI 3", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(130, 1)},
                        {"VRPT", FieldBytes().Name(120, 5).U8(1).U8(1).U8(3).U8(1).Done()}});
          },
          {"EdgeVector::Load(): Bad TOPI number 3", "Chart::S57LoadEdgeVectorRecord(): Error loading",
-          "Chart::S57ReadVectorRecord(): Error loading edge vector", "Chart::S57Load(): error loading vector record"}},
-        {"connected node SG2D twice", [](CellBuilder& c) {
+          "Chart::S57ReadVectorRecord(): Error loading edge vector", "Chart::S57Load(): error loading vector record",
+          "Chart::S57Load(): skipped edge record RCID 1"},
+         [](const Chart& c) { return c.edges.empty(); }},
+        {"connected node with two positions", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(120, 1)}, {"SG2D", CellBuilder::Sg2d({{1, 1}, {2, 2}})}});
          },
          {"ConnectedNodeVector::Load():sg2d repeat count > 1", "Chart::S57LoadConnectedNodeVectorRecord(): Error loading",
-          "Chart::S57ReadVectorRecord(): Error connected node vector", "Chart::S57Load(): error loading vector record"}},
-        {"connected node SG3D", [](CellBuilder& c) {
-             c.Record({{"VRID", CellBuilder::Vrid(120, 1)}, {"SG3D", FieldBytes().I32(1).I32(1).I32(1).Done()}});
-         },
-         {"ConnectedNodeVector::Load(): Unknown field SG3D", "Chart::S57LoadConnectedNodeVectorRecord(): Error loading",
-          "Chart::S57ReadVectorRecord(): Error connected node vector", "Chart::S57Load(): error loading vector record"}},
-        {"isolated node SG2D twice", [](CellBuilder& c) {
-             c.Record({{"VRID", CellBuilder::Vrid(110, 1)}, {"SG2D", CellBuilder::Sg2d({{1, 1}, {2, 2}})}});
+          "Chart::S57ReadVectorRecord(): Error connected node vector", "Chart::S57Load(): error loading vector record",
+          "Chart::S57Load(): skipped connected node record RCID 1"},
+         [](const Chart& c) { return c.connectedNodes.empty(); }},
+        {"isolated node with two positions", [](CellBuilder& c) {
+             c.Record({{"VRID", CellBuilder::Vrid(110, 3)}, {"SG2D", CellBuilder::Sg2d({{1, 1}, {2, 2}})}});
          },
          {"IsolatedNodeVector::Load(): More than onesg2d", "Chart::S57LoadIsolatedNodeVectorRecord(): Error loading",
           "Chart::S57ReadVectorRecord(): Error loading isolated node vector",
-          "Chart::S57Load(): error loading vector record"}},
-        {"feature with VRPT", [](CellBuilder& c) {
-             testing::FeatureSpec f{9, 3, 42, 1, {}, {}, {}};
-             c.Record({{"FRID", CellBuilder::Frid(f)}, {"FOID", FieldBytes().U16(1).U32(9).U16(1).Done()},
-                       {"VRPT", CellBuilder::Vrpt(1, 2)}});
+          "Chart::S57Load(): error loading vector record", "Chart::S57Load(): skipped isolated node record RCID 3"},
+         [](const Chart& c) { return c.isolatedNodes.count(3) == 0; }},
+        {"feature without FOID", [](CellBuilder& c) {
+             c.Record({{"FRID", CellBuilder::Frid({12, 3, 42, 1, {}, {}, {}})}});
          },
-         {"Feature::Load(): Unknown field VRPT", "Chart::S57LoadAreaFeature(): Error loading",
-          "Chart::S57ReadFeatureRecord(): Error loading area feature", "Chart::S57Load(): error loading feature record"}},
-        {"record with one field", [](CellBuilder& c) {
-             c.Record({});
+         {"Chart::S57LoadAreaFeature(): Error loading", "Chart::S57ReadFeatureRecord(): Error loading area feature",
+          "Chart::S57Load(): error loading feature record", "Chart::S57Load(): skipped feature record RCID 12"},
+         [](const Chart& c) { return c.areaFeatures.empty(); }},
+        {"feature whose third field is not FOID", [](CellBuilder& c) {
+             c.Record({{"FRID", CellBuilder::Frid({13, 1, 17, 1, {}, {}, {}})},
+                       {"FSPT", FieldBytes().Name(110, 1).U8(1).U8(1).U8(1).Done()}});
          },
-         {"Chart::S57Load(): Error getting field"}},
+         {"Chart::S57LoadPointFeature(): Error loading", "Chart::S57ReadFeatureRecord(): Error loading point feature",
+          "Chart::S57Load(): error loading feature record", "Chart::S57Load(): skipped feature record RCID 13"},
+         [](const Chart& c) { return c.pointFeatures.empty(); }},
+        {"feature with a subfield that cannot be read", [foid](CellBuilder& c) {
+             c.Record({{"FRID", CellBuilder::Frid({14, 2, 30, 1, {}, {}, {}})}, {"FOID", foid(14)},
+                       {"FSPC", FieldBytes().U8(1).U16(1).Done()}});
+             c.Feature({15, 2, 30, 1, {}, {}, {}});
+         },
+         {"Chart::S57LoadLineFeature(): Error loading", "Chart::S57ReadFeatureRecord(): Error loading line feature",
+          "Chart::S57Load(): error loading feature record", "Chart::S57Load(): skipped feature record RCID 14"},
+         [](const Chart& c) { return c.lineFeatures.at(30).size() == 1 && c.lineFeatures.at(30)[0].rcid == 15; },
+         DescriptionsWithShortFspc()},
+        {"unknown leading record name", [](CellBuilder& c) {
+             c.Record({{"ATTV", FieldBytes().U16(116).Text("x").Done()}});
+         },
+         {"Chart::S57Load(): Unknown leading record name ATTV", "Chart::S57Load(): skipped ATTV record"},
+         [](const Chart& c) { return c.isolatedNodes.size() == 2; }},
+        {"record with one field", [](CellBuilder& c) { c.Record({}); },
+         {"Chart::S57Load(): Error getting field", "Chart::S57Load(): skipped record without a leading field"},
+         [](const Chart& c) { return c.isolatedNodes.size() == 2; }},
     };
     for (const auto& c : cases) {
-        CellBuilder cell;
+        CellBuilder cell(c.descriptions);
         cell.Dsid().Dspm().IsolatedNode(1, {1, 1});
         c.build(cell);
         cell.IsolatedNode(2, {2, 2});
         LoadedCell loaded(cell.Bytes());
-        EXPECT_EQ(loaded.result, -1) << c.what;
+        EXPECT_EQ(loaded.result, 0) << c.what;
         EXPECT_EQ(loaded.errors, c.lines) << c.what;
+        EXPECT_TRUE(c.kept(loaded.chart)) << c.what;
+        // The records around the broken one load, and the reader reads to the end.
         EXPECT_EQ(loaded.chart.isolatedNodes.count(1), 1u) << c.what;
-        EXPECT_EQ(loaded.chart.isolatedNodes.count(2), 0u) << c.what;
+        EXPECT_EQ(loaded.chart.isolatedNodes.count(2), 1u) << c.what;
+        EXPECT_TRUE(loaded.chart.module.IsOpen()) << c.what;
+    }
+}
+
+TEST(S57Load, ARecordTheReaderCannotReadEndsTheCell) {
+    CellBuilder cell;
+    cell.Dsid().Dspm().IsolatedNode(1, {1, 1}).IsolatedNode(2, {2, 2});
+    // A good data record, without the descriptive record that a builder starts with.
+    CellBuilder more;
+    more.IsolatedNode(3, {3, 3});
+    const std::string goodRecord = more.Bytes().substr(CellBuilder().Bytes().size());
+    const struct {
+        const char* what;
+        std::string tail;
+    } cases[] = {
+        {"leader whose field length size is not a digit, good record after it",
+         "00040 D     00030   x504" + std::string(16, ' ') + goodRecord},
+        {"last record cut short", goodRecord.substr(0, goodRecord.size() - 5)},
+    };
+    for (const auto& c : cases) {
+        LoadedCell loaded(cell.Bytes() + c.tail);
+        EXPECT_EQ(loaded.result, -1) << c.what;
+        EXPECT_EQ(loaded.errors, (std::vector<std::string>{"Chart::S57Load(): stopped at unreadable data record 5 of "
+                                                           "/vsimem/cell.000; the 4 records before it are kept"}))
+            << c.what;
+        EXPECT_TRUE(loaded.chart.dsidLoaded && loaded.chart.dspmLoaded) << c.what;
+        EXPECT_EQ(loaded.chart.isolatedNodes.size(), 2u) << c.what;
         EXPECT_FALSE(loaded.chart.module.IsOpen()) << c.what;
     }
 }
@@ -237,7 +334,10 @@ TEST(S57Load, DataSetRecordShapes) {
         LoadedCell loaded(cell.Bytes());
         EXPECT_EQ(loaded.errors, (std::vector<std::string>{"DSID::LoadDSIDRecord(): bad field_count",
                                                            "Chart::S57ReadDSIDRecord(): Error loading dsid record",
-                                                           "Chart::S57Load(): error loading dsid record"}));
+                                                           "Chart::S57Load(): error loading dsid record",
+                                                           "Chart::S57Load(): skipped DSID record",
+                                                           "Chart::S57Load(): DSID not loaded"}));
+        EXPECT_FALSE(loaded.chart.dsidLoaded);
     }
     {
         CellBuilder reference;
@@ -260,7 +360,10 @@ TEST(S57Load, DataSetRecordShapes) {
         LoadedCell loaded(cell.Bytes());
         EXPECT_EQ(loaded.errors, (std::vector<std::string>{"DSPM::LoadDSPMRecord(): bad rcnm",
                                                            "Chart::S57ReadDSPMRecord(): Error loading dspm record",
-                                                           "Chart::S57Load(): error loading dspm record"}));
+                                                           "Chart::S57Load(): error loading dspm record",
+                                                           "Chart::S57Load(): skipped DSPM record",
+                                                           "Chart::S57Load(): DSPM not loaded"}));
+        EXPECT_EQ(loaded.result, -1);
         EXPECT_EQ(loaded.chart.dspm.rcid, 0);
     }
     {
@@ -291,7 +394,9 @@ TEST(S57Load, DspmWithoutCommentFieldKeepsFactorsAndFails) {
     EXPECT_EQ(loaded.chart.dspm.somf, 10);
     EXPECT_FALSE(loaded.chart.dspmLoaded);
     EXPECT_EQ(loaded.errors, (std::vector<std::string>{"Chart::S57ReadDSPMRecord(): Error loading dspm record",
-                                                       "Chart::S57Load(): error loading dspm record"}));
+                                                       "Chart::S57Load(): error loading dspm record",
+                                                       "Chart::S57Load(): skipped DSPM record",
+                                                       "Chart::S57Load(): DSID not loaded"}));
 }
 
 TEST(S57Load, NotAnIso8211File) {

@@ -738,6 +738,26 @@ TEST_F(Store, MoreThanTenThousandSoundingsAreNamedNotLostSilently) {
     EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "10002");
 }
 
+TEST_F(Store, SoundingKeysOfLargeRecordIdsDoNotOverflow) {
+    // RCID 300000 times 10000 is past int32; the largest RCID plus one is too.
+    CellBuilder cell;
+    cell.Dsid().Dspm()
+        .SoundingNode(5, {{{423000000, -705000000}, 125}, {{423100000, -705100000}, 37}})
+        .Feature({300000, 1, 129, 1, {}, {{110, 5}}, {}})
+        .Feature({2147483647, 1, 129, 1, {}, {{110, 6}}, {}});
+    auto chart = Load(cell.Bytes());
+    for (int i = 0; i < 10001; ++i) chart->isolatedNodes[6].soundings.push_back({-70.5, 42.0 + i * 1e-6, 1.0});
+    const std::string out = Write(*chart);
+    EXPECT_NE(out.find("SOUNDG feature RCID 2147483647 holds 10001 soundings: keys past 21474836479999 reach into "
+                       "RCID 2147483648's"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(Query(handler.db, "SELECT RCID FROM POINT_SOUNDG_10 WHERE RCID < 10000000000 ORDER BY RCID"),
+              (Rows{{"3000000000"}, {"3000000001"}}));
+    EXPECT_EQ(Query(handler.db, "SELECT min(RCID), max(RCID), count(*) FROM POINT_SOUNDG_10 WHERE RCID > 10000000000"),
+              (Rows{{"21474836470000", "21474836480000", "10001"}}));
+}
+
 TEST_F(Store, CellWithoutScalingFactorsGetsNullGeometries) {
     // COMF and SOMF 0, as in a cell without a DSPM record: every coordinate divides to
     // an infinity or NaN.
