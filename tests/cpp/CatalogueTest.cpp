@@ -134,7 +134,8 @@ TEST(CheckedCatalogue, EachFaultNamesTheFileAndWhatIsWrong) {
     const std::string classes = "s57objectclasses.csv";
     const std::string attributes = "s57attributes.csv";
     const std::string whole = testing::WholeObjectClassText();
-    const std::string pngBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    const std::string pngBytes(png, sizeof png - 1);
     const std::string longLine = "5," + std::string(1100, 'n') + ",LONGAC,\n";
     const struct {
         const char* what;

@@ -156,7 +156,8 @@ TEST_F(Driver, ACatalogueFaultStopsTheBatchBeforeAnyChart) {
 TEST_F(Driver, AFileThatIsNotACellIsNoChartAndTheBatchGoesOn) {
     fs::create_directory(dir_ / "FOLDER.000");
     ASSERT_EQ(mkfifo(Path("PIPE.000").c_str(), 0600), 0);
-    std::ofstream(dir_ / "PICTURE.000", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+    std::ofstream(dir_ / "PICTURE.000", std::ios::binary) << std::string(png, sizeof png - 1);
     std::ofstream(dir_ / "EMPTY.000").flush();
     const struct {
         const char* name;
