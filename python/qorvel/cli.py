@@ -29,11 +29,6 @@ def gdal_data_folder() -> str | None:
     return None
 
 
-def with_trailing_separator(folder: str) -> str:
-    """The converter appends catalogue file names to the folder text as it is."""
-    return folder if folder.endswith(os.sep) else folder + os.sep
-
-
 def find_cells(inputs: list[str]) -> list[str]:
     """Cell files named directly, then base cells (*.000) found under each folder, sorted."""
     cells: list[str] = []
@@ -72,7 +67,7 @@ def checked_cells(inputs: list[str]) -> list[str]:
 
 
 def convert(args: argparse.Namespace) -> int:
-    from qorvel import process_charts, write_tiled_areas
+    from qorvel import check_resource_folder, process_charts, write_tiled_areas
     from qorvel.database import chart_rows, format_summary
 
     cells = checked_cells(args.inputs)
@@ -82,11 +77,15 @@ def convert(args: argparse.Namespace) -> int:
                          "name it with --resources")
     if not Path(resources).is_dir():
         raise UsageError(f"no such resource folder: {resources}")
+    # The converter refuses such a catalogue with a line of its own, and converts nothing.
+    catalogue_problem = check_resource_folder(resources)
+    if catalogue_problem:
+        raise UsageError(f"catalogue file {catalogue_problem}")
     if Path(args.database).exists() and not Path(args.database).is_file():
         raise UsageError(f"the database path is not a file: {args.database}")
-    process_charts(args.database, cells, with_trailing_separator(resources))
+    process_charts(args.database, cells, resources)
     if args.tiled:
-        write_tiled_areas(args.database, cells, with_trailing_separator(resources))
+        write_tiled_areas(args.database, cells, resources)
     sys.stdout.flush()
     print()
     print(format_summary(chart_rows(args.database)))

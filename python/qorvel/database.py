@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import os
 import sqlite3
 import sys
 from dataclasses import dataclass
@@ -36,11 +37,37 @@ class ChartRows:
     rows: dict[str, int]
 
 
+def in_wal_mode(path: Path) -> bool:
+    """The database file's header says write-ahead log (its read and write versions are 2)."""
+    with open(path, "rb") as file:
+        header = file.read(20)
+    return len(header) == 20 and header[18:20] == b"\x02\x02"
+
+
+def read_only_uri(db_path: str) -> str:
+    """The URI that opens the database for reading without creating a file beside it.
+
+    A write-ahead log that holds pages (a batch at work, or one that was interrupted) must be read
+    with the database, through SQLite's shared memory file, which is there with it. Without such
+    a log, the database is opened immutable where SQLite could otherwise not read it (a read-only
+    folder) or would create -wal and -shm files and leave them (a database in WAL mode).
+    """
+    path = Path(db_path).resolve()
+    wal = path.with_name(path.name + "-wal")
+    log_holds_pages = wal.is_file() and wal.stat().st_size > 0
+    folder_is_read_only = not os.access(path.parent, os.W_OK)
+    immutable = not log_holds_pages and (folder_is_read_only or in_wal_mode(path))
+    return path.as_uri() + ("?mode=ro&immutable=1" if immutable else "?mode=ro")
+
+
 def open_read_only(db_path: str) -> sqlite3.Connection:
     """The database opened for reading, after checking that it is a conversion's output."""
     if not Path(db_path).is_file():
         raise DatabaseError(f"no database at {db_path}")
-    connection = sqlite3.connect(f"file:{db_path}?mode=ro", uri=True)
+    try:
+        connection = sqlite3.connect(read_only_uri(db_path), uri=True)
+    except (OSError, sqlite3.Error) as error:
+        raise DatabaseError(f"cannot open {db_path} for reading ({error})") from None
     try:
         names = {row[0] for row in connection.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
     except sqlite3.DatabaseError as error:
@@ -55,11 +82,14 @@ def open_read_only(db_path: str) -> sqlite3.Connection:
 def table_row_counts(db_path: str) -> dict[str, int]:
     """Row counts of the database's ordinary tables, by name; the spatial indexes and their
     shadow tables (idx_*) are left out."""
-    with sqlite3.connect(f"file:{db_path}?mode=ro", uri=True) as connection:
+    connection = sqlite3.connect(read_only_uri(db_path), uri=True)
+    try:
         names = [row[0] for row in connection.execute(
             "SELECT name FROM sqlite_master WHERE type = 'table' "
             "AND sql NOT LIKE 'CREATE VIRTUAL%' AND name NOT LIKE 'idx\\_%' ESCAPE '\\' ORDER BY name")]
         return {name: connection.execute(f'SELECT COUNT(*) FROM "{name}"').fetchone()[0] for name in names}
+    finally:
+        connection.close()
 
 
 def chart_rows(db_path: str) -> list[ChartRows]:
@@ -134,7 +164,7 @@ def connect_spatial(db_path: str):
     """A read-only connection with SpatiaLite's functions, to a conversion's output."""
     open_read_only(db_path).close()
     module = sqlite_with_extensions()
-    return with_spatialite(module.connect(f"file:{db_path}?mode=ro", uri=True), module)
+    return with_spatialite(module.connect(read_only_uri(db_path), uri=True), module)
 
 
 def main(argv: list[str]) -> int:

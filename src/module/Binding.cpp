@@ -1,4 +1,5 @@
 // The Python module: one function over the batch driver.
+#include "catalogue/Catalogue.h"
 #include "module/ProcessCharts.h"
 
 #include <pybind11/pybind11.h>
@@ -23,4 +24,10 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and "
         "AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing",
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
+    module.def(
+        "check_resource_folder",
+        [](const std::string& resourceFolder) { return qorvel::LoadCheckedCatalogue(resourceFolder).problem; },
+        "Check the catalogue files of a resource folder as process_charts reads them: an empty string when they "
+        "serve, else one line naming the file and what is wrong with it (process_charts then converts nothing)",
+        py::arg("resource_folder"));
 }

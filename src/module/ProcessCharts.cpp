@@ -1,5 +1,6 @@
 #include "module/ProcessCharts.h"
 
+#include "catalogue/Catalogue.h"
 #include "store/DBHandler_Spatialite.h"
 
 #include <sys/stat.h>
@@ -29,6 +30,18 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The kind of entry the path names when it exists but is not a regular file ("a directory",
+// "a FIFO", ...), else nullptr. Asked of stat, never by opening: opening a FIFO waits for a writer.
+const char* SpecialFileKind(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
+    if (S_ISDIR(info.st_mode)) return "a directory";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    return "not a regular file";
+}
+
 bool IsReadable(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
@@ -36,16 +49,36 @@ bool IsReadable(const std::string& path) {
     return true;
 }
 
-// Reads the cell into the chart: catalogue, records, edges and scaling, level.
-void LoadChart(Chart& chart, const std::string& path, const std::string& resourceFolder) {
+// Says why the path is not processed, or returns true when it names a readable regular file.
+bool IsReadableChartFile(const std::string& path) {
+    if (const char* kind = SpecialFileKind(path)) {
+        Say("[ERROR] Chart file is %s, not a cell: %s\n", kind, path.c_str());
+        return false;
+    }
+    if (!IsReadable(path)) {
+        Say("[ERROR] Chart file does not exist: %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads the cell into the chart with the batch's catalogue; false, with its line said, when
+// the file held no data set identification: then it is no chart and nothing of it is written.
+bool LoadChart(Chart& chart, const std::string& path, const CodeNames& catalogue) {
     Say("[DEBUG] LoadCodeNameSystem...\n");
-    chart.LoadCodeNameSystem(std::string(resourceFolder));
+    chart.objectClassNames = catalogue.objectClasses;
+    chart.attributeNames = catalogue.attributes;
     Say("[DEBUG] S57Load...\n");
-    chart.S57Load(path);  // a partial load still goes through every step
+    chart.S57Load(path);  // a partial load that has its DSID still goes through every step
+    if (!chart.dsidLoaded) {
+        Say("[ERROR] Chart file holds no data set identification (DSID), nothing written: %s\n", path.c_str());
+        return false;
+    }
     Say("[DEBUG] SetupFeatures...\n");
     chart.SetupFeatures();
     chart.level = 10;
     Say("[DEBUG] Chart level\n");
+    return true;
 }
 
 void WriteChartTables(DBH_Base& handler, Chart& chart) {
@@ -69,8 +102,8 @@ void WriteChartTables(DBH_Base& handler, Chart& chart) {
     handler.ProcessPointSOUNDG();
 }
 
-// Opens the database, then loads each readable cell and hands it to writeChart, under the
-// per-file and whole-run guards; closes the database after the last file.
+// Opens the database and checks the catalogue, then loads each readable cell and hands it to
+// writeChart, under the per-file and whole-run guards; closes the database after the last file.
 template <class WriteChart>
 void RunBatch(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
               const std::string& resourceFolder, WriteChart writeChart) {
@@ -81,17 +114,20 @@ void RunBatch(DBH_Base& handler, const std::string& dbPath, const std::vector<st
             Say("[ERROR] resourceFolder does not exist: %s\n", resourceFolder.c_str());
             return;
         }
+        // Read once for the whole batch; every chart gets its own copy.
+        const CheckedCatalogue catalogue = LoadCheckedCatalogue(resourceFolder);
+        if (!catalogue.problem.empty()) {
+            Say("[ERROR] Catalogue file %s\n", catalogue.problem.c_str());
+            handler.CloseDatabase();
+            return;
+        }
         for (size_t i = 0; i < chartFiles.size(); ++i) {
             const std::string& path = chartFiles[i];
-            if (!IsReadable(path)) {
-                Say("[ERROR] Chart file does not exist: %s\n", path.c_str());
-                continue;
-            }
+            if (!IsReadableChartFile(path)) continue;
             Say("[DEBUG] Loading chart file (%zu/%zu): %s\n", i + 1, chartFiles.size(), path.c_str());
             const auto chart = std::make_unique<Chart>();
             try {
-                LoadChart(*chart, path, resourceFolder);
-                writeChart(*chart);
+                if (LoadChart(*chart, path, catalogue.names)) writeChart(*chart);
             } catch (const std::exception& error) {
                 Say("[EXCEPTION] std::exception caught: %s\n", error.what());
             } catch (...) {

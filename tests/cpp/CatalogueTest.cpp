@@ -1,12 +1,21 @@
 #include "catalogue/AttributeAccess.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/RuleAcronyms.h"
 #include "s57/Chart.h"
+
+#include "CatalogueFiles.h"
+#include "RealCells.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 namespace qorvel {
 namespace {
@@ -54,18 +63,24 @@ TEST(Catalogue, ParsesCodesAndAcronyms) {
     EXPECT_EQ(chart.attributeNames.size(), 1u);
 }
 
-TEST(Catalogue, MissingFilesAndSeparatorsLeaveMapsEmpty) {
+TEST(Catalogue, MissingFilesLeaveMapsEmpty) {
     ResourceFolder headerOnly("Code,ObjectClass,Acronym\n", "");
     Chart chart;
     chart.LoadCodeNameSystem(headerOnly.WithSeparator());
     EXPECT_TRUE(chart.objectClassNames.empty());
     EXPECT_TRUE(chart.attributeNames.empty());
+}
 
-    ResourceFolder full("Code,ObjectClass,Acronym\n1,a,ADMARE\n", "Code,Attribute,Acronym\n116,b,OBJNAM\n");
-    Chart noSeparator;
-    noSeparator.LoadCodeNameSystem(full.WithoutSeparator());
-    EXPECT_TRUE(noSeparator.objectClassNames.empty());
-    EXPECT_TRUE(noSeparator.attributeNames.empty());
+// The folder is a folder whichever way it is written: the file names are joined to it as paths.
+TEST(Catalogue, FolderWithOrWithoutTrailingSeparator) {
+    ResourceFolder full("Code,ObjectClass,Acronym\n1,a,ADMARE,\n", "Code,Attribute,Acronym\n116,b,OBJNAM,\n");
+    for (const std::string& folder : {full.WithSeparator(), full.WithoutSeparator(), full.WithoutSeparator() + "//"}) {
+        Chart chart;
+        chart.LoadCodeNameSystem(folder);
+        EXPECT_EQ(chart.objectClassNames, (std::map<int32_t, std::string>{{1, "ADMARE"}})) << folder;
+        EXPECT_EQ(chart.attributeNames, (std::map<int32_t, std::string>{{116, "OBJNAM"}})) << folder;
+        EXPECT_EQ(LoadCheckedCatalogue(folder).names.objectClasses, chart.objectClassNames) << folder;
+    }
 }
 
 TEST(Catalogue, LongLinesAreReadInPieces) {
@@ -75,6 +90,146 @@ TEST(Catalogue, LongLinesAreReadInPieces) {
     chart.LoadCodeNameSystem(folder.WithSeparator());
     EXPECT_EQ(chart.objectClassNames.at(6), "NEXTAC");
     EXPECT_EQ(chart.objectClassNames.count(5), 1u);
+}
+
+// A resource folder whose catalogue files a case writes byte for byte; both start whole.
+class WrittenCatalogue {
+public:
+    WrittenCatalogue() {
+        char pattern[] = "/tmp/qorvel-catalogue-XXXXXX";
+        path_ = mkdtemp(pattern);
+        Write("s57objectclasses.csv", testing::WholeObjectClassText());
+        Write("s57attributes.csv", testing::WholeAttributeText());
+    }
+    ~WrittenCatalogue() { fs::remove_all(path_); }
+    WrittenCatalogue(const WrittenCatalogue&) = delete;
+    WrittenCatalogue& operator=(const WrittenCatalogue&) = delete;
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        fs::remove_all(path_ / name);
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string Folder() const { return path_.string(); }
+
+private:
+    fs::path path_;
+};
+
+// The text without the line that gives the acronym.
+std::string Without(const std::string& text, const std::string& acronym) {
+    std::istringstream in(text);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("," + acronym + ",") == std::string::npos) kept += line + "\n";
+    }
+    return kept;
+}
+
+std::string LineCount(const std::string& text) {
+    return std::to_string(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(CheckedCatalogue, EachFaultNamesTheFileAndWhatIsWrong) {
+    const std::string classes = "s57objectclasses.csv";
+    const std::string attributes = "s57attributes.csv";
+    const std::string whole = testing::WholeObjectClassText();
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+    const std::string pngBytes(png, sizeof png - 1);
+    const std::string longLine = "5," + std::string(1100, 'n') + ",LONGAC,\n";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string bytes;  // "-" removes the file, "/" puts a directory in its place
+        std::string fault;
+    } cases[] = {
+        {"missing", classes, "-", ": cannot be read (No such file or directory)"},
+        {"a directory", attributes, "/", ": not a regular file"},
+        {"empty", classes, "", ": empty"},
+        {"header only", attributes, "Code,Attribute,Acronym\n", ": no entries after the header line"},
+        {"garbled bytes", classes, pngBytes, " line 1: not a header line (Code,...)"},
+        {"garbled line", classes, whole + "\x01\xfe\xff\n",
+         " line " + std::to_string(std::stoi(LineCount(whole)) + 1) + ": not a catalogue line (code,name,acronym,...)"},
+        {"code not a number", classes, "Code,ObjectClass,Acronym\nx,Not a number,NOTNUM,\n",
+         " line 2: not a catalogue line (code,name,acronym,...)"},
+        {"acronym as the last column", classes, "Code,ObjectClass,Acronym\n3,Anchor berth,ACHBRT\n",
+         " line 2: not a catalogue line (code,name,acronym,...)"},
+        {"line too long", classes, "Code,ObjectClass,Acronym\n" + longLine, " line 2: longer than 1023 bytes"},
+        {"lacking a needed class", classes, Without(whole, "ACHBRT"),
+         ": lacks 1 of the object classes that the rules use: ACHBRT"},
+        {"lacking a needed attribute", attributes, Without(testing::WholeAttributeText(), "DRVAL1"),
+         ": lacks 1 of the attributes that the rules use: DRVAL1"},
+        {"lacking many", classes, "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,\n",
+         ": lacks " + std::to_string(ObjectClassesTheRulesName().size()) +
+             " of the object classes that the rules use: ACHARE, ACHBRT, ADMARE, AIRARE, BCNCAR and " +
+             std::to_string(ObjectClassesTheRulesName().size() - 5) + " more"},
+    };
+    for (const auto& c : cases) {
+        WrittenCatalogue folder;
+        if (c.bytes == "-") {
+            fs::remove(folder.File(c.file));
+        } else if (c.bytes == "/") {
+            fs::remove(folder.File(c.file));
+            fs::create_directory(folder.File(c.file));
+        } else {
+            folder.Write(c.file, c.bytes);
+        }
+        EXPECT_EQ(LoadCheckedCatalogue(folder.Folder()).problem, folder.File(c.file) + c.fault) << c.what;
+    }
+}
+
+TEST(CheckedCatalogue, WholeCatalogueHasNoProblemAndGivesEveryEntry) {
+    WrittenCatalogue folder;
+    folder.Write("s57objectclasses.csv", testing::WholeObjectClassText({{42, "DEPARE"}}) + "\n");
+    const CheckedCatalogue catalogue = LoadCheckedCatalogue(folder.Folder() + "/");
+    EXPECT_EQ(catalogue.problem, "");
+    EXPECT_EQ(catalogue.names.objectClasses.at(42), "DEPARE");
+    EXPECT_EQ(catalogue.names.objectClasses.size(), ObjectClassesTheRulesName().size() + 2);  // DEPARE, and code 0 of the blank line
+    EXPECT_EQ(catalogue.names.attributes.size(), AttributesTheRulesName().size());
+}
+
+TEST(CheckedCatalogue, GdalsCatalogueIsWhole) {
+    const std::string folder = testing::CatalogueFolder();
+    if (folder.empty()) GTEST_SKIP() << "GDAL's s57objectclasses.csv not found";
+    EXPECT_EQ(LoadCheckedCatalogue(folder).problem, "");
+}
+
+// Every six-letter acronym that a string literal of the rules or the writers names: a whole
+// literal ("ACHARE") or a list of them ("AIRARE, BUISGL").
+std::set<std::string> AcronymsNamedIn(const fs::path& folder) {
+    static const std::regex literal("\"([A-Z0-9_]{6}(, [A-Z0-9_]{6})*)\"");
+    static const std::regex acronym("[A-Z0-9_]{6}");
+    std::set<std::string> named;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path());
+        std::stringstream source;
+        source << in.rdbuf();
+        const std::string text = source.str();
+        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) {
+            const std::string list = (*it)[1].str();
+            for (std::sregex_iterator word(list.begin(), list.end(), acronym); word != end; ++word) {
+                const std::string name = word->str();
+                if (name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) named.insert(name);
+            }
+        }
+    }
+    return named;
+}
+
+TEST(RuleAcronyms, TheSetHoldsWhatTheRulesAndWritersNameAndNothingElse) {
+    const fs::path sources = fs::path(__FILE__).parent_path().parent_path().parent_path() / "src";
+    if (!fs::is_directory(sources / "portrayal")) GTEST_SKIP() << "sources not found at " << sources;
+    std::set<std::string> named = AcronymsNamedIn(sources / "portrayal");
+    named.merge(AcronymsNamedIn(sources / "store"));
+
+    std::set<std::string> known = {"COMMIT", "POINTZ"};  // SQL words of the writers
+    for (const auto* list : {&ObjectClassesTheRulesName(), &AttributesTheRulesName(), &OptionalAcronymsTheRulesName()}) {
+        for (const std::string& name : *list) {
+            EXPECT_EQ(named.count(name), 1u) << name << " is in the set but named by no rule or writer";
+            known.insert(name);
+        }
+    }
+    for (const std::string& name : named) EXPECT_EQ(known.count(name), 1u) << name << " is named but not in the set";
 }
 
 class AttributeAccess : public ::testing::Test {

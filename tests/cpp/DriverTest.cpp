@@ -1,10 +1,13 @@
 #include "module/ProcessCharts.h"
 #include "store/DBHandler_Spatialite.h"
 
+#include "CatalogueFiles.h"
 #include "CellBuilder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -70,8 +73,7 @@ protected:
         char pattern[] = "/tmp/qorvel-driver-XXXXXX";
         dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
-        std::ofstream(dir_ / "res" / "s57objectclasses.csv") << "Code,ObjectClass,Acronym\n42,Depth area,DEPARE\n";
-        std::ofstream(dir_ / "res" / "s57attributes.csv") << "Code,Attribute,Acronym\n87,Depth,DRVAL1\n";
+        testing::WriteWholeCatalogue(dir_ / "res", {{42, "DEPARE"}}, {{87, "DRVAL1"}});
         for (const char* name : {"A.000", "B.000", "C.000"}) {
             std::ofstream(dir_ / name, std::ios::binary) << testing::SampleCellBytes();
         }
@@ -139,6 +141,61 @@ TEST_F(Driver, ProgressCountsSkipUnreadableFiles) {
     EXPECT_EQ(CountOf(lines, "[ERROR] Chart file does not exist: " + Path("missing.000")), 1u);
     EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (3/3): " + Path("C.000")), 1u);
     EXPECT_EQ(CountOf(handler.calls, "BindChart"), 2u);
+}
+
+TEST_F(Driver, ACatalogueFaultStopsTheBatchBeforeAnyChart) {
+    std::ofstream(dir_ / "res" / "s57attributes.csv", std::ios::trunc).flush();
+    RecordingHandler handler;
+    const std::vector<std::string> lines = Run(handler, {Path("A.000"), Path("B.000")});
+    EXPECT_EQ(lines.back(), "[ERROR] Catalogue file " + Path("res") + "/s57attributes.csv: empty");
+    EXPECT_EQ(CountOf(lines, "[DEBUG] LoadCodeNameSystem..."), 0u);
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"OpenDatabase", "CloseDatabase"}));
+}
+
+// Each input is followed by a good cell, which must still be written.
+TEST_F(Driver, AFileThatIsNotACellIsNoChartAndTheBatchGoesOn) {
+    fs::create_directory(dir_ / "FOLDER.000");
+    ASSERT_EQ(mkfifo(Path("PIPE.000").c_str(), 0600), 0);
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+    std::ofstream(dir_ / "PICTURE.000", std::ios::binary) << std::string(png, sizeof png - 1);
+    std::ofstream(dir_ / "EMPTY.000").flush();
+    const struct {
+        const char* name;
+        std::string line;
+        bool loaded;  // went as far as the loader
+    } cases[] = {
+        {"FOLDER.000", "[ERROR] Chart file is a directory, not a cell: ", false},
+        {"PIPE.000", "[ERROR] Chart file is a FIFO, not a cell: ", false},
+        {"PICTURE.000", "[ERROR] Chart file holds no data set identification (DSID), nothing written: ", true},
+        {"EMPTY.000", "[ERROR] Chart file holds no data set identification (DSID), nothing written: ", true},
+    };
+    for (const auto& c : cases) {
+        RecordingHandler handler;
+        const std::vector<std::string> lines = Run(handler, {Path(c.name), Path("A.000")});
+        const auto errors = std::count_if(lines.begin(), lines.end(),
+                                          [](const std::string& line) { return line.rfind("[ERROR]", 0) == 0; });
+        EXPECT_EQ(errors, 1) << c.name;
+        EXPECT_EQ(CountOf(lines, c.line + Path(c.name)), 1u) << c.name;
+        EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (1/2): " + Path(c.name)), c.loaded ? 1u : 0u) << c.name;
+        EXPECT_EQ(CountOf(lines, "[DEBUG] Processing point SOUNDG..."), 1u) << c.name;
+        EXPECT_EQ(CountOf(handler.calls, "BindChart"), 1u) << c.name;
+        EXPECT_EQ(handler.calls.back(), "CloseDatabase") << c.name;
+    }
+}
+
+TEST_F(Driver, TiledAreasRefuseWhatIsNotACellAlike) {
+    fs::create_directory(dir_ / "FOLDER.000");
+    std::ofstream(dir_ / "EMPTY.000").flush();
+    StdoutCapture capture;
+    testing::CerrCapture quiet;
+    writeTiledAreas(Path("tiled.sqlite"), {Path("FOLDER.000"), Path("EMPTY.000"), Path("A.000")}, Path("res"));
+    const std::vector<std::string> lines = Lines(capture.text());
+    EXPECT_EQ(CountOf(lines, "[ERROR] Chart file is a directory, not a cell: " + Path("FOLDER.000")), 1u);
+    EXPECT_EQ(CountOf(lines, "[ERROR] Chart file holds no data set identification (DSID), nothing written: " +
+                                 Path("EMPTY.000")),
+              1u);
+    EXPECT_EQ(CountOf(lines, "[DEBUG] Binding chart loader to DB..."), 1u);
+    EXPECT_EQ(lines.back(), "[DEBUG] Closing database...");
 }
 
 TEST_F(Driver, CustomizeRunsTheFourAreaWritersThroughTheInterface) {

@@ -9,6 +9,7 @@
 #include "store/Tiling.h"
 #include "store/Writers.h"
 
+#include "CatalogueFiles.h"
 #include "CellBuilder.h"
 #include "TestSupport.h"
 
@@ -823,15 +824,14 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
 }
 
-// A folder with a two-class catalogue and depth-area cells, for whole batches.
+// A folder with a whole catalogue and depth-area cells, for whole batches.
 class BatchFolder {
 public:
     BatchFolder() {
         char pattern[] = "/tmp/qorvel-batch-XXXXXX";
         dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
-        std::ofstream(dir_ / "res" / "s57objectclasses.csv") << "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,\n";
-        std::ofstream(dir_ / "res" / "s57attributes.csv") << "Code,Attribute,Acronym\n87,Depth,DRVAL1,\n";
+        testing::WriteWholeCatalogue(dir_ / "res", {{42, "DEPARE"}}, {{87, "DRVAL1"}});
     }
     ~BatchFolder() { fs::remove_all(dir_); }
 

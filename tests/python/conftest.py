@@ -1,3 +1,4 @@
+import re
 import shutil
 from pathlib import Path
 
@@ -6,21 +7,40 @@ import pytest
 from qorvel.samplecell import write_sample_cells
 
 SHARED_ENC = Path(__file__).resolve().parents[2].parent / "shared" / "data" / "enc"
+RULE_ACRONYMS = Path(__file__).resolve().parents[2] / "src" / "catalogue" / "RuleAcronyms.cpp"
+
+
+def acronyms_the_rules_name(function: str) -> list[str]:
+    """The acronyms that the converter's function of that name lists: those a catalogue must give."""
+    body = RULE_ACRONYMS.read_text().split(function + "()", 1)[1].split("};", 1)[0]
+    return re.findall(r'"([A-Z0-9_]{6})"', body)
+
+
+def whole_catalogue(header: str, entries: list[tuple[int, str]], needed: list[str]) -> str:
+    """The entries under their codes, then every other needed acronym under a spare code."""
+    given = {acronym for _, acronym in entries}
+    spare = [name for name in needed if name not in given]
+    # As in the real catalogue files, further columns follow the acronym.
+    lines = [header] + [f"{code},Entry,{acronym},X" for code, acronym in entries]
+    lines += [f"{30000 + index},Spare,{acronym},X" for index, acronym in enumerate(spare)]
+    return "\n".join(lines) + "\n"
 
 
 @pytest.fixture
 def resources(tmp_path):
-    """A resource folder with minimal catalogue files, given with its trailing separator."""
+    """A resource folder with whole catalogue files, the sample cells' entries under their codes,
+    given without a trailing separator."""
     folder = tmp_path / "res"
     folder.mkdir()
-    # As in the real catalogue files, further columns follow the acronym.
-    (folder / "s57objectclasses.csv").write_text(
-        "Code,ObjectClass,Acronym,Primitives\n17,Lateral buoy,BOYLAT,P\n30,Coastline,COALNE,L\n"
-        "42,Depth area,DEPARE,A\n71,Land area,LNDARE,A\n129,Sounding,SOUNDG,P\n")
-    (folder / "s57attributes.csv").write_text(
-        "Code,Attribute,Acronym,Attributetype\n87,Depth range value 1,DRVAL1,F\n88,Depth range value 2,DRVAL2,F\n"
-        "116,Object name,OBJNAM,S\n")
-    return str(folder) + "/"
+    (folder / "s57objectclasses.csv").write_text(whole_catalogue(
+        "Code,ObjectClass,Acronym,Primitives",
+        [(17, "BOYLAT"), (30, "COALNE"), (42, "DEPARE"), (71, "LNDARE"), (129, "SOUNDG")],
+        acronyms_the_rules_name("ObjectClassesTheRulesName")))
+    (folder / "s57attributes.csv").write_text(whole_catalogue(
+        "Code,Attribute,Acronym,Attributetype",
+        [(87, "DRVAL1"), (88, "DRVAL2"), (116, "OBJNAM")],
+        acronyms_the_rules_name("AttributesTheRulesName")))
+    return str(folder)
 
 
 @pytest.fixture

@@ -32,17 +32,37 @@ def test_folders_are_searched_recursively_for_base_cells_in_sorted_order(tmp_pat
     assert found == [direct] + [str(tmp_path / p) for p in ["a/A1.000", "a/A2.000", "b/ENC_ROOT/B1.000"]]
 
 
-def test_resources_get_a_trailing_separator():
-    assert cli.with_trailing_separator("/usr/share/gdal") == "/usr/share/gdal" + os.sep
-    assert cli.with_trailing_separator("/usr/share/gdal/") == "/usr/share/gdal/"
-
-
-def test_convert_writes_a_database(tmp_path, cells, resources):
+@pytest.mark.parametrize("separator", ["", os.sep])
+def test_convert_writes_a_database(tmp_path, cells, resources, separator):
     db = tmp_path / "out.sqlite"
-    result = qorvel("convert", str(db), str(tmp_path / "cells"), "--resources", resources.rstrip("/"))
+    result = qorvel("convert", str(db), str(tmp_path / "cells"), "--resources", resources + separator)
     assert result.returncode == 0, result.stderr
     assert "[DEBUG] Loading chart file (3/3)" in result.stdout
+    assert "[ERROR]" not in result.stdout
     assert db.exists()
+
+
+@pytest.mark.parametrize("name, content, fault", [
+    ("s57objectclasses.csv", None, ": cannot be read (No such file or directory)"),
+    ("s57attributes.csv", "", ": empty"),
+    ("s57objectclasses.csv", "Code,ObjectClass,Acronym\n", ": no entries after the header line"),
+    ("s57attributes.csv", "\x89PNG garbled\n\x01\x02\n", " line 1: not a header line (Code,...)"),
+    ("s57objectclasses.csv", "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,A\n",
+     ": lacks 130 of the object classes that the rules use: ACHARE, ACHBRT, ADMARE, AIRARE, BCNCAR and 125 more"),
+])
+def test_a_faulty_catalogue_stops_convert_with_one_line(tmp_path, cells, resources, name, content, fault):
+    catalogue = os.path.join(resources, name)
+    if content is None:
+        os.remove(catalogue)
+    else:
+        with open(catalogue, "w") as file:
+            file.write(content)
+    db = tmp_path / "refused.sqlite"
+    result = qorvel("convert", str(db), cells[0], "--resources", resources)
+    assert result.returncode == 2
+    assert result.stderr.splitlines() == [f"qorvel: catalogue file {catalogue}{fault}"]
+    assert result.stdout == ""
+    assert not db.exists()
 
 
 def test_convert_uses_gdal_data_by_default(tmp_path, cells, gdal_data):

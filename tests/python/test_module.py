@@ -1,6 +1,7 @@
 """The extension module as Python sees it, and the batch driver's paths."""
 
 import ctypes
+import os
 import sqlite3
 import sys
 
@@ -19,9 +20,11 @@ def run(capfd, *args, **kwargs):
 def test_module_surface():
     assert _qorvel_core.__doc__.startswith("C++")
     assert "\n" not in _qorvel_core.__doc__.strip()
-    assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == ["process_charts", "write_tiled_areas"]
+    assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
+        "check_resource_folder", "process_charts", "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
     assert "Web-Mercator tiles" in _qorvel_core.write_tiled_areas.__doc__
+    assert "catalogue files of a resource folder" in _qorvel_core.check_resource_folder.__doc__
     assert qorvel.process_charts is _qorvel_core.process_charts
 
 
@@ -107,14 +110,53 @@ def test_batch_progress_skips_unreadable_files(tmp_path, resources, cells, capfd
     assert out[-2:] == ["[DEBUG] Processing point SOUNDG...", "[DEBUG] Closing database..."]
 
 
-def test_file_that_is_not_a_cell_goes_through_every_step(tmp_path, resources, cells, capfd):
-    not_a_cell = tmp_path / "notes.txt"
-    not_a_cell.write_text("certainly not an ISO 8211 file\n" * 3)
-    _, out, err = run(capfd, str(tmp_path / "n.sqlite"), [str(not_a_cell), cells[0]], resources)
-    assert f"Chart::S57Load(): Failed loading file {not_a_cell}" in err
-    steps = [line for line in out if line.startswith("[DEBUG] Processing")]
-    assert len(steps) == 2 * 7
+NO_DSID = "[ERROR] Chart file holds no data set identification (DSID), nothing written: "
+
+
+@pytest.mark.parametrize("kind, line", [
+    ("text", NO_DSID),
+    ("png", NO_DSID),
+    ("empty", NO_DSID),
+    ("directory", "[ERROR] Chart file is a directory, not a cell: "),
+    ("fifo", "[ERROR] Chart file is a FIFO, not a cell: "),
+])
+def test_a_file_that_is_not_a_cell_is_no_chart(tmp_path, resources, cells, capfd, kind, line):
+    not_a_cell = tmp_path / "NOTACELL.000"
+    if kind == "text":
+        not_a_cell.write_text("certainly not an ISO 8211 file\n" * 3)
+    elif kind == "png":
+        not_a_cell.write_bytes(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(64)))
+    elif kind == "empty":
+        not_a_cell.write_bytes(b"")
+    elif kind == "directory":
+        not_a_cell.mkdir()
+    else:
+        os.mkfifo(not_a_cell)
+    db = tmp_path / "n.sqlite"
+    _, out, _ = run(capfd, str(db), [str(not_a_cell), cells[0]], resources)
+    assert [entry for entry in out if entry.startswith("[ERROR]")] == [line + str(not_a_cell)]
     assert f"[DEBUG] Loading chart file (2/2): {cells[0]}" in out
+    assert sum(entry.startswith("[DEBUG] Processing") for entry in out) == 7
+    with sqlite3.connect(db) as connection:
+        assert connection.execute("SELECT CHART_NAME FROM CHART_FILE_NAME").fetchall() == [("QV000001.000",)]
+
+
+@pytest.mark.parametrize("separator", ["", "/"])
+def test_check_resource_folder_finds_the_files_with_or_without_separator(resources, separator):
+    assert _qorvel_core.check_resource_folder(resources + separator) == ""
+    assert qorvel.check_resource_folder is _qorvel_core.check_resource_folder
+
+
+def test_a_faulty_catalogue_is_one_line_and_no_chart(tmp_path, resources, cells, capfd):
+    catalogue = f"{resources}/s57attributes.csv"
+    with open(catalogue, "w") as file:
+        file.write("Code,Attribute,Acronym\n87,Depth range value 1,DRVAL1\n")
+    fault = f"{catalogue} line 2: not a catalogue line (code,name,acronym,...)"
+    assert _qorvel_core.check_resource_folder(resources) == fault
+    result, out, _ = run(capfd, str(tmp_path / "c.sqlite"), cells, resources)
+    assert result is None
+    assert out[-1] == f"[ERROR] Catalogue file {fault}"
+    assert not any("Loading chart file" in line or line.startswith("[DEBUG] Closing") for line in out)
 
 
 def test_database_in_missing_directory_is_reported_and_nothing_crashes(tmp_path, resources, cells, capfd):

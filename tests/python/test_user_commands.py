@@ -105,3 +105,79 @@ def test_type_checkers_know_the_signature(tmp_path):
     assert status == 1
     assert 'Argument 1 to "process_charts" has incompatible type "int"' in out
     assert 'Unexpected keyword argument "resources"' in out
+
+
+def read_only_for_sqlite(folder):
+    """A prefix that runs a command while the folder is read-only for it. Root is not held back
+    by permissions: for root the folder is bound read-only onto itself in a mount namespace of the
+    command's own, as SQLite meets a read-only disk; others get a folder without write permission."""
+    import os
+
+    for name in os.listdir(folder):
+        os.chmod(os.path.join(folder, name), 0o444)
+    os.chmod(folder, 0o555)
+    if os.geteuid() != 0:
+        return []
+    mount = 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"'
+    prefix = ["unshare", "--mount", "sh", "-c", mount, folder]
+    probe = subprocess.run(prefix + ["touch", os.path.join(folder, "probe")], capture_output=True)
+    if probe.returncode == 0 or os.path.exists(os.path.join(folder, "probe")):
+        pytest.skip("no way to make a folder read-only for root here (unshare and mount are not allowed)")
+    return prefix
+
+
+@pytest.fixture
+def shelf(tmp_path):
+    """A place for the database's folder; its folders are made writable again for the clean-up."""
+    import os
+
+    yield tmp_path
+    for root, directories, _ in os.walk(tmp_path):
+        for directory in directories:
+            os.chmod(os.path.join(root, directory), 0o755)
+
+
+def interrupted_writer(db):
+    """Adds a chart through the write-ahead log and dies without closing: the -wal and -shm files stay."""
+    code = (f"import os, sqlite3\nc = sqlite3.connect({str(db)!r})\nc.execute('PRAGMA journal_mode = WAL')\n"
+            "c.execute(\"INSERT INTO CHART_FILE_NAME (CHART_NAME, CHART_SCALE, CHART_LEVEL) "
+            "VALUES ('LATE0001.000', 5000, 10)\")\nc.commit()\nos._exit(0)\n")
+    subprocess.run([sys.executable, "-c", code], check=True)
+
+
+@pytest.mark.parametrize("case", ["wal mode", "interrupted batch", "rollback journal", "wal mode, writable folder"])
+@pytest.mark.parametrize("command", ["summary", "preview"])
+def test_reading_leaves_the_folder_as_it_was(converted, shelf, case, command):
+    import os
+    import shutil
+    import sqlite3
+
+    if command == "preview":
+        pytest.importorskip("matplotlib")
+        pytest.importorskip("shapely")
+    source, _ = converted
+    folder = os.path.join(shelf, "charts")
+    os.mkdir(folder)
+    db = os.path.join(folder, "charts.sqlite")
+    shutil.copy(source, db)
+    if case == "interrupted batch":
+        interrupted_writer(db)
+        assert os.path.exists(db + "-wal") and os.path.exists(db + "-shm")
+    elif case != "rollback journal":
+        connection = sqlite3.connect(db)
+        assert connection.execute("PRAGMA journal_mode = WAL").fetchone() == ("wal",)
+        connection.close()
+    before = sorted(os.listdir(folder))
+    prefix = [] if case == "wal mode, writable folder" else read_only_for_sqlite(folder)
+
+    out = os.path.join(shelf, "chart.png")
+    command_line = ["summary", db] if command == "summary" else ["preview", db, "--out", out]
+    result = subprocess.run(prefix + [sys.executable, "-m", "qorvel", *command_line], capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert sorted(os.listdir(folder)) == before
+    if command == "summary":
+        names = [line.split()[1] for line in result.stdout.splitlines()[2:-4]]
+        expected = ["QV000001.000", "QV000002.000"] + (["LATE0001.000"] if case == "interrupted batch" else [])
+        assert names == expected
+    else:
+        assert result.stdout.strip() == f"wrote {out}: 14 features"
