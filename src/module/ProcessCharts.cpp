@@ -112,6 +112,7 @@ void RunBatch(DBH_Base& handler, const std::string& dbPath, const std::vector<st
         std::fflush(stdout);
         if (!IsDirectory(resourceFolder)) {
             Say("[ERROR] resourceFolder does not exist: %s\n", resourceFolder.c_str());
+            handler.CloseDatabase();  // nothing to convert, but the connection must not outlive the call
             return;
         }
         // Read once for the whole batch; every chart gets its own copy.

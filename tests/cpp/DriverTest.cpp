@@ -152,6 +152,16 @@ TEST_F(Driver, ACatalogueFaultStopsTheBatchBeforeAnyChart) {
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"OpenDatabase", "CloseDatabase"}));
 }
 
+TEST_F(Driver, AMissingResourceFolderStopsTheBatchAndClosesTheDatabase) {
+    RecordingHandler handler;
+    StdoutCapture capture;
+    testing::CerrCapture quiet;
+    processChartsWith(handler, Path("out.sqlite"), {Path("A.000")}, Path("no-such-folder"));
+    const std::vector<std::string> lines = Lines(capture.text());
+    EXPECT_EQ(lines.back(), "[ERROR] resourceFolder does not exist: " + Path("no-such-folder"));
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"OpenDatabase", "CloseDatabase"}));
+}
+
 // Each input is followed by a good cell, which must still be written.
 TEST_F(Driver, AFileThatIsNotACellIsNoChartAndTheBatchGoesOn) {
     fs::create_directory(dir_ / "FOLDER.000");
