@@ -142,6 +142,17 @@ int32_t TextToInt(const char* text) {
                                                       std::numeric_limits<int32_t>::max()));
 }
 
+// Sum of the subfield widths, or 0 when one of them is variable. A format may declare any
+// width up to the largest int; a sum beyond it saturates there, which no field can reach.
+int SumOfFixedWidths(const std::vector<std::unique_ptr<Iso8211SubfieldDefn>>& subfields) {
+    int64_t sum = 0;
+    for (const auto& subfield : subfields) {
+        if (subfield->width == 0) return 0;
+        sum = std::min<int64_t>(sum + subfield->width, std::numeric_limits<int>::max());
+    }
+    return static_cast<int>(sum);
+}
+
 }  // namespace
 
 std::string ExpandFormat(const std::string& source) {
@@ -225,14 +236,7 @@ bool Iso8211FieldDefn::ApplyFormatControls() {
                  "Got less formats than subfields for field `%s'.", tag.c_str());
         return false;
     }
-    fixedWidth = 0;
-    for (const auto& subfield : subfields) {
-        if (subfield->width == 0) {
-            fixedWidth = 0;
-            break;
-        }
-        fixedWidth += subfield->width;
-    }
+    fixedWidth = SumOfFixedWidths(subfields);
     return true;
 }
 
@@ -402,8 +406,9 @@ int Iso8211Field::CountRepeats() const {
         for (const auto& subfield : defn->subfields) {
             int step = subfield->width;
             if (subfield->variable) subfield->MeasureData(data + offset, size - offset, &step);
+            // Compared before adding: a declared width may be as large as an int goes.
+            if (step > size - offset) return pass - 1;
             offset += step;
-            if (offset > size) return pass - 1;
         }
         // A group that consumes nothing would repeat forever.
         if (offset > size - 2 || offset == passStart) return pass;

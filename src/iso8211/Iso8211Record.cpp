@@ -12,8 +12,19 @@ constexpr int kLeaderSize = 24;
 // Field bytes of the zero-length variant arrive in pieces of this size, so that a
 // declared length larger than the file allocates no more than the file holds.
 constexpr int64_t kReadChunk = 1 << 16;
+// Largest record buffer the reader grows to: far above any real cell, and low enough that
+// sizes, offsets and the small sums made of them stay within an int.
+constexpr int64_t kMaxRecordBytes = INT32_MAX / 2;
 
 void ReportShortRecord() { CPLError(CE_Failure, CPLE_FileIO, "Data record is short on DDF file."); }
+
+// The buffer would grow past kMaxRecordBytes: report the size it would have needed.
+bool RefuseToGrow(int64_t wanted) {
+    if (wanted <= kMaxRecordBytes) return false;
+    CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot allocate %d bytes",
+             static_cast<int>(std::min<int64_t>(wanted, INT32_MAX)));
+    return true;
+}
 
 }  // namespace
 
@@ -81,6 +92,7 @@ bool Iso8211Record::ReadWhole() {
     // Records whose line ends were rewritten lose bytes: read on until a field terminator.
     while (data[static_cast<size_t>(dataSize) - 1] != kFieldTerminator &&
            (dataSize < 2 || data[static_cast<size_t>(dataSize) - 2] != kFieldTerminator)) {
+        if (RefuseToGrow(static_cast<int64_t>(dataSize) + 1)) return false;
         char extra;
         if (VSIFReadL(&extra, 1, 1, module->file) != 1) {
             ReportShortRecord();
@@ -119,6 +131,7 @@ bool Iso8211Record::ReadZeroLengthVariant(int entryWidth) {
             ReportShortRecord();
             return false;
         }
+        if (RefuseToGrow(static_cast<int64_t>(data.size() + entry.size()))) return false;
         data.insert(data.end(), entry.begin(), entry.end());
         if (entry[0] == kFieldTerminator) break;
         ++entryCount;
@@ -132,16 +145,13 @@ bool Iso8211Record::ReadZeroLengthVariant(int entryWidth) {
         while (remaining > 0) {
             const size_t piece = static_cast<size_t>(std::min(remaining, kReadChunk));
             const size_t start = data.size();
+            if (RefuseToGrow(static_cast<int64_t>(start + piece))) return false;
             data.resize(start + piece);
             if (VSIFReadL(data.data() + start, 1, piece, module->file) != piece) {
                 ReportShortRecord();
                 return false;
             }
             remaining -= static_cast<int64_t>(piece);
-        }
-        if (data.size() > static_cast<size_t>(INT32_MAX / 2)) {
-            CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot allocate %d bytes", static_cast<int>(data.size()));
-            return false;
         }
     }
     dataSize = static_cast<int>(data.size());

@@ -1,4 +1,5 @@
 #include "iso8211/Iso8211.h"
+#include "s57/SubfieldCursor.h"
 
 #include "CellBuilder.h"
 #include "TestSupport.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace qorvel {
 namespace {
@@ -361,6 +363,55 @@ TEST(CountRepeats, FixedAndVariableGroups) {
     Iso8211FieldDefn single;
     Iso8211Field singleField{&single, 7, text.data()};
     EXPECT_EQ(singleField.CountRepeats(), 1);
+}
+
+// Widths a format may declare reach the largest int; sums and walks over them must neither
+// overflow nor step outside the field, and such a field simply holds no whole group.
+TEST(CountRepeats, DeclaredWidthsUpToTheLargestIntStayInsideTheField) {
+    constexpr int kIntMax = std::numeric_limits<int>::max();
+    const struct {
+        const char* what;
+        const char* formatControls;
+        std::string bytes;  // field terminator included
+        int fixedWidth;
+        int repeats;
+    } cases[] = {
+        {"two fixed widths summing past the largest int", "(A(2147483647),A(10))", std::string("ABC") + FT, kIntMax,
+         0},
+        {"two binary widths summing past the largest int", "(b12147483647,b12147483647)", std::string("ABC") + FT,
+         kIntMax, 0},
+        {"a huge width after a variable subfield", "(A,b12147483647)", std::string("AB") + UT + "CD" + FT, 0, 0},
+        {"a huge width before a variable subfield", "(A(2147483647),A)", std::string("AB") + UT + FT, 0, 0},
+        {"ordinary fixed widths", "(A(2),A(3))", std::string("ABCDEFGHIJ") + FT, 5, 2},
+    };
+    for (const auto& c : cases) {
+        ReportCollector reports;
+        const std::string record =
+            AssembleRecord({{"0001", std::string("\x01\x00", 2) + FT}, {"WIDE", c.bytes}}, false);
+        MemFile file("wide.000", DescriptiveRecord({{"0001", "", ""}, {"WIDE", "*X!Y", c.formatControls}}) + record);
+        Iso8211Module module;
+        ASSERT_TRUE(module.OpenFile(file.path().c_str())) << c.what;
+        const Iso8211FieldDefn* defn = module.LookupFieldDefn("WIDE");
+        ASSERT_NE(defn, nullptr) << c.what << "\n" << reports.All();
+        EXPECT_EQ(defn->fixedWidth, c.fixedWidth) << c.what;
+
+        const Iso8211Record* read = module.NextRecord();
+        ASSERT_NE(read, nullptr) << c.what << "\n" << reports.All();
+        const Iso8211Field& field = *read->GetField(1);
+        EXPECT_EQ(field.CountRepeats(), c.repeats) << c.what;
+
+        // Reading every subfield in turn stays within the field's bytes.
+        SubfieldCursor cursor(field);
+        std::string text;
+        int32_t number = 0;
+        double real = 0.0;
+        for (int i = 0; i < defn->GetSubfieldCount(); ++i) {
+            EXPECT_TRUE(cursor.ReadBytes(i, text)) << c.what;
+            EXPECT_LE(text.size(), static_cast<size_t>(field.size)) << c.what;
+            EXPECT_TRUE(cursor.ReadInt(i, number)) << c.what;
+            EXPECT_TRUE(cursor.ReadFloat(i, real)) << c.what;
+        }
+    }
 }
 
 TEST(SubfieldValues, TextMeasurement) {
