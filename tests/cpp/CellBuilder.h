@@ -251,12 +251,10 @@ private:
     uint32_t recordCount_ = 0;
 };
 
-// A small, complete cell: a depth area framed by four edges, a buoy, a sounding group
-// and a coastline, at COMF 10^7 and SOMF 10 near 42.3N 70.9W.
-inline std::string SampleCellBytes() {
-    CellBuilder cell;
-    cell.Dsid().Dspm()
-        .ConnectedNode(1, {423000000, -709000000})
+// A square of four edges (11 to 14) between four connected nodes (1 to 4), and an isolated
+// node (21) inside it, near 42.3N 70.9W at COMF 10^7.
+inline CellBuilder& SquareFrame(CellBuilder& cell) {
+    return cell.ConnectedNode(1, {423000000, -709000000})
         .ConnectedNode(2, {423000000, -708000000})
         .ConnectedNode(3, {424000000, -708000000})
         .ConnectedNode(4, {424000000, -709000000})
@@ -264,7 +262,14 @@ inline std::string SampleCellBytes() {
         .Edge(12, 2, 3, {})
         .Edge(13, 3, 4, {})
         .Edge(14, 4, 1, {})
-        .IsolatedNode(21, {423500000, -708500000})
+        .IsolatedNode(21, {423500000, -708500000});
+}
+
+// A small, complete cell: a depth area framed by four edges, a buoy, a sounding group
+// and a coastline, at COMF 10^7 and SOMF 10 near 42.3N 70.9W.
+inline std::string SampleCellBytes() {
+    CellBuilder cell;
+    SquareFrame(cell.Dsid().Dspm())
         .SoundingNode(22, {{{423100000, -708100000}, 125}, {{423200000, -708200000}, 37}})
         .Feature({101, 3, 42, 1, {{87, "0"}, {88, "10"}}, {{130, 11}, {130, 12}, {130, 13}, {130, 14}}, {}})
         .Feature({102, 1, 17, 1, {{116, "Buoy A"}, {4, "2"}}, {{110, 21}}, {}})

@@ -295,19 +295,6 @@ constexpr int kObstruction = 86;    // OBSTRN
 constexpr int kWreck = 159;         // WRECKS
 constexpr int kLateralBuoy = 17;    // BOYLAT
 
-// A square of four edges between four connected nodes, and an isolated node inside it.
-void Frame(testing::CellBuilder& cell) {
-    cell.ConnectedNode(1, {423000000, -709000000})
-        .ConnectedNode(2, {423000000, -708000000})
-        .ConnectedNode(3, {424000000, -708000000})
-        .ConnectedNode(4, {424000000, -709000000})
-        .Edge(11, 1, 2, {{423000000, -708500000}})
-        .Edge(12, 2, 3, {})
-        .Edge(13, 3, 4, {})
-        .Edge(14, 4, 1, {})
-        .IsolatedNode(21, {423500000, -708500000});
-}
-
 const std::vector<testing::SpatialRef> kSquare = {{130, 11}, {130, 12}, {130, 13}, {130, 14}};
 
 class BuiltCells : public ::testing::Test {
@@ -322,7 +309,7 @@ protected:
 TEST_F(BuiltCells, SoundingNodeWithVrptKeepsAllThirtyEightFeatures) {
     testing::CellBuilder cell;
     cell.Dsid().Dspm();
-    Frame(cell);
+    testing::SquareFrame(cell);
     for (int32_t node = 31; node < 31 + 23; ++node) {
         const int32_t y = 423100000 + node * 1000;
         testing::FieldBytes soundings;
@@ -400,7 +387,7 @@ TEST_F(BuiltCells, MalformedRecordsAgainstGdal) {
     for (const auto& c : cases) {
         CellBuilder cell;
         cell.Dsid().Dspm();
-        Frame(cell);
+        testing::SquareFrame(cell);
         cell.Feature({101, 3, kDepthArea, 1, {{87, "0"}, {88, "10"}}, kSquare, {}});
         cell.Feature({102, 1, kLateralBuoy, 1, {}, {{110, 21}}, {}});
         c.build(cell);
