@@ -19,7 +19,7 @@ from contextlib import contextmanager
 from pathlib import Path
 
 from qorvel import process_charts
-from qorvel.cli import gdal_data_folder, with_trailing_separator
+from qorvel.cli import gdal_data_folder
 from qorvel.samplecell import grid_cell
 
 NOAA = Path(__file__).resolve().parents[1].parent / "shared" / "data" / "enc" / "noaa"
@@ -40,11 +40,11 @@ def silenced_stdout():
 
 
 def catalogue_folder() -> str:
-    """GDAL's data folder with its trailing separator; exits when it cannot be found."""
+    """GDAL's data folder; exits when it cannot be found."""
     folder = gdal_data_folder()
     if folder is None:
         sys.exit("GDAL's catalogue files not found")
-    return with_trailing_separator(folder)
+    return folder
 
 
 def rows_written(database: str) -> int:
