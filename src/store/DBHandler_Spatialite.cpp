@@ -17,7 +17,11 @@ void DBHandler_Spatialite::OpenDatabase(const std::string& path) {
 
     std::printf("SQLite version: %s\n", sqlite3_libversion());
     std::printf("SpatiaLite version: %s\n", spatialite_version());
-    if (db.get() == nullptr) return;
+    if (db.get() == nullptr) {
+        // As the metadata set-up on the failed connection has always said, with the same reason.
+        std::printf("InitSpatialMetadata SQL error: %s\n", problem.c_str());
+        return;
+    }
 
     Statement check(db, "SELECT CheckSpatialMetaData()");
     if (check.StepRow() && check.ColumnInt(0) > 0) return;
