@@ -1,6 +1,18 @@
 """C++ core of qorvel: translates S-57 ENC cells into a SpatiaLite vector database"""
 
 from collections.abc import Sequence
+from typing import TypedDict
+
+class ChartNote(TypedDict):
+    path: str
+    reason: str
+
+class BatchResult(TypedDict):
+    written: list[str]
+    incomplete: list[ChartNote]
+    skipped: list[ChartNote]
+    failed: list[ChartNote]
+    stopped: str
 
 def process_charts(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> None:
     """Parse S-57 files and output to a SpatiaLite database"""
@@ -12,3 +24,14 @@ def write_tiled_areas(db_path: str, chart_files: Sequence[str], resource_folder:
 def check_resource_folder(resource_folder: str) -> str:
     """Check the catalogue files of a resource folder as process_charts reads them: an empty string when they
     serve, else one line naming the file and what is wrong with it (process_charts then converts nothing)"""
+
+def convert_charts(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> BatchResult:
+    """Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one transaction, and
+    tell what became of each file. Returns a dict: 'written', the paths of the charts now in the database whole;
+    'incomplete', 'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before
+    an error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because a
+    database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise)."""
+
+def convert_tiled_areas(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> BatchResult:
+    """Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, each chart in
+    one transaction, and tell what became of each file. Returns the same dict as convert_charts."""

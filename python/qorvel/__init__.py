@@ -1,5 +1,11 @@
 """qorvel: converts IHO S-57 ENC cells into a SpatiaLite database ready for chart display."""
 
-from _qorvel_core import check_resource_folder, process_charts, write_tiled_areas
+from _qorvel_core import (
+    check_resource_folder,
+    convert_charts,
+    convert_tiled_areas,
+    process_charts,
+    write_tiled_areas,
+)
 
-__all__ = ["check_resource_folder", "process_charts", "write_tiled_areas"]
+__all__ = ["check_resource_folder", "convert_charts", "convert_tiled_areas", "process_charts", "write_tiled_areas"]

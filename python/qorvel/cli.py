@@ -66,8 +66,20 @@ def checked_cells(inputs: list[str]) -> list[str]:
     return find_cells(inputs)
 
 
+def format_outcome(results: list[dict]) -> str:
+    """The charts a batch could not write whole, one line each; empty when every chart was written."""
+    lines = []
+    for result in results:
+        if result["stopped"]:
+            lines.append(f"stopped: {result['stopped']}")
+        for kind in ("failed", "incomplete", "skipped"):
+            for note in result[kind]:
+                lines.append(f"{kind}: {note['path']}: {note['reason']}")
+    return "\n".join(lines)
+
+
 def convert(args: argparse.Namespace) -> int:
-    from qorvel import check_resource_folder, process_charts, write_tiled_areas
+    from qorvel import check_resource_folder, convert_charts, convert_tiled_areas
     from qorvel.database import chart_rows, format_summary
 
     cells = checked_cells(args.inputs)
@@ -83,13 +95,18 @@ def convert(args: argparse.Namespace) -> int:
         raise UsageError(f"catalogue file {catalogue_problem}")
     if Path(args.database).exists() and not Path(args.database).is_file():
         raise UsageError(f"the database path is not a file: {args.database}")
-    process_charts(args.database, cells, resources)
+    results = [convert_charts(args.database, cells, resources)]
     if args.tiled:
-        write_tiled_areas(args.database, cells, resources)
+        results.append(convert_tiled_areas(args.database, cells, resources))
     sys.stdout.flush()
     print()
     print(format_summary(chart_rows(args.database)))
-    return 0
+    outcome = format_outcome(results)
+    if outcome:
+        print()
+        print(outcome)
+    # A chart rolled back, or a batch that converted nothing, is a failure the caller must see.
+    return 1 if any(result["failed"] or result["stopped"] for result in results) else 0
 
 
 def summary(args: argparse.Namespace) -> int:

@@ -1,4 +1,4 @@
-// The Python module: one function over the batch driver.
+// The Python module: functions over the batch driver.
 #include "catalogue/Catalogue.h"
 #include "module/ProcessCharts.h"
 
@@ -6,6 +6,38 @@
 #include <pybind11/stl.h>
 
 namespace py = pybind11;
+
+namespace {
+
+py::list NoteList(const std::vector<qorvel::ChartNote>& notes) {
+    py::list list;
+    for (const qorvel::ChartNote& note : notes) {
+        py::dict entry;
+        entry["path"] = note.path;
+        entry["reason"] = note.reason;
+        list.append(entry);
+    }
+    return list;
+}
+
+// The batch's result as plain Python values, so that it prints, compares and serialises as is.
+py::dict ResultDict(const qorvel::BatchResult& result) {
+    py::dict dict;
+    dict["written"] = py::cast(result.written);
+    dict["incomplete"] = NoteList(result.incomplete);
+    dict["skipped"] = NoteList(result.skipped);
+    dict["failed"] = NoteList(result.failed);
+    dict["stopped"] = result.stopped;
+    return dict;
+}
+
+constexpr char kResultDoc[] =
+    "Returns a dict: 'written', the paths of the charts now in the database whole; 'incomplete', "
+    "'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before an "
+    "error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because "
+    "a database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise).";
+
+}  // namespace
 
 PYBIND11_MODULE(_qorvel_core, module) {
     module.doc() = "C++ core of qorvel: translates S-57 ENC cells into a SpatiaLite vector database";
@@ -17,12 +49,32 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "Parse S-57 files and output to a SpatiaLite database", py::arg("db_path"), py::arg("chart_files"),
         py::arg("resource_folder") = "");
     module.def(
+        "convert_charts",
+        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
+            return ResultDict(qorvel::processCharts(dbPath, chartFiles, resourceFolder));
+        },
+        (std::string("Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one "
+                     "transaction, and tell what became of each file. ") +
+         kResultDoc)
+            .c_str(),
+        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
+    module.def(
         "write_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
             qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder);
         },
         "Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and "
         "AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing",
+        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
+    module.def(
+        "convert_tiled_areas",
+        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
+            return ResultDict(qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder));
+        },
+        (std::string("Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, "
+                     "each chart in one transaction, and tell what became of each file. ") +
+         kResultDoc)
+            .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
     module.def(
         "check_resource_folder",

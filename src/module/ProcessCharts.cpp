@@ -2,6 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "store/DBHandler_Spatialite.h"
+#include "store/StoreError.h"
 
 #include <sys/stat.h>
 
@@ -49,17 +50,18 @@ bool IsReadable(const std::string& path) {
     return true;
 }
 
-// Says why the path is not processed, or returns true when it names a readable regular file.
-bool IsReadableChartFile(const std::string& path) {
+// Says why the path is not processed and returns that reason, or an empty text when the path
+// names a readable regular file.
+std::string UnreadableChartFile(const std::string& path) {
     if (const char* kind = SpecialFileKind(path)) {
         Say("[ERROR] Chart file is %s, not a cell: %s\n", kind, path.c_str());
-        return false;
+        return std::string("is ") + kind + ", not a cell";
     }
     if (!IsReadable(path)) {
         Say("[ERROR] Chart file does not exist: %s\n", path.c_str());
-        return false;
+        return "does not exist or cannot be read";
     }
-    return true;
+    return std::string();
 }
 
 // Reads the cell into the chart with the batch's catalogue; false, with its line said, when
@@ -83,6 +85,7 @@ bool LoadChart(Chart& chart, const std::string& path, const CodeNames& catalogue
 
 void WriteChartTables(DBH_Base& handler, Chart& chart) {
     Say("[DEBUG] Binding chart loader to DB...\n");
+    handler.BeginChart();
     handler.BindChart(chart);
     Say("[DEBUG] Preparing chart tables...\n");
     handler.InitChartLevelTables();
@@ -100,39 +103,81 @@ void WriteChartTables(DBH_Base& handler, Chart& chart) {
     handler.ProcessPointCommonIcon();
     Say("[DEBUG] Processing point SOUNDG...\n");
     handler.ProcessPointSOUNDG();
+    handler.CommitChart();
+}
+
+// The one line of a chart that failed: it is rolled back, and the batch goes on with the next.
+void SayChartFailed(const Chart& chart, const std::string& path, const StoreError& error) {
+    const std::string name = chart.fileName.empty() ? path : chart.fileName;
+    Say("[ERROR] Chart %s not written, rolled back: %s: %s\n", name.c_str(), error.Table().c_str(),
+        error.Message().c_str());
+}
+
+// After an error other than the store's: what the chart's writers wrote before it stays, as it
+// always has, committed here. The chart is incomplete, or skipped when nothing of it was begun.
+void KeepWhatWasWritten(DBH_Base& handler, const Chart& chart, const std::string& path, const std::string& reason,
+                        BatchResult& result) {
+    try {
+        if (handler.CommitChart()) {
+            result.incomplete.push_back({path, reason});
+        } else {
+            result.skipped.push_back({path, reason});
+        }
+    } catch (const StoreError& error) {
+        SayChartFailed(chart, path, error);
+        result.failed.push_back({path, error.what()});
+    }
 }
 
 // Opens the database and checks the catalogue, then loads each readable cell and hands it to
 // writeChart, under the per-file and whole-run guards; closes the database after the last file.
 template <class WriteChart>
-void RunBatch(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
-              const std::string& resourceFolder, WriteChart writeChart) {
+BatchResult RunBatch(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                     const std::string& resourceFolder, WriteChart writeChart) {
+    BatchResult result;
     try {
         handler.OpenDatabase(dbPath);
         std::fflush(stdout);
         if (!IsDirectory(resourceFolder)) {
             Say("[ERROR] resourceFolder does not exist: %s\n", resourceFolder.c_str());
+            result.stopped = "resource folder does not exist: " + resourceFolder;
             handler.CloseDatabase();  // nothing to convert, but the connection must not outlive the call
-            return;
+            return result;
         }
         // Read once for the whole batch; every chart gets its own copy.
         const CheckedCatalogue catalogue = LoadCheckedCatalogue(resourceFolder);
         if (!catalogue.problem.empty()) {
             Say("[ERROR] Catalogue file %s\n", catalogue.problem.c_str());
+            result.stopped = "catalogue file " + catalogue.problem;
             handler.CloseDatabase();
-            return;
+            return result;
         }
         for (size_t i = 0; i < chartFiles.size(); ++i) {
             const std::string& path = chartFiles[i];
-            if (!IsReadableChartFile(path)) continue;
+            const std::string unreadable = UnreadableChartFile(path);
+            if (!unreadable.empty()) {
+                result.skipped.push_back({path, unreadable});
+                continue;
+            }
             Say("[DEBUG] Loading chart file (%zu/%zu): %s\n", i + 1, chartFiles.size(), path.c_str());
             const auto chart = std::make_unique<Chart>();
             try {
-                if (LoadChart(*chart, path, catalogue.names)) writeChart(*chart);
+                if (LoadChart(*chart, path, catalogue.names)) {
+                    writeChart(*chart);
+                    result.written.push_back(path);
+                } else {
+                    result.skipped.push_back({path, "holds no data set identification (DSID)"});
+                }
+            } catch (const StoreError& error) {
+                handler.RollBackChart();
+                SayChartFailed(*chart, path, error);
+                result.failed.push_back({path, error.what()});
             } catch (const std::exception& error) {
                 Say("[EXCEPTION] std::exception caught: %s\n", error.what());
+                KeepWhatWasWritten(handler, *chart, path, error.what(), result);
             } catch (...) {
                 Say("[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
+                KeepWhatWasWritten(handler, *chart, path, "unknown exception", result);
             }
             // The chart dies with this iteration; the handler must not keep pointing at it.
             handler.chart = nullptr;
@@ -141,31 +186,35 @@ void RunBatch(DBH_Base& handler, const std::string& dbPath, const std::vector<st
         handler.CloseDatabase();
     } catch (const std::exception& error) {
         Say("[EXCEPTION] std::exception caught in processCharts: %s\n", error.what());
+        result.stopped = error.what();
     } catch (...) {
         Say("[EXCEPTION] Unknown exception caught in processCharts\n");
+        result.stopped = "unknown exception";
     }
+    return result;
 }
 
 }  // namespace
 
-void processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                       const std::string& resourceFolder) {
-    RunBatch(handler, dbPath, chartFiles, resourceFolder, [&](Chart& chart) { WriteChartTables(handler, chart); });
+BatchResult processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                              const std::string& resourceFolder) {
+    return RunBatch(handler, dbPath, chartFiles, resourceFolder, [&](Chart& chart) { WriteChartTables(handler, chart); });
 }
 
-void processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                   const std::string& resourceFolder) {
+BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                          const std::string& resourceFolder) {
     DBHandler_Spatialite handler;
     Say("[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    processChartsWith(handler, dbPath, chartFiles, resourceFolder);
+    return processChartsWith(handler, dbPath, chartFiles, resourceFolder);
 }
 
-void writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                     const std::string& resourceFolder) {
+BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                            const std::string& resourceFolder) {
     DBHandler_Spatialite handler;
     Say("[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    RunBatch(handler, dbPath, chartFiles, resourceFolder, [&](Chart& chart) {
+    return RunBatch(handler, dbPath, chartFiles, resourceFolder, [&](Chart& chart) {
         Say("[DEBUG] Binding chart loader to DB...\n");
+        handler.BeginChart();
         handler.BindChart(chart);
         Say("[DEBUG] Preparing tiled tables...\n");
         handler.InitTiledTables();
@@ -173,6 +222,7 @@ void writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& 
         handler.ProcessAreaDEPARETiled();
         Say("[DEBUG] Processing tiled land areas...\n");
         handler.ProcessAreaLNDARETiled();
+        handler.CommitChart();
     });
 }
 

@@ -1,4 +1,4 @@
-// The batch driver: one database, each cell file in turn.
+// The batch driver: one database, each cell file in turn, each chart in one transaction.
 #pragma once
 
 #include "store/DBH_Base.h"
@@ -8,19 +8,34 @@
 
 namespace qorvel {
 
+// A chart file and why it is where it is in the batch's result.
+struct ChartNote {
+    std::string path;
+    std::string reason;
+};
+
+// What a batch did with its chart files, each file in exactly one list (unless the batch stopped).
+struct BatchResult {
+    std::vector<std::string> written;     // in the database whole
+    std::vector<ChartNote> incomplete;    // kept with the rows written before an error in a writer
+    std::vector<ChartNote> skipped;       // no chart: unreadable, or not a cell
+    std::vector<ChartNote> failed;        // a statement failed: rolled back, nothing of it stays
+    std::string stopped;                  // why the batch converted nothing at all, else empty
+};
+
 // Converts every chart file into the database at dbPath; reports on standard output and
 // never throws.
-void processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                   const std::string& resourceFolder);
+BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                          const std::string& resourceFolder);
 
 // The same batch through a given, freshly constructed handler (tests substitute their own).
-void processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                       const std::string& resourceFolder);
+BatchResult processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                              const std::string& resourceFolder);
 
 // Cuts the depth and land areas of every chart file along the Web-Mercator tiles of the chart
 // level into AREA_DEPARE_TILED_10 and AREA_LNDARE_TILED_10, creating those tables where missing.
 // Reports like processCharts and never throws.
-void writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                     const std::string& resourceFolder);
+BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
+                            const std::string& resourceFolder);
 
 }  // namespace qorvel

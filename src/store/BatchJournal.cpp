@@ -1,6 +1,6 @@
 #include "store/BatchJournal.h"
 
-#include "store/SlotStatement.h"
+#include "store/Statement.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +20,9 @@ void BatchJournal::UseWriteAheadLog(sqlite3* db) {
     switched_ = FirstText(db, "PRAGMA journal_mode = WAL") == "wal";
     if (switched_ && !synchronous.empty()) {
         const std::string keep = "PRAGMA synchronous = " + std::to_string(std::atoi(synchronous.c_str()));
-        sqlite3_exec(db, keep.c_str(), nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, keep.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::printf("[ERROR] Database keeps its WAL synchronous setting: %s\n", sqlite3_errmsg(db));
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #include "store/ChartLevelTables.h"
 
 #include "store/DBHandler_Spatialite.h"
-#include "store/SlotStatement.h"
+#include "store/Statement.h"
 
 #include <cstdio>
 
@@ -46,19 +46,19 @@ std::string CreateTableStatement(const LevelTable& table, const std::string& lev
 
 void DBHandler_Spatialite::InitChartLevelTables() {
     if (tablesCreated) return;
-    // One transaction for the whole set-up: each statement alone would be a transaction of its
-    // own, and a crash half-way would leave some tables without their columns or indexes.
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    // One savepoint for the whole set-up: a failure half-way leaves no table without its
+    // columns or indexes.
+    Savepoint setUp(db, "the level tables");
     for (const char* level : kLevels) {
         std::printf("init chart level tables: %s\n", level);
         for (const LevelTable& table : LevelTables()) {
             const std::string name = table.prefix + std::string(level);
-            sqlite3_exec(db, CreateTableStatement(table, level).c_str(), nullptr, nullptr, nullptr);
+            ExecuteChecked(db, CreateTableStatement(table, level), name);
             EnsureGeometryColumn(name, table.geometryType);
             EnsureKeyIndex(name, "CHARTID, RCID");
         }
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    setUp.Release();
     tablesCreated = true;
 }
 
@@ -68,35 +68,38 @@ void DBHandler_Spatialite::EnsureKeyIndex(const std::string& tableName, const st
     // Databases made before the index existed get it on their next batch; no row changes.
     const std::string create =
         "CREATE INDEX IF NOT EXISTS \"" + tableName + "_KEY\" ON \"" + tableName + "\" (" + keyColumns + ")";
-    sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+    ExecuteChecked(db, create, tableName);
 }
+
+namespace {
+
+// Runs a SpatiaLite set-up function, which reports failure by its value 0 rather than an error.
+void RunSpatialiteSetUp(sqlite3* db, const std::string& sql, const std::string& table) {
+    Statement call = PrepareChecked(db, sql, table);
+    if (!call.StepChecked(table) || call.ColumnInt(0) == 0) throw StoreError(table, "refused: " + sql);
+}
+
+// Whether the count query finds a row; a count that can't be read fails like a missing row would.
+bool Counts(sqlite3* db, const std::string& sql, const std::string& table) {
+    Statement count = PrepareChecked(db, sql, table);
+    return count.StepChecked(table) && count.ColumnInt(0) != 0;
+}
+
+}  // namespace
 
 void DBHandler_Spatialite::EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType) {
     // Table names are this handler's own fixed names, never outside input.
-    bool hasColumn = true;
-    {
-        SlotStatement check(db, stmt,
-                            "select count(*) from sqlite_master where name = '" + tableName +
-                                "' and sql LIKE '%Geometry%'",
-                            "sql_check_geom_column SQL error: %s\n");
-        hasColumn = !(check.StepRow() && check.Column0() == 0);
-    }
+    const bool hasColumn =
+        Counts(db, "select count(*) from sqlite_master where name = '" + tableName + "' and sql LIKE '%Geometry%'",
+               tableName);
     if (!hasColumn) {
         const char* dimensions = tableName.find("POINT_SOUNDG") != std::string::npos ? "', 3)" : "', 2)";
-        const std::string add =
-            "SELECT AddGeometryColumn('" + tableName + "', 'Geometry', 4326, '" + geometryType + dimensions;
-        sqlite3_exec(db, add.c_str(), nullptr, nullptr, nullptr);
+        RunSpatialiteSetUp(db, "SELECT AddGeometryColumn('" + tableName + "', 'Geometry', 4326, '" + geometryType +
+                                   dimensions, tableName);
     }
-    bool hasIndex = true;
-    {
-        SlotStatement check(db, stmt, "select count(*) from sqlite_master where name = 'idx_" + tableName + "_Geometry'",
-                            "sql_check_spatialindex SQL error: %s\n");
-        hasIndex = !(check.StepRow() && check.Column0() == 0);
-    }
-    if (!hasIndex) {
-        const std::string create = "SELECT CreateSpatialIndex('" + tableName + "', 'Geometry')";
-        sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
-    }
+    const bool hasIndex =
+        Counts(db, "select count(*) from sqlite_master where name = 'idx_" + tableName + "_Geometry'", tableName);
+    if (!hasIndex) RunSpatialiteSetUp(db, "SELECT CreateSpatialIndex('" + tableName + "', 'Geometry')", tableName);
 }
 
 }  // namespace qorvel

@@ -1,57 +1,78 @@
 // The registry of converted charts: one CHART_FILE_NAME row per cell file name.
 #include "store/DBHandler_Spatialite.h"
-#include "store/SlotStatement.h"
+#include "store/Statement.h"
+
+#include <cstdio>
 
 namespace qorvel {
 
 namespace {
 
-void BindName(sqlite3_stmt* statement, int index, const std::string& name) {
-    sqlite3_bind_text(statement, index, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-}
+constexpr char kRegistry[] = "CHART_FILE_NAME";
 
 }  // namespace
 
 void DBHandler_Spatialite::BindChart(Chart& boundChart) {
     chart = &boundChart;
     floatingAids.clear();
+    chartUid = -1;
+    chartUidText = std::to_string(chartUid);
     // Here rather than at opening: a batch that stops before its first chart changes nothing.
     journal.UseWriteAheadLog(db);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-                 "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER)",
-                 nullptr, nullptr, nullptr);
+    ExecuteChecked(db,
+                   "CREATE TABLE IF NOT EXISTS CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                   "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER)",
+                   kRegistry);
+    EnsureUniqueChartNames();
 
-    bool registered = true;
-    {
-        SlotStatement count(db, stmt, "SELECT count(*) FROM CHART_FILE_NAME WHERE CHART_NAME = ?",
-                            "sql_check_geom_column SQL error: %s\n");
-        if (count.get() != nullptr) BindName(count.get(), 1, chart->fileName);
-        registered = !(count.StepRow() && count.Column0() == 0);
+    // Insert-if-absent in one statement, inside the chart's transaction: two batches never
+    // register one name twice.
+    Statement insert = PrepareChecked(db,
+                                      "INSERT INTO CHART_FILE_NAME (CHART_NAME, CHART_SCALE, CHART_LEVEL) SELECT ?, ?, ? "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM CHART_FILE_NAME WHERE CHART_NAME = ?)",
+                                      kRegistry);
+    insert.BindText(1, chart->fileName);
+    insert.BindInt(2, chart->dspm.cscl);
+    insert.BindInt(3, chart->level);
+    insert.BindText(4, chart->fileName);
+    insert.StepChecked(kRegistry);
+
+    // The first row of the name: a database made before names were unique may hold several.
+    Statement uid = PrepareChecked(
+        db, "SELECT CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = ? ORDER BY CHART_UID LIMIT 1", kRegistry);
+    uid.BindText(1, chart->fileName);
+    if (!uid.StepChecked(kRegistry)) throw StoreError(kRegistry, "the chart " + chart->fileName + " is not registered");
+    const int64_t found = uid.ColumnInt(0);
+    if (found < 0 || found > INT32_MAX) {
+        throw StoreError(kRegistry, "CHART_UID " + std::to_string(found) + " of " + chart->fileName +
+                                        " does not fit the rows' chart numbers");
     }
-    if (!registered) {
-        SlotStatement insert(db, stmt, "INSERT INTO CHART_FILE_NAME (CHART_NAME, CHART_SCALE, CHART_LEVEL) VALUES (?, ?, ?)");
-        if (insert.get() != nullptr) {
-            BindName(insert.get(), 1, chart->fileName);
-            sqlite3_bind_int64(insert.get(), 2, chart->dspm.cscl);
-            sqlite3_bind_int64(insert.get(), 3, chart->level);
-            sqlite3_step(insert.get());
-        }
-    }
-    {
-        SlotStatement uid(db, stmt, "SELECT CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = ?");
-        if (uid.get() != nullptr) BindName(uid.get(), 1, chart->fileName);
-        if (uid.StepRow()) chartUid = sqlite3_column_int(uid.get(), 0);
-    }
+    chartUid = static_cast<int32_t>(found);
     chartUidText = std::to_string(chartUid);
+}
+
+void DBHandler_Spatialite::EnsureUniqueChartNames() {
+    if (registryIndexChecked_) return;
+    registryIndexChecked_ = true;
+    // In a savepoint of its own: a registry that already holds a name twice cannot get the index,
+    // and the chart goes on without it.
+    Savepoint attempt(db, kRegistry);
+    if (sqlite3_exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS CHART_FILE_NAME_NAME ON CHART_FILE_NAME (CHART_NAME)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::printf("[WARNING] CHART_FILE_NAME keeps its names without a unique index: %s\n",
+                    ErrorMessage(db).c_str());
+        return;
+    }
+    attempt.Release();
 }
 
 bool DBHandler_Spatialite::RecordExists(const std::string& tableName, int32_t rcid) {
     // The table name is one of the writers' fixed names; the two numbers are integers.
     const std::string sql = "SELECT count(*) FROM " + tableName + " WHERE CHARTID = " + chartUidText +
                             " AND RCID = " + std::to_string(rcid);
-    SlotStatement count(db, stmt, sql, "temp_check_str SQL error: %s\n");
-    return count.StepRow() && count.Column0() > 0;
+    Statement count(db, sql);
+    if (!count.Prepared()) std::printf("temp_check_str SQL error: %s\n", ErrorMessage(db).c_str());
+    return count.StepRow() && count.ColumnInt(0) > 0;
 }
 
 }  // namespace qorvel

@@ -1,5 +1,7 @@
 #include "store/DBHandler_Spatialite.h"
 
+#include "store/Statement.h"
+
 #include <spatialite.h>
 
 #include <cstdio>
@@ -7,27 +9,72 @@
 namespace qorvel {
 
 void DBHandler_Spatialite::OpenDatabase(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        // The batch goes on: every later statement fails and reports on its own.
-        std::printf("[ERROR] Cannot open database %s: %s\n", path.c_str(),
-                    db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+    const std::string problem = db.Open(path);
+    if (!problem.empty()) {
+        // The batch goes on: every chart then fails with a line of its own.
+        std::printf("[ERROR] Cannot open database %s: %s\n", path.c_str(), problem.c_str());
     }
-    splCache = spatialite_alloc_connection();
-    spatialite_init_ex(db, splCache, 0);
 
     std::printf("SQLite version: %s\n", sqlite3_libversion());
     std::printf("SpatiaLite version: %s\n", spatialite_version());
-
-    int metadataState = 0;
-    sqlite3_prepare_v2(db, "SELECT CheckSpatialMetaData()", -1, &stmt, nullptr);
-    if (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) metadataState = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
-    stmt = nullptr;
-
-    if (metadataState > 0) return;
-    if (sqlite3_exec(db, "SELECT InitSpatialMetadata(1)", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::printf("InitSpatialMetadata SQL error: %s\n", sqlite3_errmsg(db));
+    if (db.get() == nullptr) {
+        // As the metadata set-up on the failed connection has always said, with the same reason.
+        std::printf("InitSpatialMetadata SQL error: %s\n", problem.c_str());
+        return;
     }
+
+    Statement check(db, "SELECT CheckSpatialMetaData()");
+    if (check.StepRow() && check.ColumnInt(0) > 0) return;
+    check = Statement();
+    if (sqlite3_exec(db, "SELECT InitSpatialMetadata(1)", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::printf("InitSpatialMetadata SQL error: %s\n", ErrorMessage(db).c_str());
+    }
+}
+
+void DBHandler_Spatialite::BeginChart() {
+    EndChartTransaction();
+    // The journal mode cannot change inside a transaction.
+    journal.UseWriteAheadLog(db);
+    chartTransaction_.emplace(db, "the chart's transaction");
+}
+
+bool DBHandler_Spatialite::CommitChart() {
+    if (!chartTransaction_) return false;
+    if (notedFailure_) {
+        const StoreError failure = *notedFailure_;
+        EndChartTransaction();
+        throw failure;
+    }
+    try {
+        chartTransaction_->Commit();
+    } catch (const StoreError&) {
+        EndChartTransaction();
+        throw;
+    }
+    chartTransaction_.reset();
+    return true;
+}
+
+void DBHandler_Spatialite::RollBackChart() { EndChartTransaction(); }
+
+void DBHandler_Spatialite::EndChartTransaction() {
+    notedFailure_.reset();
+    if (!chartTransaction_) return;
+    chartTransaction_.reset();
+    // The tables and the registry index may have been made in the transaction just undone.
+    tablesCreated = false;
+    registryIndexChecked_ = false;
+}
+
+void DBHandler_Spatialite::NoteFailure(const StoreError& failure) {
+    if (!notedFailure_) notedFailure_ = failure;
+}
+
+void DBHandler_Spatialite::ThrowNotedFailure() {
+    if (!notedFailure_) return;
+    const StoreError failure = *notedFailure_;
+    notedFailure_.reset();
+    throw failure;
 }
 
 void DBHandler_Spatialite::ProcessAreaCustomize() {
@@ -38,11 +85,9 @@ void DBHandler_Spatialite::ProcessAreaCustomize() {
 }
 
 void DBHandler_Spatialite::CloseDatabase() {
+    EndChartTransaction();
     journal.RestoreRollbackJournal(db);
-    sqlite3_close(db);
-    db = nullptr;
-    spatialite_cleanup_ex(splCache);
-    splCache = nullptr;
+    db.Close();
 }
 
 }  // namespace qorvel

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "store/BatchJournal.h"
+#include "store/Connection.h"
 #include "store/DBH_Base.h"
 #include "store/InsertTriggers.h"
+#include "store/StoreError.h"
+#include "store/Transaction.h"
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <vector>
 
 namespace qorvel {
@@ -16,10 +20,13 @@ public:
     DBHandler_Spatialite() = default;
     DBHandler_Spatialite(const DBHandler_Spatialite&) = delete;
     DBHandler_Spatialite& operator=(const DBHandler_Spatialite&) = delete;
-    // Does not close the database: the owner calls CloseDatabase first.
+    // Rolls back an open chart and closes the connection; CloseDatabase first gives the journal back.
     ~DBHandler_Spatialite() override = default;
 
     void OpenDatabase(const std::string& path) override;
+    void BeginChart() override;
+    bool CommitChart() override;
+    void RollBackChart() override;
     void BindChart(Chart& boundChart) override;
     void InitChartLevelTables() override;
     bool RecordExists(const std::string& tableName, int32_t rcid) override;
@@ -47,12 +54,25 @@ public:
     // Adds the Geometry column (SRID 4326) and its spatial index to a table that lacks them.
     void EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType);
 
-    sqlite3* db = nullptr;
-    void* splCache = nullptr;
-    sqlite3_stmt* stmt = nullptr;
+    // A failure found where it could not be thrown (a writer ending): the next writer or the
+    // chart's commit throws it, so that the chart is rolled back. Only the first one is kept.
+    void NoteFailure(const StoreError& failure);
+    // Throws the noted failure, if any, and forgets it.
+    void ThrowNotedFailure();
+
+    Connection db;
     std::vector<PointFeature> floatingAids;
     BatchJournal journal;
     InsertTriggerCache insertTriggers;
+
+private:
+    std::optional<Transaction> chartTransaction_;
+    std::optional<StoreError> notedFailure_;
+    bool registryIndexChecked_ = false;
+
+    void EnsureUniqueChartNames();
+    // Rolls back the chart's transaction when one is open; forgets a noted failure.
+    void EndChartTransaction();
 };
 
 }  // namespace qorvel

@@ -1,6 +1,6 @@
 #include "store/InsertTriggers.h"
 
-#include "store/SlotStatement.h"
+#include "store/Statement.h"
 
 #include <cstdlib>
 

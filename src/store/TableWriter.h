@@ -1,11 +1,13 @@
-// The protocol every table writer follows: one transaction, one prepared
-// insert-if-absent statement in the handler's slot, one reset-bind-step cycle per row.
-// The spatial index of the rows is filled in one pass before the commit.
+// The protocol every table writer follows: one savepoint inside the chart's transaction, one
+// prepared insert-if-absent statement, one reset-bind-step cycle per row. The spatial index of
+// the rows is filled in one pass before the savepoint is released.
 #pragma once
 
 #include "store/DBHandler_Spatialite.h"
 #include "store/DeferredSpatialIndex.h"
 #include "store/Geometry.h"
+#include "store/Statement.h"
+#include "store/Transaction.h"
 
 #include <cstdint>
 #include <string>
@@ -14,19 +16,21 @@ namespace qorvel {
 
 class TableWriter {
 public:
-    // Begins the transaction and prepares "INSERT INTO <table><columnPiece><table> WHERE
-    // CHARTID = <uid><keyTail>", reporting a failed preparation.
+    // Begins the savepoint and prepares "INSERT INTO <table><columnPiece><table> WHERE
+    // CHARTID = <uid><keyTail>". Throws a StoreError naming the table when either fails, or
+    // the failure an earlier writer of the chart noted while it ended.
     TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix, const char* columnPiece,
                 const char* keyTail = " AND RCID = ?)");
-    // Finalizes the statement and commits, on every path out of the writer. When a strict
-    // number conversion throws, the rows written before it are kept: the chart's other
-    // rows stay as written, and the connection is left clean for the next chart. Rows whose
-    // spatial index entries could not be made are rolled back instead, with a line naming them.
+    // Fills the spatial index and releases the savepoint, also when a strict number conversion
+    // ends the writer: the rows written before it stay, with the chart's other rows. A writer
+    // whose statement failed leaves nothing: its savepoint is rolled back with the chart. What
+    // fails here is noted in the handler and fails the chart at its next step.
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
 
-    bool Prepared() const { return handler_.stmt != nullptr; }
+    // Always true: a statement that cannot be prepared throws instead. Kept for the writers' loops.
+    bool Prepared() const { return statement_.Prepared(); }
 
     // Starts a row: resets the statement and clears its bindings.
     void NewRow();
@@ -35,13 +39,19 @@ public:
     void BindText(int index, const std::string& value);
     // Binds the blob without copying it: it must outlive Step. An empty blob leaves NULL.
     void BindGeometry(int index, const GeometryBlob& blob);
-    // Steps the row, reporting a refusal; the loop goes on either way.
+    // Steps the row; a row the database refuses throws a StoreError naming the table.
     void Step();
 
 private:
+    void Fail();
+
     DBHandler_Spatialite& handler_;
     std::string table_;
+    // Declared in the order they are made; the statement goes first, the savepoint last.
+    Savepoint savepoint_;
     DeferredSpatialIndex spatialIndex_;
+    Statement statement_;
+    bool failed_ = false;
 };
 
 // The output table of the bound chart: prefix and level, as "AREA_DEPARE_10".

@@ -2,6 +2,7 @@
 #include "catalogue/AttributeAccess.h"
 #include "catalogue/AttributeNumbers.h"
 #include "store/AreaWriter.h"
+#include "store/Statement.h"
 #include "store/Tiling.h"
 
 namespace qorvel {
@@ -59,17 +60,17 @@ void WriteTiledAreas(DBHandler_Spatialite& handler, int32_t objl, const char* ta
 
 void DBHandler_Spatialite::InitTiledTables() {
     const std::string level = std::to_string(chart != nullptr ? chart->level : 10);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    Savepoint setUp(db, "the tiled tables");
     for (const auto& [prefix, columns] : kTiledTables) {
         const std::string table = prefix + level;
         const std::string create = "CREATE TABLE IF NOT EXISTS " + table +
                                    " (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID INTEGER, RCID INTEGER, "
                                    "OBJL INTEGER," + columns + " TILE_LEVEL INTEGER, TILE_X INTEGER, TILE_Y INTEGER)";
-        sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+        ExecuteChecked(db, create, table);
         EnsureGeometryColumn(table, "MULTIPOLYGON");
         EnsureKeyIndex(table, "CHARTID, RCID, TILE_LEVEL, TILE_X, TILE_Y");
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    setUp.Release();
 }
 
 void DBHandler_Spatialite::ProcessAreaDEPARETiled() {

@@ -34,6 +34,18 @@ public:
         if (throwOnOpen) throw std::runtime_error("cannot open");
         DBHandler_Spatialite::OpenDatabase(path);
     }
+    void BeginChart() override {
+        calls.push_back("BeginChart");
+        DBHandler_Spatialite::BeginChart();
+    }
+    bool CommitChart() override {
+        calls.push_back("CommitChart");
+        return DBHandler_Spatialite::CommitChart();
+    }
+    void RollBackChart() override {
+        calls.push_back("RollBackChart");
+        DBHandler_Spatialite::RollBackChart();
+    }
     void BindChart(Chart& c) override {
         calls.push_back("BindChart");
         ++bound_;
@@ -101,11 +113,39 @@ TEST_F(Driver, CallsTheHandlerInItsFixedOrder) {
     RecordingHandler handler;
     Run(handler, {Path("A.000")});
     EXPECT_EQ(handler.calls,
-              (std::vector<std::string>{"OpenDatabase", "BindChart", "InitChartLevelTables", "ProcessAreaCommonA",
-                                        "ProcessAreaCommonL", "ProcessAreaCommonM", "ProcessAreaDEPARE",
-                                        "ProcessAreaLNDARE", "ProcessAreaDRGARE", "ProcessAreaOBSTRN",
-                                        "ProcessLineCommonML", "ProcessPointCommonIcon", "ProcessPointSOUNDG",
-                                        "CloseDatabase"}));
+              (std::vector<std::string>{"OpenDatabase", "BeginChart", "BindChart", "InitChartLevelTables",
+                                        "ProcessAreaCommonA", "ProcessAreaCommonL", "ProcessAreaCommonM",
+                                        "ProcessAreaDEPARE", "ProcessAreaLNDARE", "ProcessAreaDRGARE",
+                                        "ProcessAreaOBSTRN", "ProcessLineCommonML", "ProcessPointCommonIcon",
+                                        "ProcessPointSOUNDG", "CommitChart", "CloseDatabase"}));
+}
+
+TEST_F(Driver, TheResultTellsWhatBecameOfEachFile) {
+    RecordingHandler handler;
+    handler.throwOnChart = 1;
+    BatchResult result;
+    {
+        StdoutCapture quiet;
+        testing::CerrCapture quietToo;
+        result = processChartsWith(handler, Path("out.sqlite"), {Path("A.000"), Path("B.000"), Path("none.000")},
+                                   Resources());
+    }
+    EXPECT_EQ(result.written, (std::vector<std::string>{Path("A.000")}));
+    ASSERT_EQ(result.incomplete.size(), 1u);
+    EXPECT_EQ(result.incomplete[0].path, Path("B.000"));
+    EXPECT_EQ(result.incomplete[0].reason, "invalid stod argument");
+    ASSERT_EQ(result.skipped.size(), 1u);
+    EXPECT_EQ(result.skipped[0].path, Path("none.000"));
+    EXPECT_TRUE(result.failed.empty());
+    EXPECT_EQ(result.stopped, "");
+    // The chart that threw is committed with what it wrote, explicitly.
+    EXPECT_EQ(CountOf(handler.calls, "CommitChart"), 2u);
+
+    RecordingHandler stopping;
+    StdoutCapture quiet;
+    const BatchResult stopped = processChartsWith(stopping, Path("out.sqlite"), {Path("A.000")}, "");
+    EXPECT_EQ(stopped.stopped, "resource folder does not exist: ");
+    EXPECT_TRUE(stopped.written.empty());
 }
 
 TEST_F(Driver, AnExceptionInAWriterEndsOnlyItsFile) {

@@ -53,10 +53,9 @@ Rows Query(sqlite3* db, const std::string& sql) {
     return rows;
 }
 
-// The handler's slot is empty and nothing is mid-step. (SQLite's R-tree module keeps
+// No insert statement of a writer is left and nothing is mid-step. (SQLite's R-tree module keeps
 // statements of its own prepared on the connection; they are idle between steps.)
 bool NoStatementOfOursIsOpen(const DBHandler_Spatialite& handler) {
-    if (handler.stmt != nullptr) return false;
     for (sqlite3_stmt* s = sqlite3_next_stmt(handler.db, nullptr); s != nullptr; s = sqlite3_next_stmt(handler.db, s)) {
         if (sqlite3_stmt_busy(s) || std::string(sqlite3_sql(s)).rfind("INSERT INTO", 0) == 0) return false;
     }
@@ -631,9 +630,20 @@ TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
     EXPECT_NE(One(handler.db, "SELECT count(*) FROM audit"), "0");
 }
 
-TEST_F(Store, BlobTheConstraintRefusesMeetsTheTriggersAsBefore) {
-    // Rows 1 and 3 fit the column, row 2 doesn't: SpatiaLite's constraint trigger rolls back the
-    // writer's transaction at row 2 (row 1 with it), and row 3 is then written on its own.
+// The store's failure as the writer throws it: table and SQLite's message.
+template <class Write>
+std::string StoreFailure(Write write) {
+    try {
+        write();
+    } catch (const StoreError& error) {
+        return error.Table() + " | " + error.Message();
+    }
+    return "<no failure>";
+}
+
+TEST_F(Store, RowTheConstraintRefusesFailsTheWriterAndNothingOfItStays) {
+    // Rows 1 and 3 fit the column, row 2 doesn't: SpatiaLite's constraint trigger refuses it, the
+    // writer throws, and row 1 goes with the writer's savepoint.
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
@@ -641,7 +651,7 @@ TEST_F(Store, BlobTheConstraintRefusesMeetsTheTriggersAsBefore) {
         handler.InitChartLevelTables();
     }
     StdoutCapture capture;
-    {
+    const std::string failure = StoreFailure([&] {
         TableWriter writer(handler, "AREA_DEPARE_", " (CHARTID, RCID, Geometry) SELECT ?, ?, ? WHERE NOT EXISTS "
                                                     "(SELECT 1 FROM ");
         ASSERT_TRUE(writer.Prepared());
@@ -655,18 +665,20 @@ TEST_F(Store, BlobTheConstraintRefusesMeetsTheTriggersAsBefore) {
             writer.BindInt(4, rcid);
             writer.Step();
         }
-    }
-    EXPECT_EQ(capture.text(), "sqlite3_step() error: AREA_DEPARE_10.Geometry violates Geometry constraint "
-                              "[geom-type or SRID not allowed]\n");
-    EXPECT_EQ(Query(handler.db, "SELECT RCID FROM AREA_DEPARE_10"), (Rows{{"3"}}));
-    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 1");
+    });
+    EXPECT_EQ(failure, "AREA_DEPARE_10 | AREA_DEPARE_10.Geometry violates Geometry constraint "
+                       "[geom-type or SRID not allowed]");
+    EXPECT_EQ(capture.text(), "");  // the batch driver says it, once for the chart
+    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"), "0");
+    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 0");
     EXPECT_TRUE(TriggersOn(handler.db));
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
 }
 
-TEST_F(Store, RowsWhoseIndexEntriesCannotBeMadeAreNotKept) {
+TEST_F(Store, RowsWhoseIndexEntriesCannotBeMadeAreNotKeptAndFailTheChart) {
     // Without its R-tree the per-row trigger refuses every row; the deferred index must not
-    // commit rows that have no entries either.
+    // keep rows that have no entries either.
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
@@ -676,12 +688,15 @@ TEST_F(Store, RowsWhoseIndexEntriesCannotBeMadeAreNotKept) {
     Query(handler.db, "DROP TABLE idx_AREA_DEPARE_10_Geometry");
     StdoutCapture capture;
     handler.ProcessAreaDEPARE();
-    EXPECT_EQ(capture.text(), "Spatial index SQL error, rows of AREA_DEPARE_10 not kept: no such table: "
-                              "idx_AREA_DEPARE_10_Geometry\n");
+    EXPECT_EQ(capture.text(), "");
     EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"), "0");
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
     EXPECT_TRUE(TriggersOn(handler.db));
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+    // The failure, found as the writer ended, stops the chart's next writer.
+    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaLNDARE(); }),
+              "AREA_DEPARE_10 | spatial index: no such table: idx_AREA_DEPARE_10_Geometry");
+    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaLNDARE(); }), "<no failure>");
 }
 
 TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
@@ -782,15 +797,14 @@ TEST_F(Store, CellWithoutScalingFactorsGetsNullGeometries) {
     EXPECT_EQ(Query(handler.db, "SELECT RCID, Geometry IS NULL FROM POINT_SOUNDG_10"), (Rows{{"20000", "1"}}));
 }
 
-TEST_F(Store, MissingTableIsReportedAndTheTransactionStillEnds) {
+TEST_F(Store, MissingTableFailsTheWriterAndLeavesTheConnectionClean) {
     auto chart = Load(testing::SampleCellBytes());
     StdoutCapture capture;
     handler.BindChart(*chart);
-    handler.ProcessAreaDEPARE();
-    handler.ProcessAreaDEPARETiled();
-    EXPECT_EQ(capture.text(),
-              "INSERT SQL error: no such table: AREA_DEPARE_10\n"
-              "INSERT SQL error: no such table: AREA_DEPARE_TILED_10\n");
+    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaDEPARE(); }), "AREA_DEPARE_10 | no such table: AREA_DEPARE_10");
+    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaDEPARETiled(); }),
+              "AREA_DEPARE_TILED_10 | no such table: AREA_DEPARE_TILED_10");
+    EXPECT_EQ(capture.text(), "");
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
 }
@@ -871,8 +885,11 @@ TEST(StoreBatch, TheChartAfterAFailedConversionIsWrittenNormally) {
     {
         StdoutCapture capture;
         testing::CerrCapture quiet;
-        processCharts(folder.Database(), {bad, good}, folder.Resources());
+        const BatchResult result = processCharts(folder.Database(), {bad, good}, folder.Resources());
         out = capture.text();
+        EXPECT_EQ(result.written, (std::vector<std::string>{good}));
+        ASSERT_EQ(result.incomplete.size(), 1u);
+        EXPECT_EQ(result.incomplete[0].path, bad);
     }
     EXPECT_NE(out.find("[EXCEPTION] std::exception caught: invalid stod argument\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("SQL error"), std::string::npos) << out;
@@ -880,6 +897,79 @@ TEST(StoreBatch, TheChartAfterAFailedConversionIsWrittenNormally) {
     sqlite3_open(folder.Database().c_str(), &db);
     EXPECT_EQ(Query(db, "SELECT CHARTID, RCID, DRVAL1 FROM AREA_DEPARE_10"), (Rows{{"2", "1", "3.0"}}));
     sqlite3_close(db);
+}
+
+// Statements run on their own connection, as another user of the database would.
+void RunSql(const std::string& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(database.c_str(), &db);
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) ADD_FAILURE() << sql << ": " << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+TEST(StoreBatch, AChartWhoseStatementFailsIsRolledBackWholeWithOneLine) {
+    BatchFolder folder;
+    folder.Convert({folder.Cell("FIRST001.000")});
+    // The second chart's row is refused; the chart after it is written normally.
+    RunSql(folder.Database(), "CREATE TRIGGER refuse_second AFTER INSERT ON AREA_DEPARE_10 WHEN NEW.CHARTID = (SELECT "
+                              "CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = 'SECOND01.000') "
+                              "BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+    const std::string bad = folder.Cell("SECOND01.000");
+    const std::string good = folder.Cell("THIRD001.000");
+    BatchResult result;
+    std::string out;
+    {
+        StdoutCapture capture;
+        testing::CerrCapture quiet;
+        result = processCharts(folder.Database(), {bad, good}, folder.Resources());
+        out = capture.text();
+    }
+    EXPECT_NE(out.find("[ERROR] Chart SECOND01.000 not written, rolled back: AREA_DEPARE_10: refused here\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;  // no other line of the failure
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0].path, bad);
+    EXPECT_EQ(result.failed[0].reason, "AREA_DEPARE_10: refused here");
+    EXPECT_EQ(result.written, (std::vector<std::string>{good}));
+    EXPECT_EQ(folder.Ask("SELECT group_concat(CHART_UID || ' ' || CHART_NAME) FROM CHART_FILE_NAME"),
+              "1 FIRST001.000,2 THIRD001.000");
+    EXPECT_EQ(folder.Ask("SELECT count(*) FROM AREA_DEPARE_10 WHERE CHARTID NOT IN (SELECT CHART_UID FROM "
+                         "CHART_FILE_NAME)"),
+              "0");
+    EXPECT_EQ(folder.Ask("SELECT group_concat(CHARTID) FROM AREA_DEPARE_10"), "1,2");
+}
+
+TEST(StoreBatch, ChartNamesAreUniqueUnlessADatabaseAlreadyRepeatsOne) {
+    BatchFolder folder;
+    folder.Convert({folder.Cell("ONE00001.000")});
+    EXPECT_EQ(folder.Ask("SELECT count(*) FROM sqlite_master WHERE name = 'CHART_FILE_NAME_NAME'"), "1");
+
+    BatchFolder older;
+    RunSql(older.Database(),
+           "CREATE TABLE CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHART_NAME TEXT, "
+           "CHART_SCALE INTEGER,  CHART_LEVEL INTEGER); INSERT INTO CHART_FILE_NAME (CHART_NAME) VALUES "
+           "('TWICE001.000'), ('TWICE001.000')");
+    std::string out;
+    BatchResult result;
+    {
+        StdoutCapture capture;
+        testing::CerrCapture quiet;
+        result = processCharts(older.Database(), {older.Cell("TWICE001.000"), older.Cell("NEW00001.000")},
+                               older.Resources());
+        out = capture.text();
+    }
+    EXPECT_NE(out.find("[WARNING] CHART_FILE_NAME keeps its names without a unique index: UNIQUE constraint failed: "
+                       "CHART_FILE_NAME.CHART_NAME\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(result.written.size(), 2u);
+    EXPECT_TRUE(result.failed.empty());
+    // The name's first row is the chart's; nothing is registered twice more.
+    EXPECT_EQ(older.Ask("SELECT group_concat(CHARTID) FROM AREA_DEPARE_10"), "1,3");
+    EXPECT_EQ(older.Ask("SELECT count(*) FROM CHART_FILE_NAME"), "3");
 }
 
 TEST_F(Store, WritersCommitThroughTheWriteAheadLog) {

@@ -21,11 +21,13 @@ def test_module_surface():
     assert _qorvel_core.__doc__.startswith("C++")
     assert "\n" not in _qorvel_core.__doc__.strip()
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
-        "check_resource_folder", "process_charts", "write_tiled_areas"]
+        "check_resource_folder", "convert_charts", "convert_tiled_areas", "process_charts", "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
     assert "Web-Mercator tiles" in _qorvel_core.write_tiled_areas.__doc__
     assert "catalogue files of a resource folder" in _qorvel_core.check_resource_folder.__doc__
     assert qorvel.process_charts is _qorvel_core.process_charts
+    assert qorvel.convert_charts is _qorvel_core.convert_charts
+    assert "'failed'" in _qorvel_core.convert_charts.__doc__
 
 
 def test_initialisation_is_multi_phase():
@@ -166,7 +168,22 @@ def test_database_in_missing_directory_is_reported_and_nothing_crashes(tmp_path,
     assert f"[ERROR] Cannot open database {db}: unable to open database file" in out
     assert "InitSpatialMetadata SQL error: unable to open database file" in out
     assert out[-1] == "[DEBUG] Closing database..."
+    assert "[ERROR] Chart QV000001.000 not written, rolled back: the chart's transaction: no database connection" in out
     assert not db.exists()
+    outcome = qorvel.convert_charts(str(db), cells[:1], resources)
+    assert [note["path"] for note in outcome["failed"]] == cells[:1]
+    assert outcome["written"] == []
+
+
+def test_convert_charts_tells_what_became_of_each_file(tmp_path, resources, cells, capfd):
+    missing = str(tmp_path / "missing.000")
+    outcome = qorvel.convert_charts(str(tmp_path / "out.sqlite"), [cells[0], missing, cells[1]], resources)
+    capfd.readouterr()
+    assert outcome == {"written": [cells[0], cells[1]], "incomplete": [], "failed": [], "stopped": "",
+                       "skipped": [{"path": missing, "reason": "does not exist or cannot be read"}]}
+    stopped = qorvel.convert_charts(str(tmp_path / "out.sqlite"), cells, "")
+    capfd.readouterr()
+    assert stopped["stopped"] == "resource folder does not exist: " and stopped["written"] == []
 
 
 def test_shared_cells_load_without_loader_errors(tmp_path, shared_enc, gdal_data, capfd):

@@ -1,0 +1,175 @@
+"""Faults around a conversion, each met by a child process: a reader holding a lock, two batches at once,
+a read-only database, a file-size limit, a kill mid-batch. Afterwards every registered chart holds exactly
+the rows a clean conversion of its cell gives, no row belongs to an unregistered chart, every name is
+registered once, and a batch whose chart failed ends with a non-zero status."""
+
+import os
+import resource
+import signal
+import sqlite3
+import subprocess
+import sys
+import threading
+import time
+
+import pytest
+
+from qorvel import convert_charts
+from qorvel.samplecell import grid_cell
+
+LEVEL_TABLES = ["AREA_COMMON_A_10", "AREA_COMMON_L_10", "AREA_COMMON_M_10", "LINE_COMMON_ML_10",
+                "POINT_COMMON_ICON_10", "POINT_SOUNDG_10", "AREA_DEPARE_10", "AREA_LNDARE_10",
+                "AREA_DRGARE_10", "AREA_OBSTRN_10"]
+
+
+def write_grid_cells(folder, count, size=40, sizes=None):
+    """Grid cells QG000001.000, ... of `size` x `size` depth areas, or each of its own size."""
+    folder.mkdir(parents=True, exist_ok=True)
+    paths = []
+    for index, cell_size in enumerate(sizes or [size] * count, start=1):
+        name = f"QG{index:06d}.000"
+        (folder / name).write_bytes(grid_cell(name, size=cell_size, sounding_groups=10, soundings_per_group=200))
+        paths.append(str(folder / name))
+    return paths
+
+
+def convert_child(database, cells, resources, **kwargs):
+    """`python -m qorvel convert` in a child process, started but not waited for."""
+    return subprocess.Popen([sys.executable, "-m", "qorvel", "convert", str(database), *cells,
+                             "--resources", resources],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kwargs)
+
+
+def chart_rows(database, name):
+    """Every row the chart of that name has, per table, without the numbers the database gives."""
+    with sqlite3.connect(database) as db:
+        uid = db.execute("SELECT CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = ?", (name,)).fetchone()[0]
+        rows = {}
+        for table in LEVEL_TABLES:
+            columns = [row[1] for row in db.execute(f"PRAGMA table_info({table})")
+                       if row[1] not in ("PK_UID", "CHARTID")]
+            rows[table] = sorted(db.execute(f"SELECT {', '.join(columns)} FROM {table} WHERE CHARTID = ?",
+                                            (uid,)).fetchall())
+        return rows
+
+
+@pytest.fixture
+def clean_rows(tmp_path, resources):
+    """The rows of a clean conversion of a cell, each cell alone in a database of its own."""
+    known = {}
+
+    def rows_of(path):
+        name = os.path.basename(path)
+        if name not in known:
+            database = tmp_path / f"clean-{name}.sqlite"
+            result = convert_charts(str(database), [path], resources)
+            assert result["written"] == [path], result
+            known[name] = chart_rows(database, name)
+        return known[name]
+    return rows_of
+
+
+def check_database(database, cells, clean_rows):
+    """Registered charts whole, no orphan rows, each name once; the names registered."""
+    by_name = {os.path.basename(path): path for path in cells}
+    with sqlite3.connect(database) as db:
+        names = [row[0] for row in db.execute("SELECT CHART_NAME FROM CHART_FILE_NAME")]
+        assert db.execute("PRAGMA integrity_check").fetchone()[0] == "ok"
+        for table in LEVEL_TABLES:
+            orphans = db.execute(f"SELECT count(*) FROM {table} WHERE CHARTID NOT IN "
+                                 "(SELECT CHART_UID FROM CHART_FILE_NAME)").fetchone()[0]
+            assert orphans == 0, table
+    assert len(names) == len(set(names)), names
+    for name in names:
+        assert chart_rows(database, name) == clean_rows(by_name[name]), name
+    return set(names)
+
+
+def test_a_reader_holding_its_read_transaction_is_waited_out(tmp_path, resources, clean_rows):
+    database = tmp_path / "out.sqlite"
+    first, *others = write_grid_cells(tmp_path / "cells", 3)
+    assert convert_charts(str(database), [first], resources)["written"] == [first]
+    reader = sqlite3.connect(database, isolation_level=None, check_same_thread=False)
+    reader.execute("BEGIN")
+    reader.execute("SELECT count(*) FROM AREA_DEPARE_10").fetchone()  # holds the shared lock
+
+    def let_go():
+        time.sleep(3)
+        reader.execute("COMMIT")
+    releaser = threading.Thread(target=let_go)
+    releaser.start()
+    child = convert_child(database, others, resources)
+    out, err = child.communicate(timeout=120)
+    releaser.join()
+    reader.close()
+    assert child.returncode == 0, out[-2000:] + err
+    assert "error" not in out.lower().replace("[error]", "")
+    assert check_database(database, [first, *others], clean_rows) == {os.path.basename(p) for p in [first, *others]}
+
+
+def test_two_batches_into_one_database_take_turns(tmp_path, resources, clean_rows):
+    database = tmp_path / "out.sqlite"
+    cells = write_grid_cells(tmp_path / "cells", 4)
+    children = [convert_child(database, cells, resources), convert_child(database, list(reversed(cells)), resources)]
+    outputs = [child.communicate(timeout=300) for child in children]
+    for child, (out, err) in zip(children, outputs):
+        assert child.returncode == 0, out[-2000:] + err
+        # The batch that ends first may leave the database in WAL mode, with a line saying so; no chart fails.
+        assert "not written" not in out
+    assert check_database(database, cells, clean_rows) == {os.path.basename(p) for p in cells}
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="root writes read-only files")
+def test_a_read_only_database_fails_each_chart_with_one_line(tmp_path, resources, clean_rows):
+    database = tmp_path / "out.sqlite"
+    first, second, third = write_grid_cells(tmp_path / "cells", 3, size=10)
+    assert convert_charts(str(database), [first], resources)["written"] == [first]
+    database.chmod(0o444)
+    child = convert_child(database, [second, third], resources)
+    out, err = child.communicate(timeout=120)
+    assert child.returncode == 1, out[-2000:] + err
+    failures = [line for line in out.splitlines() if "not written, rolled back" in line]
+    assert [line.split()[2] for line in failures] == ["QG000002.000", "QG000003.000"]
+    assert all("readonly database" in line for line in failures), failures
+    assert f"failed: {second}" in out and f"failed: {third}" in out
+    assert check_database(database, [first], clean_rows) == {"QG000001.000"}
+
+
+def limit_file_size(limit):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+def test_a_file_size_limit_fails_the_chart_that_meets_it_and_keeps_the_others_whole(tmp_path, resources,
+                                                                                    clean_rows):
+    database = tmp_path / "out.sqlite"
+    first, large, small = write_grid_cells(tmp_path / "cells", 3, sizes=[5, 60, 5])
+    assert convert_charts(str(database), [first], resources)["written"] == [first]
+    # The write-ahead log of the large chart outgrows the limit; that of the small one does not.
+    child = convert_child(database, [large, small], resources, preexec_fn=limit_file_size(512 * 1024))
+    out, err = child.communicate(timeout=120)
+    assert child.returncode == 1, out[-2000:] + err
+    failures = [line for line in out.splitlines() if "not written, rolled back" in line]
+    assert "QG000002.000" in failures[0], failures
+    assert f"failed: {large}" in out
+    # SQLite may keep refusing writes after the failed one; whatever it takes, it takes whole.
+    registered = check_database(database, [first, large, small], clean_rows)
+    assert registered in ({"QG000001.000"}, {"QG000001.000", "QG000003.000"})
+    assert len(failures) == 3 - len(registered)
+
+
+def test_a_batch_killed_mid_chart_leaves_no_part_of_it(tmp_path, resources, clean_rows):
+    database = tmp_path / "out.sqlite"
+    cells = write_grid_cells(tmp_path / "cells", 4, size=60)
+    child = convert_child(database, cells, resources)
+    # Killed while its third chart is being written: two charts committed, the third not.
+    for line in child.stdout:
+        if line.startswith("[DEBUG] Loading chart file (3/4)"):
+            break
+    for line in child.stdout:
+        if line.startswith("[DEBUG] Processing area common m"):
+            break
+    child.send_signal(signal.SIGKILL)
+    child.communicate(timeout=60)
+    assert check_database(database, cells, clean_rows) == {"QG000001.000", "QG000002.000"}
