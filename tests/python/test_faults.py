@@ -13,6 +13,7 @@ import threading
 import time
 
 import pytest
+from conftest import read_only_for_sqlite
 
 from qorvel import convert_charts
 from qorvel.samplecell import grid_cell
@@ -119,13 +120,15 @@ def test_two_batches_into_one_database_take_turns(tmp_path, resources, clean_row
     assert check_database(database, cells, clean_rows) == {os.path.basename(p) for p in cells}
 
 
-@pytest.mark.skipif(os.geteuid() == 0, reason="root writes read-only files")
 def test_a_read_only_database_fails_each_chart_with_one_line(tmp_path, resources, clean_rows):
-    database = tmp_path / "out.sqlite"
+    (tmp_path / "db").mkdir()
+    database = tmp_path / "db" / "out.sqlite"
     first, second, third = write_grid_cells(tmp_path / "cells", 3, size=10)
     assert convert_charts(str(database), [first], resources)["written"] == [first]
-    database.chmod(0o444)
-    child = convert_child(database, [second, third], resources)
+    prefix = read_only_for_sqlite(str(tmp_path / "db"))
+    child = subprocess.Popen(prefix + [sys.executable, "-m", "qorvel", "convert", str(database), second, third,
+                                       "--resources", resources],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     out, err = child.communicate(timeout=120)
     assert child.returncode == 1, out[-2000:] + err
     failures = [line for line in out.splitlines() if "not written, rolled back" in line]

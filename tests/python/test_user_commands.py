@@ -5,6 +5,7 @@ import sys
 import textwrap
 
 import pytest
+from conftest import read_only_for_sqlite
 
 
 def qorvel(*args):
@@ -105,25 +106,6 @@ def test_type_checkers_know_the_signature(tmp_path):
     assert status == 1
     assert 'Argument 1 to "process_charts" has incompatible type "int"' in out
     assert 'Unexpected keyword argument "resources"' in out
-
-
-def read_only_for_sqlite(folder):
-    """A prefix that runs a command while the folder is read-only for it. Root is not held back
-    by permissions: for root the folder is bound read-only onto itself in a mount namespace of the
-    command's own, as SQLite meets a read-only disk; others get a folder without write permission."""
-    import os
-
-    for name in os.listdir(folder):
-        os.chmod(os.path.join(folder, name), 0o444)
-    os.chmod(folder, 0o555)
-    if os.geteuid() != 0:
-        return []
-    mount = 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"'
-    prefix = ["unshare", "--mount", "sh", "-c", mount, folder]
-    probe = subprocess.run(prefix + ["touch", os.path.join(folder, "probe")], capture_output=True)
-    if probe.returncode == 0 or os.path.exists(os.path.join(folder, "probe")):
-        pytest.skip("no way to make a folder read-only for root here (unshare and mount are not allowed)")
-    return prefix
 
 
 @pytest.fixture
