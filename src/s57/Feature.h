@@ -11,6 +11,9 @@
 
 namespace qorvel {
 
+// RUIN of a feature that a later record deleted: it is neither written nor portrayed.
+constexpr int32_t kDeleted = 2;
+
 struct FeaturePointer {
     int32_t agen = 0, fidn = 0, fids = 0, rind = 0;
     std::string comment;

@@ -14,7 +14,6 @@ void BindName(sqlite3_stmt* statement, int index, const std::string& name) {
 
 void DBHandler_Spatialite::BindChart(Chart& boundChart) {
     chart = &boundChart;
-    floatingAids.clear();
     // Here rather than at opening: a batch that stops before its first chart changes nothing.
     journal.UseWriteAheadLog(db);
     sqlite3_exec(db,

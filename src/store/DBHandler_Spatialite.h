@@ -50,7 +50,6 @@ public:
     sqlite3* db = nullptr;
     void* splCache = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    std::vector<PointFeature> floatingAids;
     BatchJournal journal;
     InsertTriggerCache insertTriggers;
 };
