@@ -15,16 +15,17 @@ namespace qorvel {
 // The acronym of an object class code; empty when the catalogue does not name it.
 std::string ClassAcronym(const Chart& chart, int32_t objl);
 
-// Writes one row per area feature, not deleted, of every class that `takes` (code, acronym)
-// accepts. `convert` fills the row's geometry collection; `bindValues` (writer, rule input,
-// acronym) binds the writer's own columns from placeholder 4 on and returns the Geometry
-// placeholder, after which the RCID key follows.
 // Binds a name and its national form at index and index + 1.
 inline void BindNames(TableWriter& writer, int index, const Names& names) {
     writer.BindText(index, names.name);
     writer.BindText(index + 1, names.nationalName);
 }
 
+// Writes one row per area feature, not deleted, of every class that `takes` (code, acronym)
+// accepts. `convert` fills the row's geometry collection; `bindValues` (writer, the area's
+// rule input, acronym) binds the writer's own columns from placeholder 4 on and returns the
+// Geometry placeholder, after which the RCID key follows. The rule inputs share one context,
+// read from the chart once per writer.
 template <class Takes, class Convert, class BindValues>
 void WriteAreas(DBHandler_Spatialite& handler, const char* tablePrefix, const char* columnPiece, Takes takes,
                 Convert convert, BindValues bindValues) {
