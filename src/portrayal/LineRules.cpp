@@ -1,4 +1,5 @@
-// Line features (LINE_COMMON_ML) and their CATEGORY.
+// Line features (LINE_COMMON_ML): their CATEGORY and label.
+#include "portrayal/DisplayRows.h"
 #include "portrayal/PointRules.h"
 #include "portrayal/SharedRules.h"
 
@@ -65,6 +66,25 @@ const RuleTable<int> kLineCategories = {
 
 int GetLineCategory(const RuleInput& input, const std::string& acronym) {
     return kLineCategories.Evaluate(acronym, input);
+}
+
+namespace {
+
+// Navigation lines show their bearing, overhead pipelines their clearance, in place of a name.
+std::string LineNameText(const RuleInput& input, const std::string& acronym) {
+    if (acronym == "NAVLNE") return input.Attribute("ORIENT");
+    if (acronym == "PIPOHD") return "clr " + input.Attribute("VERCLR");
+    return input.Attribute("OBJNAM");
+}
+
+}  // namespace
+
+LineRow LineRowOf(const RuleInput& input, const std::string& acronym) {
+    LineRow row;
+    row.label = LineNameText(input, acronym);
+    row.nationalName = GetNationalAttributeValue(input.chart, input.feature, "NOBJNM");
+    row.category = GetLineCategory(input, acronym);
+    return row;
 }
 
 }  // namespace qorvel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/AttributeAccess.h"
+#include "portrayal/PortrayalContext.h"
 #include "s57/Chart.h"
 
 #include <functional>
@@ -12,12 +13,13 @@
 
 namespace qorvel {
 
-// What a rule reads: the chart (for its catalogue), the feature, and the chart's floating
-// aids to navigation, which the topmark rule builds on first use.
+// What a rule reads, and all it reads: the chart (for its catalogue), the feature, and what
+// the chart's rules share. Nothing here changes while a chart is portrayed, so a rule gives
+// the same answer whichever feature or class is portrayed before it.
 struct RuleInput {
     const Chart& chart;
     const Feature& feature;
-    std::vector<PointFeature>* floatingAids = nullptr;
+    const PortrayalContext& context;
 
     // The attribute's whole text; empty when the feature does not carry it.
     std::string Attribute(const char* acronym) const { return GetAttributeValue(chart, feature, acronym); }

@@ -13,8 +13,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-const ClassSet kFloatingAidClasses = {"LITFLT", "LITVES", "BOYCAR", "BOYINB", "BOYISD", "BOYLAT", "BOYSAW", "BOYSPP"};
-
 }  // namespace
 
 int ParseIntegerList(const char* text, IntegerListBuffer& buffer) {
@@ -84,17 +82,7 @@ int GetObstructionLineCategory(const RuleInput& input) {
 }
 
 bool IsOnFloatingAid(const RuleInput& input, const PointFeature& feature) {
-    if (input.floatingAids == nullptr) return false;
-    std::vector<PointFeature>& aids = *input.floatingAids;
-    if (aids.empty()) {
-        for (const auto& [objl, group] : input.chart.pointFeatures) {
-            const auto name = input.chart.objectClassNames.find(objl);
-            if (name == input.chart.objectClassNames.end() || !kFloatingAidClasses.Contains(name->second)) continue;
-            aids.insert(aids.end(), group.begin(), group.end());
-        }
-    }
-    return std::any_of(aids.begin(), aids.end(),
-                       [&](const PointFeature& aid) { return aid.x == feature.x && aid.y == feature.y; });
+    return input.context.HasFloatingAidAt(feature.x, feature.y);
 }
 
 }  // namespace qorvel

@@ -49,6 +49,18 @@ int LoadVectorInto(std::map<int32_t, V>& vectors, const Iso8211Record& record, c
     return 0;
 }
 
+// Gives every point feature the position of its node; one whose node is missing keeps (0, 0)
+// and no position.
+void ResolvePointPositions(const std::map<int32_t, IsolatedNodeVector>& isolatedNodes,
+                           const std::map<int32_t, ConnectedNodeVector>& connectedNodes,
+                           std::map<int32_t, std::vector<PointFeature>>& pointFeatures) {
+    for (auto& entry : pointFeatures) {
+        for (PointFeature& point : entry.second) {
+            point.hasPosition = point.ResolvePosition(isolatedNodes, connectedNodes) == 0;
+        }
+    }
+}
+
 // Each factor is taken as a single-precision number, as the data set stores it.
 double Factor(int32_t value) { return static_cast<double>(static_cast<float>(value)); }
 
@@ -300,6 +312,9 @@ void Chart::SetupFeatures() {
         entry.second.y /= c;
     }
     KeepContinuousAcrossAntimeridian(edges, connectedNodes, isolatedNodes);
+    // After the shift, so that points sit on the same side as the edges around them; once
+    // here, so that nothing downstream depends on who reads a position first.
+    ResolvePointPositions(isolatedNodes, connectedNodes, pointFeatures);
 }
 
 }  // namespace qorvel

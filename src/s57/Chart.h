@@ -50,7 +50,8 @@ public:
     // record, or when the cell has no usable DSID or DSPM (dsidLoaded / dspmLoaded tell
     // which); 0 otherwise, skipped records included.
     int S57Load(const std::string& path);
-    // Completes edges with their nodes, then scales coordinates and depths.
+    // Completes edges with their nodes, scales coordinates and depths, keeps them continuous
+    // across the antimeridian, then gives every point feature its position.
     void SetupFeatures();
 
     int S57ReadFeatureRecord(const Iso8211Record& record);

@@ -11,6 +11,9 @@
 
 namespace qorvel {
 
+// RUIN of a feature that a later record deleted: it is neither written nor portrayed.
+constexpr int32_t kDeleted = 2;
+
 struct FeaturePointer {
     int32_t agen = 0, fidn = 0, fids = 0, rind = 0;
     std::string comment;
@@ -58,8 +61,12 @@ public:
     double x = 0.0, y = 0.0;  // longitude and latitude in degrees
     double depth = 0.0;       // metres, for soundings
     bool hasDepth = false;
+    // Set when the chart's set-up found the node of the first spatial pointer; a point
+    // without it has no position at all, not (0, 0).
+    bool hasPosition = false;
 
     // Fills the position from the first spatial pointer's node; 0 when found, -1 when not.
+    // Leaves hasPosition to the caller.
     int ResolvePosition(const std::map<int32_t, IsolatedNodeVector>& isolatedNodes,
                         const std::map<int32_t, ConnectedNodeVector>& connectedNodes);
 };

@@ -14,7 +14,6 @@ constexpr char kRegistry[] = "CHART_FILE_NAME";
 
 void DBHandler_Spatialite::BindChart(Chart& boundChart) {
     chart = &boundChart;
-    floatingAids.clear();
     chartUid = -1;
     chartUidText = std::to_string(chartUid);
     // Here rather than at opening: a batch that stops before its first chart changes nothing.

@@ -61,7 +61,6 @@ public:
     void ThrowNotedFailure();
 
     Connection db;
-    std::vector<PointFeature> floatingAids;
     BatchJournal journal;
     InsertTriggerCache insertTriggers;
 

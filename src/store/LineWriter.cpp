@@ -1,5 +1,4 @@
 // Line features as multi-linestrings of their edges.
-#include "portrayal/PointRules.h"
 #include "store/AreaWriter.h"
 
 namespace qorvel {
@@ -45,31 +44,25 @@ GeometryBlob LineGeometry(const Chart& chart, const LineFeature& line) {
     return GeometryBlob::Encode(std::move(geometry));
 }
 
-// Navigation lines show their bearing, overhead pipelines their clearance, in place of a name.
-std::string LineNameText(const RuleInput& input, const std::string& acronym) {
-    if (acronym == "NAVLNE") return input.Attribute("ORIENT");
-    if (acronym == "PIPOHD") return "clr " + input.Attribute("VERCLR");
-    return input.Attribute("OBJNAM");
-}
-
 }  // namespace
 
 void DBHandler_Spatialite::ProcessLineCommonML() {
     TableWriter writer(*this, "LINE_COMMON_ML_", kLineColumns);
     if (!writer.Prepared()) return;
+    const PortrayalContext context(*chart);
     for (const auto& [objl, group] : chart->lineFeatures) {
         const std::string acronym = ClassAcronym(*chart, objl);
         for (const LineFeature& line : group) {
             if (line.ruin == kDeleted) continue;
             const GeometryBlob blob = LineGeometry(*chart, line);
-            const RuleInput input{*chart, line, &floatingAids};
             writer.NewRow();
             writer.BindInt(1, chartUid);
             writer.BindInt(2, line.rcid);
             writer.BindInt(3, line.objl);
-            writer.BindText(4, LineNameText(input, acronym));
-            writer.BindText(5, GetNationalAttributeValue(*chart, line, "NOBJNM"));
-            writer.BindInt(6, GetLineCategory(input, acronym));
+            const LineRow row = LineRowOf(RuleInput{*chart, line, context}, acronym);
+            writer.BindText(4, row.label);
+            writer.BindText(5, row.nationalName);
+            writer.BindInt(6, row.category);
             writer.BindGeometry(7, blob);
             writer.BindInt(8, line.rcid);
             writer.Step();

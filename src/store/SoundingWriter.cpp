@@ -1,5 +1,6 @@
 // Soundings: one 3-D point row per sounding of every SOUNDG feature.
-#include "catalogue/AttributeAccess.h"
+#include "portrayal/DisplayRows.h"
+#include "portrayal/PortrayalContext.h"
 #include "store/DBHandler_Spatialite.h"
 #include "store/TableWriter.h"
 #include "store/Writers.h"
@@ -31,6 +32,7 @@ void DBHandler_Spatialite::ProcessPointSOUNDG() {
     if (!writer.Prepared()) return;
     const auto group = chart->pointFeatures.find(kSOUNDG);
     if (group == chart->pointFeatures.end()) return;
+    const PortrayalContext context(*chart);
     for (const PointFeature& feature : group->second) {
         if (feature.ruin == kDeleted) continue;
         const std::vector<Sounding>* soundings = SoundingsOf(*chart, feature);
@@ -44,6 +46,7 @@ void DBHandler_Spatialite::ProcessPointSOUNDG() {
                         static_cast<long long>(SoundingKey(feature.rcid, kSoundingsPerKeyRange - 1)),
                         static_cast<long long>(nextRcid));
         }
+        const Names names = NamesOf(RuleInput{*chart, feature, context});
         for (size_t i = 0; i < soundings->size(); ++i) {
             const Sounding& sounding = (*soundings)[i];
             GeomColl geometry = NewGeomCollXYZ();
@@ -54,8 +57,8 @@ void DBHandler_Spatialite::ProcessPointSOUNDG() {
             writer.BindInt(1, chartUid);
             writer.BindInt(2, key);
             writer.BindInt(3, feature.objl);
-            writer.BindText(4, GetAttributeValue(*chart, feature, "OBJNAM"));
-            writer.BindText(5, GetNationalAttributeValue(*chart, feature, "NOBJNM"));
+            writer.BindText(4, names.name);
+            writer.BindText(5, names.nationalName);
             writer.BindGeometry(6, blob);
             writer.BindInt(7, key);
             writer.Step();

@@ -1,6 +1,6 @@
 // Depth and land areas cut along Web-Mercator tiles, one row per area and tile.
-#include "catalogue/AttributeAccess.h"
-#include "catalogue/AttributeNumbers.h"
+#include "portrayal/DisplayRows.h"
+#include "portrayal/PortrayalContext.h"
 #include "store/AreaWriter.h"
 #include "store/Statement.h"
 #include "store/Tiling.h"
@@ -25,24 +25,29 @@ constexpr const char* kTiledTables[][2] = {
     {"AREA_LNDARE_TILED_", " OBJNAM TEXT, NOBJNM TEXT,"},
 };
 
-// Writes every tile piece of every area of one class; bindValues binds placeholders 4 and 5.
-template <class BindValues>
+// Writes every tile piece of every area of one class. `rowOf` computes an area's row once,
+// when the area has a piece to write; `bindValues` binds that row at placeholders 4 and 5.
+template <class RowOf, class BindValues>
 void WriteTiledAreas(DBHandler_Spatialite& handler, int32_t objl, const char* tablePrefix, const char* columnPiece,
-                     BindValues bindValues) {
+                     RowOf rowOf, BindValues bindValues) {
     TableWriter writer(handler, tablePrefix, columnPiece, kTileKeyTail);
     if (!writer.Prepared()) return;
     const Chart& chart = *handler.chart;
     const auto group = chart.areaFeatures.find(objl);
     if (group == chart.areaFeatures.end()) return;
+    const PortrayalContext context(chart);
     for (const AreaFeature& area : group->second) {
         if (area.ruin == kDeleted) continue;
-        for (TilePiece& piece : BuildTiledPolygons(chart.edges, area, chart.level)) {
+        std::vector<TilePiece> pieces = BuildTiledPolygons(chart.edges, area, chart.level);
+        if (pieces.empty()) continue;
+        const auto row = rowOf(RuleInput{chart, area, context});
+        for (TilePiece& piece : pieces) {
             const GeometryBlob blob = GeometryBlob::Encode(std::move(piece.geometry));
             writer.NewRow();
             writer.BindInt(1, handler.chartUid);
             writer.BindInt(2, area.rcid);
             writer.BindInt(3, area.objl);
-            bindValues(writer, area);
+            bindValues(writer, row);
             writer.BindInt(6, piece.level);
             writer.BindInt(7, piece.x);
             writer.BindInt(8, piece.y);
@@ -74,19 +79,17 @@ void DBHandler_Spatialite::InitTiledTables() {
 }
 
 void DBHandler_Spatialite::ProcessAreaDEPARETiled() {
-    WriteTiledAreas(*this, kDEPARE, "AREA_DEPARE_TILED_", kTiledDepthColumns,
-                    [&](TableWriter& writer, const AreaFeature& area) {
-                        writer.BindDouble(4, DepthRangeValue(*chart, area, "DRVAL1"));
-                        writer.BindDouble(5, DepthRangeValue(*chart, area, "DRVAL2"));
-                    });
+    WriteTiledAreas(
+        *this, kDEPARE, "AREA_DEPARE_TILED_", kTiledDepthColumns, DepthRangeRowOf,
+        [](TableWriter& writer, const DepthRangeRow& row) {
+            writer.BindDouble(4, row.drval1);
+            writer.BindDouble(5, row.drval2);
+        });
 }
 
 void DBHandler_Spatialite::ProcessAreaLNDARETiled() {
-    WriteTiledAreas(*this, kLNDARE, "AREA_LNDARE_TILED_", kTiledLandColumns,
-                    [&](TableWriter& writer, const AreaFeature& area) {
-                        writer.BindText(4, GetAttributeValue(*chart, area, "OBJNAM"));
-                        writer.BindText(5, GetNationalAttributeValue(*chart, area, "NOBJNM"));
-                    });
+    WriteTiledAreas(*this, kLNDARE, "AREA_LNDARE_TILED_", kTiledLandColumns, NamesOf,
+                    [](TableWriter& writer, const Names& names) { BindNames(writer, 4, names); });
 }
 
 }  // namespace qorvel

@@ -1,10 +1,14 @@
 #include "portrayal/AreaRules.h"
+#include "portrayal/DisplayRows.h"
 #include "portrayal/SharedRules.h"
 
 #include "RuleTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
 
 namespace qorvel {
 namespace {
@@ -85,6 +89,35 @@ TEST(SharedRules, FloatingAidsAreThisChartsOwn) {
     other.chart.objectClassNames = {{144, "TOPMAR"}};
     topmark.x = -70.5;
     EXPECT_FALSE(IsOnFloatingAid(other.Input(topmark), topmark));
+}
+
+TEST(PortrayalContext, FloatingAidsAreTheLiveFeaturesOfTheAidClasses) {
+    Chart chart;
+    chart.objectClassNames = {{14, "BOYCAR"}, {17, "BOYLAT"}, {76, "LITFLT"}, {77, "LITVES"}, {144, "TOPMAR"},
+                              {7, "BCNLAT"}};
+    const auto add = [&](int32_t objl, double x, double y, int32_t ruin = 1) {
+        PointFeature point;
+        point.x = x;
+        point.y = y;
+        point.ruin = ruin;
+        chart.pointFeatures[objl].push_back(point);
+    };
+    add(14, 1.0, 1.0);
+    add(17, 2.0, 2.0);
+    add(76, 3.0, 3.0);
+    add(77, 4.0, 4.0);
+    add(17, 5.0, 5.0, kDeleted);  // a deleted buoy carries no topmark
+    add(7, 6.0, 6.0);             // a beacon is fixed, not floating
+    add(144, 7.0, 7.0);
+    add(99, 8.0, 8.0);            // a class the catalogue does not name
+    const PortrayalContext context(chart);
+    const struct {
+        double x, y;
+        bool aid;
+    } cases[] = {{1.0, 1.0, true},  {2.0, 2.0, true},  {3.0, 3.0, true},  {4.0, 4.0, true}, {5.0, 5.0, false},
+                 {6.0, 6.0, false}, {7.0, 7.0, false}, {8.0, 8.0, false}, {2.0, 1.0, false}};
+    for (const auto& c : cases) EXPECT_EQ(context.HasFloatingAidAt(c.x, c.y), c.aid) << c.x << " " << c.y;
+    EXPECT_FALSE(PortrayalContext().HasFloatingAidAt(0.0, 0.0));
 }
 
 TEST(AreaClasses, TakenClassLists) {
@@ -241,6 +274,108 @@ TEST(AreaRules, SecondMarkerNames) {
     for (const auto& c : cases) {
         const AreaFeature f = bench.Make<AreaFeature>(c.attributes);
         EXPECT_EQ(GetAreaMarkerName2(bench.Input(f), c.acronym), c.expected) << c.acronym << " " << ::testing::PrintToString(c.attributes);
+    }
+}
+
+TEST(AreaRows, FillOutlineAndMarkerRowsCarryTheNames) {
+    RuleBench bench;
+    AreaFeature area = bench.Make<AreaFeature>({{"OBJNAM", "Outer Harbour"}, {"CATACH", "8"}});
+    bench.chart.attributeNames[300] = "NOBJNM";
+    area.nationalAttributes.push_back({300, std::string("H\0a\0\x1f", 5)});  // with its field terminator
+    const RuleInput input = bench.Input(area);
+    const FillRow fill = FillRowOf(input, "ACHARE");
+    EXPECT_EQ(fill.names.name, "Outer Harbour");
+    EXPECT_EQ(fill.names.nationalName, "Ha");
+    EXPECT_EQ(fill.fillType, GetAreaFillType(input, "ACHARE"));
+    const OutlineRow outline = OutlineRowOf(input, "ACHARE");
+    EXPECT_EQ(outline.names.name, "Outer Harbour");
+    EXPECT_EQ(outline.names.nationalName, "Ha");
+    EXPECT_EQ(outline.lineType, GetAreaLineType(input, "ACHARE"));
+    const MarkerRow marker = MarkerRowOf(input, "ACHARE");
+    EXPECT_EQ(marker.names.name, "Outer Harbour");
+    EXPECT_EQ(marker.names.nationalName, "Ha");
+    EXPECT_EQ(marker.marker1, "ACHARE02");
+    EXPECT_EQ(marker.marker2, "");
+    EXPECT_FALSE(marker.orient);
+}
+
+TEST(AreaRows, MarkerNamesOfBridgesAndTurnsOfOrientedClasses) {
+    const struct {
+        const char* acronym;
+        testing::Attributes attributes;
+        const char* name;
+        std::optional<double> orient;
+    } cases[] = {
+        {"BRIDGE", {{"CATBRG", "3"}, {"VERCCL", "5.2"}, {"VERCOP", "30"}, {"OBJNAM", "Swing"}}, "clr cl 5.2", {}},
+        {"BRIDGE", {{"CATBRG", "2"}, {"VERCOP", "30"}}, "clr op 30", {}},
+        {"BRIDGE", {{"CATBRG", "8"}, {"OBJNAM", "Transporter"}}, "Transporter", {}},
+        {"BRIDGE", {{"CATBRG", "1"}, {"VERCLR", "12"}}, "clr 12", {}},
+        {"BRIDGE", {{"VERCLR", "12"}, {"OBJNAM", "Fixed"}}, "Fixed", {}},
+        {"BRIDGE", {{"CATBRG", "3,1"}, {"VERCCL", "5"}}, "clr ", {}},  // a list is no one movable category
+        {"BRIDGE", {}, "clr ", {}},
+        {"FAIRWY", {{"ORIENT", "45.5"}, {"OBJNAM", "Channel"}}, "Channel", 45.5},
+        {"FAIRWY", {}, "", 0.0},
+        {"TSSLPT", {{"ORIENT", "310"}}, "", 310.0},
+        {"DWRTPT", {{"ORIENT", "1"}}, "", 1.0},
+        {"RECTRC", {{"ORIENT", "2"}}, "", 2.0},
+        {"TWRTPT", {{"ORIENT", "3"}}, "", 3.0},
+        {"TS_FEB", {{"ORIENT", "4"}}, "", 4.0},
+        {"ACHARE", {{"ORIENT", "45"}, {"OBJNAM", "Bridge"}}, "Bridge", {}},
+    };
+    RuleBench bench;
+    for (const auto& c : cases) {
+        const AreaFeature area = bench.Make<AreaFeature>(c.attributes);
+        const MarkerRow row = MarkerRowOf(bench.Input(area), c.acronym);
+        EXPECT_EQ(row.names.name, c.name) << c.acronym << " " << ::testing::PrintToString(c.attributes);
+        EXPECT_EQ(row.orient, c.orient) << c.acronym << " " << ::testing::PrintToString(c.attributes);
+    }
+
+    const AreaFeature unreadable = bench.Make<AreaFeature>({{"ORIENT", "north"}});
+    EXPECT_THROW(MarkerRowOf(bench.Input(unreadable), "FAIRWY"), std::invalid_argument);
+    EXPECT_FALSE(MarkerRowOf(bench.Input(unreadable), "ACHARE").orient) << "only turning classes read ORIENT";
+}
+
+TEST(AreaRows, DepthRangesAreStrictAndDefaultToMinusTen) {
+    const struct {
+        testing::Attributes attributes;
+        double drval1, drval2;
+    } cases[] = {
+        {{{"DRVAL1", "5"}, {"DRVAL2", "10.5"}}, 5.0, 10.5},
+        {{{"DRVAL2", "3"}}, -10.0, 3.0},
+        {{{"DRVAL1", "0"}}, 0.0, -10.0},
+        {{}, -10.0, -10.0},
+        {{{"DRVAL1", "-2.4"}, {"DRVAL2", " 7"}}, -2.4, 7.0},
+    };
+    RuleBench bench;
+    for (const auto& c : cases) {
+        const DepthRangeRow row = DepthRangeRowOf(bench.Input(bench.Make<AreaFeature>(c.attributes)));
+        EXPECT_DOUBLE_EQ(row.drval1, c.drval1) << ::testing::PrintToString(c.attributes);
+        EXPECT_DOUBLE_EQ(row.drval2, c.drval2) << ::testing::PrintToString(c.attributes);
+    }
+    const AreaFeature badFirst = bench.Make<AreaFeature>({{"DRVAL1", "abc"}, {"DRVAL2", "1e999"}});
+    EXPECT_THROW(DepthRangeRowOf(bench.Input(badFirst)), std::invalid_argument) << "DRVAL1 is read first";
+    const AreaFeature badSecond = bench.Make<AreaFeature>({{"DRVAL1", "1"}, {"DRVAL2", "1e999"}});
+    EXPECT_THROW(DepthRangeRowOf(bench.Input(badSecond)), std::out_of_range);
+}
+
+TEST(AreaRows, ObstructionFillFromCategoryAndWaterLevel) {
+    const struct {
+        const char* catobs;
+        const char* watlev;
+        int fill;
+    } rows[] = {
+        {"6", "4", 1}, {"6", "", 1}, {"10", "4", 0}, {"7", "", 0}, {"", "4", 4}, {"", "3", 2},
+        {"", "1", 3},  {"", "2", 3}, {"", "", 2},    {"", "7", 0}, {"", "x", 2}, {"6,7", "1", 3},
+        {"8", "1", 0}, {"9", "7", 0}, {"", "1,4", 3},
+    };
+    RuleBench bench;
+    for (const auto& row : rows) {
+        testing::Attributes attributes = {{"OBJNAM", "Wreckage"}};
+        if (*row.catobs != '\0') attributes.emplace_back("CATOBS", row.catobs);
+        if (*row.watlev != '\0') attributes.emplace_back("WATLEV", row.watlev);
+        const ObstructionRow obstruction = ObstructionRowOf(bench.Input(bench.Make<AreaFeature>(attributes)));
+        EXPECT_EQ(obstruction.fillType, row.fill) << row.catobs << "/" << row.watlev;
+        EXPECT_EQ(obstruction.names.name, "Wreckage");
     }
 }
 

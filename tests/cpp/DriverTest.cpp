@@ -263,7 +263,6 @@ TEST(Handler, FreshHandlerIsUnbound) {
     EXPECT_FALSE(handler.tablesCreated);
     EXPECT_EQ(handler.chart, nullptr);
     EXPECT_EQ(handler.db, nullptr);
-    EXPECT_TRUE(handler.floatingAids.empty());
 }
 
 }  // namespace

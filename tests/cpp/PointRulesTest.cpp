@@ -1,9 +1,12 @@
+#include "portrayal/DisplayRows.h"
+#include "portrayal/LightColours.h"
 #include "portrayal/PointRules.h"
 
 #include "RuleTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace qorvel {
@@ -250,6 +253,152 @@ TEST(PointRules, SectorLimitThatIsNotANumberFails) {
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "invalid stod argument");
     }
+}
+
+TEST(LineRows, LabelsAndCategories) {
+    const struct {
+        const char* acronym;
+        testing::Attributes attributes;
+        const char* label;
+    } cases[] = {
+        {"NAVLNE", {{"ORIENT", "271.5"}, {"OBJNAM", "Leading line"}}, "271.5"},
+        {"NAVLNE", {{"OBJNAM", "Leading line"}}, ""},
+        {"PIPOHD", {{"VERCLR", "18"}, {"OBJNAM", "Pipe"}}, "clr 18"},
+        {"PIPOHD", {}, "clr "},
+        {"COALNE", {{"OBJNAM", "Shore"}, {"ORIENT", "10"}}, "Shore"},
+        {"FNCLNE", {}, ""},
+    };
+    RuleBench bench;
+    for (const auto& c : cases) {
+        const LineFeature line = bench.Make<LineFeature>(c.attributes);
+        const LineRow row = LineRowOf(bench.Input(line), c.acronym);
+        EXPECT_EQ(row.label, c.label) << c.acronym << " " << ::testing::PrintToString(c.attributes);
+        EXPECT_EQ(row.category, GetLineCategory(bench.Input(line), c.acronym)) << c.acronym;
+        EXPECT_EQ(row.nationalName, "");
+    }
+}
+
+TEST(IconRows, Labels) {
+    const std::vector<RuleCase<std::string>> cases = {
+        {"ANNOTA", {{"ANTXT1", "Note"}, {"OBJNAM", "Name"}}, "Note"},
+        {"OBSTRN", {{"VALSOU", "3.4"}, {"OBJNAM", "Name"}}, "3.4"},
+        {"UWTROC", {{"VALSOU", "1.2"}}, "1.2"},
+        {"CURENT", {{"CURVEL", "2.5"}}, "2.5"},
+        {"LNDELV", {{"ELEVAT", "112"}}, "112"},
+        {"MAGVAR", {{"VALMAG", "-15.5"}}, "-15.5"},
+        {"WRECKS", {{"OBJNAM", "Name"}, {"VALSOU", "8"}}, "Wk"},
+        {"TS_FEB", {{"CURVEL", "3"}}, "3 kn"},
+        {"TS_FEB", {}, " kn"},
+        {"SBDARE", {{"NATSUR", "4"}}, "sand"},
+        {"SBDARE", {{"NATSUR", "9"}}, "rock"},
+        {"SBDARE", {{"NATSUR", "18"}}, "boulder"},
+        {"SBDARE", {{"NATSUR", "10"}}, "10"},
+        {"SBDARE", {{"NATSUR", "4,1"}}, "4,1"},
+        {"SBDARE", {{"OBJNAM", "Name"}}, ""},
+        {"BOYLAT", {{"OBJNAM", "No 3"}}, "No 3"},
+        {"LIGHTS", {}, ""},
+    };
+    RuleBench bench;
+    for (const auto& c : cases) {
+        const PointFeature point = bench.Make(c.attributes);
+        EXPECT_EQ(IconRowOf(bench.Input(point), c.acronym).label, c.expected)
+            << c.acronym << " " << ::testing::PrintToString(c.attributes);
+    }
+}
+
+TEST(IconRows, ColourStepsOfLights) {
+    const struct {
+        const char* colour;
+        int step;
+    } cases[] = {
+        {"3", 1},   {"4", 0},   {"1", 2},   {"6", 2},   {"9", 2},     {"12", 3},      {"", 3},  // magenta alone
+        {"2", 5},   {"11", 5},  {"1,3", 1}, {"3,1", 1}, {"1,4", 0},   {"4,1", 0},     {"3,4", 5},
+        {"1,1", 5}, {"1,3,4", 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ColourStep(LightColours(c.colour)), c.step) << c.colour;
+}
+
+TEST(IconRows, Values) {
+    const struct {
+        const char* acronym;
+        testing::Attributes attributes;
+        std::optional<double> val1, val2;
+    } cases[] = {
+        {"LIGHTS", {{"SECTR1", "10"}, {"SECTR2", "120.5"}, {"VALNMR", "20"}}, 10.0, 120.5},
+        {"LIGHTS", {{"SECTR1", "10"}, {"VALNMR", "20"}, {"COLOUR", "1"}}, 17.0, {}},
+        {"LIGHTS", {{"CATLIT", "9"}, {"SECTR1", "10"}, {"SECTR2", "120"}}, {}, {}},
+        {"LIGHTS", {{"CATLIT", "1,8"}, {"VALNMR", "25"}}, {}, {}},
+        {"LIGHTS", {{"CATLIT", "11"}, {"VALNMR", "25"}}, {}, {}},
+        {"LIGHTS", {{"CATLIT", "1"}, {"VALNMR", "12"}, {"COLOUR", "3"}}, 11.0, {}},
+        {"LIGHTS", {{"VALNMR", "9.9"}, {"COLOUR", "3"}}, {}, {}},
+        {"LIGHTS", {{"VALNMR", "10"}}, 13.0, {}},
+        {"LIGHTS", {{"VALNMR", "14.99"}, {"COLOUR", "1,3,4"}}, 15.0, {}},
+        {"LIGHTS", {{"VALNMR", "15"}, {"COLOUR", "4"}}, 15.0, {}},
+        {"LIGHTS", {{"VALNMR", "29.9"}, {"COLOUR", "1,3"}}, 16.0, {}},
+        {"LIGHTS", {{"VALNMR", "30"}, {"COLOUR", "1,4"}}, 20.0, {}},
+        {"LIGHTS", {{"VALNMR", "40"}, {"COLOUR", "3,4"}}, 25.0, {}},
+        {"RDOCAL", {{"ORIENT", "45"}}, 45.0, {}},
+        {"RCTLPT", {{"ORIENT", "x"}}, 0.0, {}},
+        {"TS_FEB", {}, 0.0, {}},
+        {"WRECKS", {{"VALSOU", "12.5"}}, 12.5, {}},
+        {"WRECKS", {}, {}, {}},
+        {"OBSTRN", {{"VALSOU", "2"}, {"ORIENT", "45"}}, {}, {}},
+    };
+    RuleBench bench;
+    for (const auto& c : cases) {
+        const IconRow row = IconRowOf(bench.Input(bench.Make(c.attributes)), c.acronym);
+        EXPECT_EQ(row.val1, c.val1) << c.acronym << " " << ::testing::PrintToString(c.attributes);
+        EXPECT_EQ(row.val2, c.val2) << c.acronym << " " << ::testing::PrintToString(c.attributes);
+        EXPECT_FALSE(row.categoryS) << "no rule gives a second category";
+    }
+}
+
+TEST(IconRows, SectorLimitThatIsNotANumberFailsTheRow) {
+    RuleBench bench;
+    const PointFeature light = bench.Make({{"SECTR1", "10"}, {"SECTR2", "wide"}});
+    EXPECT_THROW(IconRowOf(bench.Input(light), "LIGHTS"), std::invalid_argument);
+}
+
+// Icon categories of the chart's topmarks, class by class in code order as the icon writer
+// walks them, with one context read after the set-up.
+std::vector<int> TopmarkCategoriesInClassOrder(int32_t topmarkCode, int32_t buoyCode) {
+    RuleBench bench;
+    Chart& chart = bench.chart;
+    chart.objectClassNames = {{topmarkCode, "TOPMAR"}, {buoyCode, "BOYLAT"}};
+    chart.dspm.comf = 1;
+    chart.dspm.somf = 1;
+    chart.isolatedNodes[1].x = 10.0;
+    chart.isolatedNodes[1].y = 20.0;
+    chart.isolatedNodes[2].x = 11.0;
+    chart.isolatedNodes[2].y = 20.0;
+    const auto at = [](PointFeature point, int32_t node) {
+        point.spatialPointers.push_back({110, node, 1, 1, 255});
+        point.spatialIds.push_back(node);
+        return point;
+    };
+    const testing::Attributes shape = {{"TOPSHP", "1"}, {"COLOUR", "3"}};
+    chart.pointFeatures[topmarkCode].push_back(at(bench.Make(shape), 1));
+    chart.pointFeatures[topmarkCode].push_back(at(bench.Make(shape), 2));
+    chart.pointFeatures[buoyCode].push_back(at(bench.Make({}), 1));
+    chart.SetupFeatures();
+
+    const PortrayalContext context(chart);
+    std::vector<int> categories;
+    for (const auto& [objl, group] : chart.pointFeatures) {
+        const std::string& acronym = chart.objectClassNames.at(objl);
+        for (const PointFeature& point : group) {
+            const int category = IconRowOf(RuleInput{chart, point, context}, acronym).category;
+            if (acronym == "TOPMAR") categories.push_back(category);
+        }
+    }
+    return categories;
+}
+
+TEST(IconRows, TopmarkOnAFloatingAidWhicheverClassComesFirst) {
+    // On the buoy's node, then on a node of its own.
+    const std::vector<int> expected = {8, 21};
+    EXPECT_EQ(TopmarkCategoriesInClassOrder(144, 17), expected) << "buoys before topmarks";
+    EXPECT_EQ(TopmarkCategoriesInClassOrder(5, 200), expected) << "topmarks before buoys";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Features with attributes given by acronym, for the portrayal rule tests.
 #pragma once
 
+#include "portrayal/PortrayalContext.h"
 #include "portrayal/RuleTable.h"
 #include "s57/Chart.h"
 
@@ -22,10 +23,15 @@ public:
         for (const auto& [acronym, value] : attributes) feature.attributes.push_back({CodeOf(acronym), value});
         return feature;
     }
-    RuleInput Input(const Feature& feature) { return RuleInput{chart, feature, &floatingAids}; }
+    // The input of a feature on the chart as it stands: the shared context is read afresh
+    // from the chart, as a chart's set-up reads it once before any rule runs.
+    RuleInput Input(const Feature& feature) {
+        context = PortrayalContext(chart);
+        return RuleInput{chart, feature, context};
+    }
 
     Chart chart;
-    std::vector<PointFeature> floatingAids;
+    PortrayalContext context;
 
 private:
     int32_t CodeOf(const std::string& acronym) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace qorvel {
@@ -558,6 +559,46 @@ TEST(Setup, PointPositions) {
     }
     EXPECT_EQ(chart.isolatedNodes.size(), 2u);
     EXPECT_EQ(chart.connectedNodes.size(), 2u);
+}
+
+TEST(Setup, GivesEveryPointItsPositionAfterTheMeridianShift) {
+    // Across 180 degrees: the western node moves a full turn east before points take it.
+    CellBuilder cell;
+    cell.Dsid().Dspm()
+        .ConnectedNode(1, {-5000000, 1795000000})
+        .ConnectedNode(2, {-5000000, -1795000000})
+        .IsolatedNode(21, {10000000, -1799000000})
+        .SoundingNode(22, {{{20000000, 1799000000}, 125}})
+        .Feature({1, 1, 17, 1, {}, {{110, 21}}, {}})
+        .Feature({2, 1, 144, 1, {}, {{120, 2}}, {}})
+        .Feature({3, 1, 17, 1, {}, {{110, 99}}, {}})
+        .Feature({4, 1, 129, 1, {}, {{110, 22}}, {}})
+        .Feature({5, 1, 144, 1, {}, {}, {}});
+    LoadedCell loaded(cell.Bytes());
+    ASSERT_EQ(loaded.result, 0);
+    Chart& chart = loaded.chart;
+    chart.SetupFeatures();
+
+    const struct {
+        int32_t objl;
+        int32_t rcid;
+        bool hasPosition;
+        double x, y;
+    } cases[] = {
+        {17, 1, true, 180.1, 1.0},    // isolated node, moved east
+        {17, 3, false, 0.0, 0.0},     // its node is missing
+        {144, 2, true, 180.5, -0.5},  // connected node, moved east
+        {144, 5, false, 0.0, 0.0},    // no spatial pointer
+        {129, 4, true, 179.9, 2.0},   // a sounding node: its first sounding
+    };
+    for (const auto& c : cases) {
+        const std::vector<PointFeature>& group = chart.pointFeatures.at(c.objl);
+        const auto point = std::find_if(group.begin(), group.end(), [&](const PointFeature& p) { return p.rcid == c.rcid; });
+        ASSERT_NE(point, group.end()) << c.rcid;
+        EXPECT_EQ(point->hasPosition, c.hasPosition) << c.rcid;
+        EXPECT_NEAR(point->x, c.x, 1e-9) << c.rcid;
+        EXPECT_NEAR(point->y, c.y, 1e-9) << c.rcid;
+    }
 }
 
 TEST(Setup, EdgePointsOfALine) {

@@ -715,20 +715,6 @@ TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
     EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 99");
 }
 
-TEST(ObstructionFill, CodesFromCategoryAndWaterLevel) {
-    const struct {
-        const char* catobs;
-        const char* watlev;
-        int fill;
-    } rows[] = {
-        {"6", "4", 1}, {"6", "", 1}, {"10", "4", 0}, {"7", "", 0}, {"", "4", 4}, {"", "3", 2},
-        {"", "1", 3},  {"", "2", 3}, {"", "", 2},    {"", "7", 0}, {"", "x", 2}, {"6,7", "1", 3},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(ObstructionFillType(row.catobs, row.watlev), row.fill) << row.catobs << "/" << row.watlev;
-    }
-}
-
 TEST_F(Store, SoundingKeysAreRcidTimesTenThousandPlusIndex) {
     CellBuilder cell;
     cell.Dsid().Dspm()

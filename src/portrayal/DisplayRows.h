@@ -1,0 +1,87 @@
+// What each output table family shows of one feature, computed by the portrayal rules from a
+// chart that no longer changes. A writer selects the features, builds their geometry and binds
+// these fields as they are; it decides nothing about how a feature is shown.
+#pragma once
+
+#include "portrayal/RuleTable.h"
+
+#include <optional>
+#include <string>
+
+namespace qorvel {
+
+// A name and its national form (OBJNAM and NOBJNM).
+struct Names {
+    std::string name;
+    std::string nationalName;
+};
+
+// A filled area (AREA_COMMON_A).
+struct FillRow {
+    Names names;
+    int fillType = 0;
+};
+
+// An area's outline (AREA_COMMON_L).
+struct OutlineRow {
+    Names names;
+    int lineType = 0;
+};
+
+// An area's centre marker (AREA_COMMON_M): a bridge shows its clearance as its name, and
+// the classes whose symbol turns carry an ORIENT.
+struct MarkerRow {
+    Names names;
+    std::string marker1;
+    std::string marker2;
+    std::optional<double> orient;
+};
+
+// A depth or dredged area, untiled or tiled.
+struct DepthRangeRow {
+    double drval1 = 0.0;
+    double drval2 = 0.0;
+};
+
+// An obstruction area (AREA_OBSTRN).
+struct ObstructionRow {
+    Names names;
+    int fillType = 0;
+};
+
+// A line feature (LINE_COMMON_ML).
+struct LineRow {
+    std::string label;
+    std::string nationalName;
+    int category = 0;
+};
+
+// A point feature other than a sounding (POINT_COMMON_ICON). No rule gives a second
+// category yet: categoryS stays empty and its column NULL.
+struct IconRow {
+    std::string label;
+    std::string nationalName;
+    int category = -1;
+    std::optional<int> categoryS;
+    std::optional<double> val1;
+    std::optional<double> val2;
+};
+
+// Each computes its row from the input; `acronym` is the feature's class. The fields are
+// computed in the order they are declared, so that a rule's printed line or a strict number
+// conversion's exception comes where it always has.
+FillRow FillRowOf(const RuleInput& input, const std::string& acronym);
+OutlineRow OutlineRowOf(const RuleInput& input, const std::string& acronym);
+// Throws the strict conversion's error for an ORIENT that is not a number, on a turning class.
+MarkerRow MarkerRowOf(const RuleInput& input, const std::string& acronym);
+// DRVAL1 and DRVAL2 strictly converted, an absent one read as -10 metres. Throws the
+// conversion's error for a text that is not a number, DRVAL1 first.
+DepthRangeRow DepthRangeRowOf(const RuleInput& input);
+// Land areas and soundings show their names alone.
+Names NamesOf(const RuleInput& input);
+ObstructionRow ObstructionRowOf(const RuleInput& input);
+LineRow LineRowOf(const RuleInput& input, const std::string& acronym);
+// Throws the strict conversion's error for a sector limit of a light that is not a number.
+IconRow IconRowOf(const RuleInput& input, const std::string& acronym);
+
+}  // namespace qorvel

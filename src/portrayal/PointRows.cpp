@@ -1,0 +1,63 @@
+// The rows of point icons: a label, the icon category and the values a symbol is drawn with.
+#include "catalogue/AttributeNumbers.h"
+#include "portrayal/DisplayRows.h"
+#include "portrayal/LightColours.h"
+#include "portrayal/PointRules.h"
+
+#include <map>
+
+namespace qorvel {
+
+namespace {
+
+// Seabed codes written as words; other texts (lists included) stay as they are.
+const std::map<std::string, const char*> kSeabedWords = {
+    {"1", "mud"},     {"2", "clay"},    {"3", "silt"},  {"4", "sand"},  {"5", "stone"},
+    {"6", "gravel"},  {"7", "pebbles"}, {"8", "cobbles"}, {"9", "rock"}, {"11", "lava"},
+    {"14", "coral"},  {"17", "shells"}, {"18", "boulder"}};
+
+// The label of a point: a value or a short text for some classes, else the name.
+std::string PointNameText(const RuleInput& input, const std::string& acronym) {
+    if (acronym == "ANNOTA") return input.Attribute("ANTXT1");
+    if (acronym == "OBSTRN" || acronym == "UWTROC") return input.Attribute("VALSOU");
+    if (acronym == "CURENT") return input.Attribute("CURVEL");
+    if (acronym == "LNDELV") return input.Attribute("ELEVAT");
+    if (acronym == "MAGVAR") return input.Attribute("VALMAG");
+    if (acronym == "WRECKS") return "Wk";
+    if (acronym == "TS_FEB") return input.Attribute("CURVEL") + " kn";
+    if (acronym == "SBDARE") {
+        const std::string natsur = input.Attribute("NATSUR");
+        const auto word = kSeabedWords.find(natsur);
+        return word == kSeabedWords.end() ? natsur : word->second;
+    }
+    return input.Attribute("OBJNAM");
+}
+
+// Lights carry their sector limits or range code; radio calling-in points, radar and
+// recommended track points and tidal streams their direction; a wreck its depth.
+LightValues ValuesOf(const RuleInput& input, const std::string& acronym) {
+    if (acronym == "LIGHTS") return LightValuesOf(input);
+    if (acronym == "RDOCAL" || acronym == "RCTLPT" || acronym == "TS_FEB") {
+        return {CTextToDouble(input.Attribute("ORIENT")), std::nullopt};
+    }
+    if (acronym == "WRECKS") {
+        const std::string valsou = input.Attribute("VALSOU");
+        if (!valsou.empty()) return {CTextToDouble(valsou), std::nullopt};
+    }
+    return {};
+}
+
+}  // namespace
+
+IconRow IconRowOf(const RuleInput& input, const std::string& acronym) {
+    IconRow row;
+    row.label = PointNameText(input, acronym);
+    row.nationalName = GetNationalAttributeValue(input.chart, input.feature, "NOBJNM");
+    row.category = GetPointIconCategory(input, acronym);
+    const LightValues values = ValuesOf(input, acronym);
+    row.val1 = values.val1;
+    row.val2 = values.val2;
+    return row;
+}
+
+}  // namespace qorvel
