@@ -11,7 +11,7 @@ namespace qorvel {
 struct LightColours {
     enum Count { kOne, kTwo, kThreeOrMore };
 
-    explicit LightColours(const std::string& colour);
+    LightColours(const std::string& colour, const RuleInput& input);
 
     IntegerList list;
     Count count;

@@ -5,7 +5,6 @@
 #include "catalogue/AttributeNumbers.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qorvel {
 
@@ -18,6 +17,12 @@ const ClassSet kFloatingAidClasses = {"LITFLT", "LITVES", "BOYCAR", "BOYINB", "B
 }  // namespace
 
 int ParseIntegerList(const char* text, IntegerListBuffer& buffer) {
+    bool lostValues = false;
+    return ParseIntegerList(text, buffer, lostValues);
+}
+
+int ParseIntegerList(const char* text, IntegerListBuffer& buffer, bool& lostValues) {
+    lostValues = false;
     if (text == nullptr || *text == '\0') {
         buffer[0] = 0;
         return 0;
@@ -26,7 +31,7 @@ int ParseIntegerList(const char* text, IntegerListBuffer& buffer) {
     const char* position = text;
     for (;;) {
         if (count == kIntegerListSize - 1) {
-            std::printf("OVERFLOW --value in list lost!!\n");
+            lostValues = true;
             break;
         }
         buffer[count++] = static_cast<unsigned char>(CTextToInt(position) & 0xff);
@@ -39,7 +44,11 @@ int ParseIntegerList(const char* text, IntegerListBuffer& buffer) {
     return static_cast<int>(count);
 }
 
-IntegerList::IntegerList(const std::string& text) { ParseIntegerList(text.c_str(), entries_); }
+IntegerList::IntegerList(const std::string& text) { ParseIntegerList(text.c_str(), entries_, lostValues_); }
+
+IntegerList::IntegerList(const std::string& text, const RuleInput& input) : IntegerList(text) {
+    if (lostValues_ && input.lostLists != nullptr) ++*input.lostLists;
+}
 
 bool IntegerList::ContainsAny(std::initializer_list<int> codes) const {
     for (const unsigned char entry : entries_) {
@@ -101,8 +110,8 @@ bool IsOnFloatingAid(const RuleInput& input, const PointFeature& feature) {
 
 namespace qorvel {
 
-LightColours::LightColours(const std::string& colour)
-    : list(colour.empty() ? std::string("12") : colour),
+LightColours::LightColours(const std::string& colour, const RuleInput& input)
+    : list(colour.empty() ? std::string("12") : colour, input),
       count(list.Entry(1) == 0 ? kOne : list.Entry(2) == 0 ? kTwo : kThreeOrMore) {}
 
 }  // namespace qorvel

@@ -3,6 +3,7 @@
 #include "catalogue/AttributeNumbers.h"
 #include "portrayal/AreaRules.h"
 #include "store/AreaWriter.h"
+#include "store/ListLossLines.h"
 
 namespace qorvel {
 
@@ -48,7 +49,8 @@ void DBHandler_Spatialite::ProcessAreaCommonA() {
     WriteAreas(
         *this, "AREA_COMMON_A_", kFillColumns, [](int32_t, const std::string& acronym) { return IsAreaCommonAClass(acronym); },
         AreaToPolygons, [&](TableWriter& writer, const AreaFeature& area, const std::string& acronym) {
-            const RuleInput input{*chart, area, &floatingAids};
+            ListLossLines lostLists(*report);
+            const RuleInput input{*chart, area, &floatingAids, lostLists.Tally()};
             writer.BindText(4, input.Attribute("OBJNAM"));
             writer.BindText(5, GetNationalAttributeValue(*chart, area, "NOBJNM"));
             writer.BindInt(6, GetAreaFillType(input, acronym));
@@ -61,7 +63,8 @@ void DBHandler_Spatialite::ProcessAreaCommonL() {
         *this, "AREA_COMMON_L_", kOutlineColumns,
         [](int32_t, const std::string& acronym) { return IsAreaCommonLClass(acronym); }, AreaToLines,
         [&](TableWriter& writer, const AreaFeature& area, const std::string& acronym) {
-            const RuleInput input{*chart, area, &floatingAids};
+            ListLossLines lostLists(*report);
+            const RuleInput input{*chart, area, &floatingAids, lostLists.Tally()};
             writer.BindText(4, input.Attribute("OBJNAM"));
             writer.BindText(5, GetNationalAttributeValue(*chart, area, "NOBJNM"));
             writer.BindInt(6, GetAreaLineType(input, acronym));
@@ -74,7 +77,8 @@ void DBHandler_Spatialite::ProcessAreaCommonM() {
         *this, "AREA_COMMON_M_", kMarkerColumns,
         [](int32_t, const std::string& acronym) { return IsAreaCommonMClass(acronym); }, AreaToCentroid,
         [&](TableWriter& writer, const AreaFeature& area, const std::string& acronym) {
-            const RuleInput input{*chart, area, &floatingAids};
+            ListLossLines lostLists(*report);
+            const RuleInput input{*chart, area, &floatingAids, lostLists.Tally()};
             std::string name = input.Attribute("OBJNAM");
             if (acronym == "BRIDGE") name = BridgeNameText(input, name);
             writer.BindText(4, name);

@@ -1,6 +1,7 @@
 // Line features as multi-linestrings of their edges.
 #include "portrayal/PointRules.h"
 #include "store/AreaWriter.h"
+#include "store/ListLossLines.h"
 
 namespace qorvel {
 
@@ -62,7 +63,8 @@ void DBHandler_Spatialite::ProcessLineCommonML() {
         for (const LineFeature& line : group) {
             if (line.ruin == kDeleted) continue;
             const GeometryBlob blob = LineGeometry(*chart, line);
-            const RuleInput input{*chart, line, &floatingAids};
+            ListLossLines lostLists(*report);
+            const RuleInput input{*chart, line, &floatingAids, lostLists.Tally()};
             writer.NewRow();
             writer.BindInt(1, chartUid);
             writer.BindInt(2, line.rcid);

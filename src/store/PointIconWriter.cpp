@@ -3,6 +3,7 @@
 #include "portrayal/LightColours.h"
 #include "portrayal/PointRules.h"
 #include "store/AreaWriter.h"
+#include "store/ListLossLines.h"
 
 #include <map>
 #include <optional>
@@ -65,8 +66,8 @@ int ColourStep(const LightColours& colours) {
 // A sector light gets its two limits; another light of 10 miles or more a code of range and colours.
 PointValues LightValues(const RuleInput& input) {
     const std::string catlit = input.Attribute("CATLIT");
-    if (!catlit.empty() && IntegerList(catlit).ContainsAny({8, 9, 11})) return {};
-    const LightColours colours(input.Attribute("COLOUR"));
+    if (!catlit.empty() && IntegerList(catlit, input).ContainsAny({8, 9, 11})) return {};
+    const LightColours colours(input.Attribute("COLOUR"), input);
     const std::string sectr1 = input.Attribute("SECTR1");
     const std::string sectr2 = input.Attribute("SECTR2");
     if (!sectr1.empty() && !sectr2.empty()) {
@@ -107,7 +108,8 @@ void DBHandler_Spatialite::ProcessPointCommonIcon() {
                 gaiaAddPointToGeomColl(geometry.get(), point.x, point.y);
             }
             const GeometryBlob blob = GeometryBlob::Encode(std::move(geometry));
-            const RuleInput input{*chart, point, &floatingAids};
+            ListLossLines lostLists(*report);
+            const RuleInput input{*chart, point, &floatingAids, lostLists.Tally()};
             writer.NewRow();
             writer.BindInt(1, chartUid);
             writer.BindInt(2, point.rcid);
