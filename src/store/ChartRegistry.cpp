@@ -60,7 +60,7 @@ void DBHandler_Spatialite::EnsureUniqueChartNames() {
     if (sqlite3_exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS CHART_FILE_NAME_NAME ON CHART_FILE_NAME (CHART_NAME)",
                      nullptr, nullptr, nullptr) != SQLITE_OK) {
         Say(*report, "[WARNING] CHART_FILE_NAME keeps its names without a unique index: %s\n",
-                    ErrorMessage(db).c_str());
+            ErrorMessage(db).c_str());
         return;
     }
     attempt.Release();
