@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
-#include <stdexcept>
 
 namespace qorvel {
 
@@ -13,8 +12,8 @@ double StrictTextToDouble(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(begin, &end);
-    if (end == begin) throw std::invalid_argument("invalid stod argument");
-    if (errno == ERANGE) throw std::out_of_range("stod argument out of range");
+    if (end == begin) throw AttributeNumberInvalid();
+    if (errno == ERANGE) throw AttributeNumberOutOfRange();
     return value;
 }
 

@@ -2,13 +2,27 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace qorvel {
 
+// The strict conversion found no number at the start of the text. It ends the writer that
+// asked; the batch's per-file guard reports it by its text.
+class AttributeNumberInvalid : public std::invalid_argument {
+public:
+    AttributeNumberInvalid() : std::invalid_argument("invalid stod argument") {}
+};
+
+// The strict conversion found a number that a double cannot hold. Ends the writer likewise.
+class AttributeNumberOutOfRange : public std::out_of_range {
+public:
+    AttributeNumberOutOfRange() : std::out_of_range("stod argument out of range") {}
+};
+
 // Strict: leading blanks skipped, text after the number ignored. Throws
-// std::invalid_argument("invalid stod argument") when there is no number and
-// std::out_of_range("stod argument out of range") when a double cannot hold it.
+// AttributeNumberInvalid ("invalid stod argument") when there is no number and
+// AttributeNumberOutOfRange ("stod argument out of range") when a double cannot hold it.
 double StrictTextToDouble(const std::string& text);
 
 // Lenient, as the C library's text-to-double: no number reads as 0.

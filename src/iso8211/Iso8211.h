@@ -2,10 +2,13 @@
 //
 // The module reads the data descriptive record (leader, directory, one field
 // description per tag) and then the data records one at a time into a single
-// reused record. Every report goes through GDAL's CPLError; nothing is thrown.
+// reused record. Every report goes to the batch's channel, which hands it to GDAL's
+// CPLError; nothing is thrown.
 // Whatever the bytes of the file, no read goes past a buffer: lengths and
 // positions from the file are checked before they are used.
 #pragma once
+
+#include "common/Report.h"
 
 #include <cpl_vsi.h>
 
@@ -28,6 +31,9 @@ enum class SubfieldType { Integer = 0, Float = 1, String = 2, BinaryString = 3 }
 
 class Iso8211SubfieldDefn {
 public:
+    Iso8211SubfieldDefn() = default;
+    explicit Iso8211SubfieldDefn(ReportChannel& channel) : report_(channel) {}
+
     std::string label;
     std::string format;  // empty until the format controls are parsed
     SubfieldType formatType = SubfieldType::String;
@@ -50,6 +56,7 @@ public:
 private:
     // Grows only: one buffer serves every read of this subfield.
     std::vector<char> textBuffer;
+    ReportLink report_;
 };
 
 class Iso8211FieldDefn {
@@ -77,6 +84,8 @@ public:
 private:
     void BuildSubfields();
     bool ApplyFormatControls();
+
+    ReportLink report_;  // the owner's channel once initialized
 };
 
 // Expands repeat counts and nested groups: "(A,I(5),3A)" becomes "A,I(5),A,A,A".
@@ -124,6 +133,7 @@ private:
 class Iso8211Module {
 public:
     Iso8211Module();
+    explicit Iso8211Module(ReportChannel& channel);
     ~Iso8211Module();
     Iso8211Module(const Iso8211Module&) = delete;
     Iso8211Module& operator=(const Iso8211Module&) = delete;
@@ -135,6 +145,13 @@ public:
     // The next data record, or null at the end of the file or on error.
     Iso8211Record* NextRecord();
     Iso8211FieldDefn* LookupFieldDefn(const char* fieldTag) const;
+    // The last NextRecord ended on a failure the reader reported, not at the end of the file.
+    bool LastReadFailed() const { return lastReadFailed_; }
+
+    // The channel the reader reports on.
+    ReportChannel& Channel() const { return *report_; }
+    // Reports a failure: the file cannot be opened, or the record being read is lost.
+    void ReportFailure(int number, const std::string& text);
 
     VSILFILE* file = nullptr;
     int recordLength = 0;
@@ -145,6 +162,10 @@ public:
     int sizeFieldTag = 0;
     std::vector<std::unique_ptr<Iso8211FieldDefn>> fieldDefns;
     std::unique_ptr<Iso8211Record> currentRecord;
+
+private:
+    ReportLink report_;
+    bool lastReadFailed_ = false;
 };
 
 // Decimal number read leniently: leading blanks skipped, stops at the first non-digit,

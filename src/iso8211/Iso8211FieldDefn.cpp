@@ -164,6 +164,7 @@ std::string ExpandFormat(const std::string& source) {
 bool Iso8211FieldDefn::Initialize(Iso8211Module* owner, const std::string& fieldTag, const char* description,
                                   int descriptionLength) {
     module = owner;
+    report_ = ReportLink(owner->Channel());
     tag = fieldTag;
     const char structChar = descriptionLength > 0 ? description[0] : ' ';
     const char typeChar = descriptionLength > 1 ? description[1] : ' ';
@@ -172,15 +173,17 @@ bool Iso8211FieldDefn::Initialize(Iso8211Module* owner, const std::string& field
         data_struct_code = StructCode(structChar);
     } else {
         data_struct_code = 0;
-        CPLError(CE_Failure, CPLE_AppDefined, "Unrecognised data_struct_code value %c.\nField %s initialization incorrect.",
-                 structChar, tag.c_str());
+        report_->ReaderReport(CE_Failure, CPLE_AppDefined,
+                              FormatText("Unrecognised data_struct_code value %c.\nField %s initialization incorrect.",
+                                         structChar, tag.c_str()));
     }
     if (typeChar == ' ' || (typeChar >= '0' && typeChar <= '6')) {
         data_type_code = StructCode(typeChar);
     } else {
         data_type_code = 0;
-        CPLError(CE_Failure, CPLE_AppDefined, "Unrecognised data_type_code value %c.\nField %s initialization incorrect.",
-                 typeChar, tag.c_str());
+        report_->ReaderReport(CE_Failure, CPLE_AppDefined,
+                              FormatText("Unrecognised data_type_code value %c.\nField %s initialization incorrect.",
+                                         typeChar, tag.c_str()));
     }
 
     int position = std::min(module->fieldControlLength, descriptionLength);
@@ -206,7 +209,7 @@ void Iso8211FieldDefn::BuildSubfields() {
     }
     for (std::string label : SplitDroppingEmpty(labels, '!')) {
         while (label.size() > 1 && label.back() == ' ') label.pop_back();
-        auto subfield = std::make_unique<Iso8211SubfieldDefn>();
+        auto subfield = std::make_unique<Iso8211SubfieldDefn>(*report_);
         subfield->label = label;
         subfields.push_back(std::move(subfield));
     }
@@ -214,16 +217,17 @@ void Iso8211FieldDefn::BuildSubfields() {
 
 bool Iso8211FieldDefn::ApplyFormatControls() {
     if (formatControls.size() < 2 || formatControls.front() != '(' || formatControls.back() != ')') {
-        CPLError(CE_Warning, static_cast<CPLErrorNum>(kFormatControlsWarning),
-                 "Format controls for `%s' field missing brackets:%s", tag.c_str(), formatControls.c_str());
+        report_->ReaderReport(CE_Warning, kFormatControlsWarning,
+                              FormatText("Format controls for `%s' field missing brackets:%s", tag.c_str(),
+                                         formatControls.c_str()));
         return false;
     }
     const std::vector<std::string> pieces = SplitDroppingEmpty(ExpandFormat(formatControls), ',');
     size_t taken = 0;
     for (const std::string& piece : pieces) {
         if (taken == subfields.size()) {
-            CPLError(CE_Warning, static_cast<CPLErrorNum>(kFormatControlsWarning),
-                     "Got more formats than subfields for field `%s'.", tag.c_str());
+            report_->ReaderReport(CE_Warning, kFormatControlsWarning,
+                                  FormatText("Got more formats than subfields for field `%s'.", tag.c_str()));
             break;
         }
         size_t digits = 0;
@@ -232,8 +236,8 @@ bool Iso8211FieldDefn::ApplyFormatControls() {
         ++taken;
     }
     if (taken < subfields.size()) {
-        CPLError(CE_Warning, static_cast<CPLErrorNum>(kFormatControlsWarning),
-                 "Got less formats than subfields for field `%s'.", tag.c_str());
+        report_->ReaderReport(CE_Warning, kFormatControlsWarning,
+                              FormatText("Got less formats than subfields for field `%s'.", tag.c_str()));
         return false;
     }
     fixedWidth = SumOfFixedWidths(subfields);
@@ -268,7 +272,7 @@ bool Iso8211SubfieldDefn::SetFormat(const std::string& token) {
             variable = false;
             if (second == '(') {
                 if (width % 8 != 0) {
-                    CPLError(CE_Failure, CPLE_AppDefined, "Format width %s is invalid.", token.c_str() + 2);
+                    report_->ReaderReport(CE_Failure, CPLE_AppDefined, FormatText("Format width %s is invalid.", token.c_str() + 2));
                     return false;
                 }
                 binaryFormat = 2;
@@ -281,10 +285,10 @@ bool Iso8211SubfieldDefn::SetFormat(const std::string& token) {
             }
             break;
         case 'X':
-            CPLError(CE_Failure, CPLE_AppDefined, "Format type of `%c' not supported.\n", first);
+            report_->ReaderReport(CE_Failure, CPLE_AppDefined, FormatText("Format type of `%c' not supported.\n", first));
             return false;
         default:
-            CPLError(CE_Failure, CPLE_AppDefined, "Format type of `%c' not recognised.\n", first);
+            report_->ReaderReport(CE_Failure, CPLE_AppDefined, FormatText("Format type of `%c' not recognised.\n", first));
             return false;
     }
     return true;
@@ -295,9 +299,10 @@ int Iso8211SubfieldDefn::MeasureData(const char* data, int maxBytes, int* consum
     if (!variable) {
         int length = width;
         if (width > maxBytes) {
-            CPLError(CE_Warning, CPLE_AppDefined,
-                     "Only %d bytes available for subfield %s with\nformat string %s ... returning shortened data.",
-                     maxBytes, label.c_str(), format.c_str());
+            report_->ReaderReport(
+                CE_Warning, CPLE_AppDefined,
+                FormatText("Only %d bytes available for subfield %s with\nformat string %s ... returning shortened data.",
+                           maxBytes, label.c_str(), format.c_str()));
             length = maxBytes;
         }
         if (consumed != nullptr) *consumed = length;
@@ -349,9 +354,10 @@ int32_t Iso8211SubfieldDefn::ReadInt(const char* data, int maxBytes, int* consum
         case 'B':
         case 'b': {
             if (width > maxBytes || width >= 8) {
-                CPLError(CE_Warning, CPLE_AppDefined,
-                         "Attempt to extract int subfield %s with format %s\nfailed as only %d bytes available.  Using zero.",
-                         label.c_str(), format.c_str(), std::min(maxBytes, 8));
+                report_->ReaderReport(CE_Warning, CPLE_AppDefined,
+                                      FormatText("Attempt to extract int subfield %s with format %s\nfailed as only %d "
+                                                 "bytes available.  Using zero.",
+                                                 label.c_str(), format.c_str(), std::min(maxBytes, 8)));
                 return 0;
             }
             if (consumed != nullptr) *consumed = width;
@@ -377,9 +383,10 @@ double Iso8211SubfieldDefn::ReadFloat(const char* data, int maxBytes, int* consu
         case 'B':
         case 'b': {
             if (width > maxBytes) {
-                CPLError(CE_Warning, CPLE_AppDefined,
-                         "Attempt to extract float subfield %s with format %s\nfailed as only %d bytes available.  Using zero.",
-                         label.c_str(), format.c_str(), maxBytes);
+                report_->ReaderReport(CE_Warning, CPLE_AppDefined,
+                                      FormatText("Attempt to extract float subfield %s with format %s\nfailed as only %d "
+                                                 "bytes available.  Using zero.",
+                                                 label.c_str(), format.c_str(), maxBytes));
                 return 0.0;
             }
             if (consumed != nullptr) *consumed = width;

@@ -48,6 +48,13 @@ bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
 
 Iso8211Module::Iso8211Module() = default;
 
+Iso8211Module::Iso8211Module(ReportChannel& channel) : report_(channel) {}
+
+void Iso8211Module::ReportFailure(int number, const std::string& text) {
+    lastReadFailed_ = true;
+    report_->ReaderReport(CE_Failure, number, text);
+}
+
 Iso8211Module::~Iso8211Module() { CloseFile(); }
 
 void Iso8211Module::CloseFile() {
@@ -64,14 +71,14 @@ bool Iso8211Module::OpenFile(const char* path) {
 
     file = VSIFOpenL(path, "rb");
     if (file == nullptr) {
-        CPLError(CE_Failure, CPLE_OpenFailed, "Unable to open DDF file `%s'.", path);
+        ReportFailure(CPLE_OpenFailed, FormatText("Unable to open DDF file `%s'.", path));
         return false;
     }
 
     char leader[kLeaderSize];
     if (VSIFReadL(leader, 1, kLeaderSize, file) != static_cast<size_t>(kLeaderSize)) {
         CloseFile();
-        CPLError(CE_Failure, CPLE_FileIO, "Leader is short on DDF file `%s'.", path);
+        ReportFailure(CPLE_FileIO, FormatText("Leader is short on DDF file `%s'.", path));
         return false;
     }
 
@@ -88,7 +95,7 @@ bool Iso8211Module::OpenFile(const char* path) {
     }
     if (!valid) {
         CloseFile();
-        CPLError(CE_Failure, CPLE_AppDefined, "File `%s' does not appear to have\na valid ISO 8211 header.\n", path);
+        ReportFailure(CPLE_AppDefined, FormatText("File `%s' does not appear to have\na valid ISO 8211 header.\n", path));
         return false;
     }
 
@@ -99,7 +106,7 @@ bool Iso8211Module::OpenFile(const char* path) {
     std::copy(leader, leader + kLeaderSize, record.begin());
     const size_t rest = static_cast<size_t>(recordLength - kLeaderSize);
     if (VSIFReadL(record.data() + kLeaderSize, 1, rest, file) != rest) {
-        CPLError(CE_Failure, CPLE_FileIO, "Header record is short on DDF file `%s'.", path);
+        ReportFailure(CPLE_FileIO, FormatText("Header record is short on DDF file `%s'.", path));
         return false;
     }
 
@@ -115,7 +122,7 @@ bool Iso8211Module::OpenFile(const char* path) {
         const int64_t length = ScanDecimal(entry + sizeFieldTag, sizeFieldLength);
         const int64_t position = ScanDecimal(entry + sizeFieldTag + sizeFieldLength, sizeFieldPos);
         if (fieldAreaStart + position < 0 || recordLength - fieldAreaStart - position < length) {
-            CPLError(CE_Failure, CPLE_FileIO, "Header record invalid on DDF file `%s'.", path);
+            ReportFailure(CPLE_FileIO, FormatText("Header record invalid on DDF file `%s'.", path));
             return false;
         }
         auto defn = std::make_unique<Iso8211FieldDefn>();
@@ -127,6 +134,7 @@ bool Iso8211Module::OpenFile(const char* path) {
 }
 
 Iso8211Record* Iso8211Module::NextRecord() {
+    lastReadFailed_ = false;
     if (file == nullptr) return nullptr;
     if (!currentRecord) currentRecord = std::make_unique<Iso8211Record>(this);
     return currentRecord->Read() ? currentRecord.get() : nullptr;

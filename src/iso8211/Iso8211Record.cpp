@@ -16,13 +16,13 @@ constexpr int64_t kReadChunk = 1 << 16;
 // sizes, offsets and the small sums made of them stay within an int.
 constexpr int64_t kMaxRecordBytes = INT32_MAX / 2;
 
-void ReportShortRecord() { CPLError(CE_Failure, CPLE_FileIO, "Data record is short on DDF file."); }
+void ReportShortRecord(Iso8211Module& module) { module.ReportFailure(CPLE_FileIO, "Data record is short on DDF file."); }
 
 // The buffer would grow past kMaxRecordBytes: report the size it would have needed.
-bool RefuseToGrow(int64_t wanted) {
+bool RefuseToGrow(Iso8211Module& module, int64_t wanted) {
     if (wanted <= kMaxRecordBytes) return false;
-    CPLError(CE_Failure, CPLE_OutOfMemory, "Cannot allocate %d bytes",
-             static_cast<int>(std::min<int64_t>(wanted, INT32_MAX)));
+    module.ReportFailure(CPLE_OutOfMemory, FormatText("Cannot allocate %d bytes",
+                                                      static_cast<int>(std::min<int64_t>(wanted, INT32_MAX))));
     return true;
 }
 
@@ -36,13 +36,13 @@ bool Iso8211Record::Read() {
     const int wanted = dataSize - fieldOffset;
     if (fieldOffset < 0 || wanted <= 0) {
         // Nothing to re-read would deliver the same record forever.
-        CPLError(CE_Failure, CPLE_FileIO, "Data record appears to be corrupt on DDF file.\n");
+        module->ReportFailure(CPLE_FileIO, "Data record appears to be corrupt on DDF file.\n");
         return false;
     }
     const size_t got = VSIFReadL(data.data() + fieldOffset, 1, static_cast<size_t>(wanted), module->file);
     if (got == static_cast<size_t>(wanted)) return true;
     if (got == 0 && VSIFEofL(module->file)) return false;
-    CPLError(CE_Failure, CPLE_FileIO, "Data record is short on DDF file.\n");
+    module->ReportFailure(CPLE_FileIO, "Data record is short on DDF file.\n");
     return false;
 }
 
@@ -56,7 +56,7 @@ bool Iso8211Record::ReadWhole() {
     const size_t got = VSIFReadL(leader, 1, kLeaderSize, module->file);
     if (got == 0 && VSIFEofL(module->file)) return false;
     if (got < static_cast<size_t>(kLeaderSize)) {
-        CPLError(CE_Failure, CPLE_FileIO, "Leader is short on DDF file.");
+        module->ReportFailure(CPLE_FileIO, "Leader is short on DDF file.");
         return false;
     }
 
@@ -67,7 +67,7 @@ bool Iso8211Record::ReadWhole() {
     sizeFieldTag = leader[23] - '0';
     const auto isDigitSize = [](int size) { return size >= 0 && size <= 9; };
     if (!isDigitSize(sizeFieldLength) || !isDigitSize(sizeFieldPos) || !isDigitSize(sizeFieldTag)) {
-        CPLError(CE_Failure, CPLE_AppDefined, "ISO8211 record leader appears to be corrupt.");
+        module->ReportFailure(CPLE_AppDefined, "ISO8211 record leader appears to be corrupt.");
         return false;
     }
     if (leader[6] == 'R') reuseHeader = true;
@@ -76,35 +76,35 @@ bool Iso8211Record::ReadWhole() {
 
     if (recordLength < 25 || fieldAreaStart < kLeaderSize) {
         if (recordLength == 0) return ReadZeroLengthVariant(entryWidth);
-        CPLError(CE_Failure, CPLE_FileIO,
-                 "Data record appears to be corrupt on DDF file.\n -- ensure that the files were uncompressed without "
-                 "modifying\ncarriage return/linefeeds (by default WINZIP does this).");
+        module->ReportFailure(CPLE_FileIO,
+                              "Data record appears to be corrupt on DDF file.\n -- ensure that the files were uncompressed "
+                              "without modifying\ncarriage return/linefeeds (by default WINZIP does this).");
         return false;
     }
 
     dataSize = recordLength - kLeaderSize;
     data.resize(static_cast<size_t>(dataSize));
     if (VSIFReadL(data.data(), 1, static_cast<size_t>(dataSize), module->file) != static_cast<size_t>(dataSize)) {
-        ReportShortRecord();
+        ReportShortRecord(*module);
         return false;
     }
 
     // Records whose line ends were rewritten lose bytes: read on until a field terminator.
     while (data[static_cast<size_t>(dataSize) - 1] != kFieldTerminator &&
            (dataSize < 2 || data[static_cast<size_t>(dataSize) - 2] != kFieldTerminator)) {
-        if (RefuseToGrow(static_cast<int64_t>(dataSize) + 1)) return false;
+        if (RefuseToGrow(*module, static_cast<int64_t>(dataSize) + 1)) return false;
         char extra;
         if (VSIFReadL(&extra, 1, 1, module->file) != 1) {
-            ReportShortRecord();
+            ReportShortRecord(*module);
             return false;
         }
         data.push_back(extra);
         ++dataSize;
-        CPLDebug("ISO8211", "Didn't find field terminator, read one more byte.");
+        module->Channel().ReaderDebug("Didn't find field terminator, read one more byte.");
     }
 
     if (entryWidth <= 0) {
-        CPLError(CE_Failure, CPLE_FileIO, "Invalid entry width = %d", entryWidth);
+        module->ReportFailure(CPLE_FileIO, FormatText("Invalid entry width = %d", entryWidth));
         return false;
     }
     int entryCount = 0;
@@ -115,12 +115,12 @@ bool Iso8211Record::ReadWhole() {
 }
 
 bool Iso8211Record::ReadZeroLengthVariant(int entryWidth) {
-    CPLDebug("ISO8211", "Record with zero length, use variant (C.1.5.1) logic.");
+    module->Channel().ReaderDebug("Record with zero length, use variant (C.1.5.1) logic.");
     dataSize = 0;
     data.clear();
     fields.clear();
     if (entryWidth == 0) {
-        CPLError(CE_Failure, CPLE_OutOfMemory, "Invalid record buffer size : %d.", 0);
+        module->ReportFailure(CPLE_OutOfMemory, FormatText("Invalid record buffer size : %d.", 0));
         return false;
     }
 
@@ -128,10 +128,10 @@ bool Iso8211Record::ReadZeroLengthVariant(int entryWidth) {
     int entryCount = 0;
     for (;;) {
         if (VSIFReadL(entry.data(), 1, entry.size(), module->file) != entry.size()) {
-            ReportShortRecord();
+            ReportShortRecord(*module);
             return false;
         }
-        if (RefuseToGrow(static_cast<int64_t>(data.size() + entry.size()))) return false;
+        if (RefuseToGrow(*module, static_cast<int64_t>(data.size() + entry.size()))) return false;
         data.insert(data.end(), entry.begin(), entry.end());
         if (entry[0] == kFieldTerminator) break;
         ++entryCount;
@@ -145,10 +145,10 @@ bool Iso8211Record::ReadZeroLengthVariant(int entryWidth) {
         while (remaining > 0) {
             const size_t piece = static_cast<size_t>(std::min(remaining, kReadChunk));
             const size_t start = data.size();
-            if (RefuseToGrow(static_cast<int64_t>(start + piece))) return false;
+            if (RefuseToGrow(*module, static_cast<int64_t>(start + piece))) return false;
             data.resize(start + piece);
             if (VSIFReadL(data.data() + start, 1, piece, module->file) != piece) {
-                ReportShortRecord();
+                ReportShortRecord(*module);
                 return false;
             }
             remaining -= static_cast<int64_t>(piece);
@@ -176,12 +176,13 @@ bool Iso8211Record::BuildFields(int entryCount, int entryWidth) {
 
         Iso8211FieldDefn* defn = module->LookupFieldDefn(tag.c_str());
         if (defn == nullptr) {
-            CPLError(CE_Failure, CPLE_AppDefined, "Undefined field `%s' encountered in data record.", tag.c_str());
+            module->ReportFailure(CPLE_AppDefined,
+                                  FormatText("Undefined field `%s' encountered in data record.", tag.c_str()));
             fields.clear();
             return false;
         }
         if (fieldAreaStart + position - kLeaderSize < 0 || dataSize - position - fieldAreaStart + kLeaderSize < length) {
-            CPLError(CE_Failure, CPLE_AppDefined, "Not enough byte to initialize field `%s'.", tag.c_str());
+            module->ReportFailure(CPLE_AppDefined, FormatText("Not enough byte to initialize field `%s'.", tag.c_str()));
             fields.clear();
             return false;
         }

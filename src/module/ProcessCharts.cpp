@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -14,17 +13,6 @@
 namespace qorvel {
 
 namespace {
-
-// Progress lines are flushed at once so that they keep their place among the loader's
-// lines on standard error and survive an abrupt end of the process.
-void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
 
 bool IsDirectory(const std::string& path) {
     struct stat info {};
@@ -52,13 +40,13 @@ bool IsReadable(const std::string& path) {
 
 // Says why the path is not processed and returns that reason, or an empty text when the path
 // names a readable regular file.
-std::string UnreadableChartFile(const std::string& path) {
+std::string UnreadableChartFile(ReportChannel& channel, const std::string& path) {
     if (const char* kind = SpecialFileKind(path)) {
-        Say("[ERROR] Chart file is %s, not a cell: %s\n", kind, path.c_str());
+        Say(channel, "[ERROR] Chart file is %s, not a cell: %s\n", kind, path.c_str());
         return std::string("is ") + kind + ", not a cell";
     }
     if (!IsReadable(path)) {
-        Say("[ERROR] Chart file does not exist: %s\n", path.c_str());
+        Say(channel, "[ERROR] Chart file does not exist: %s\n", path.c_str());
         return "does not exist or cannot be read";
     }
     return std::string();
@@ -66,57 +54,57 @@ std::string UnreadableChartFile(const std::string& path) {
 
 // Reads the cell into the chart with the batch's catalogue; false, with its line said, when
 // the file held no data set identification: then it is no chart and nothing of it is written.
-bool LoadChart(Chart& chart, const std::string& path, const CodeNames& catalogue) {
-    Say("[DEBUG] LoadCodeNameSystem...\n");
+bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, const CodeNames& catalogue) {
+    Say(channel, "[DEBUG] LoadCodeNameSystem...\n");
     chart.objectClassNames = catalogue.objectClasses;
     chart.attributeNames = catalogue.attributes;
-    Say("[DEBUG] S57Load...\n");
+    Say(channel, "[DEBUG] S57Load...\n");
     chart.S57Load(path);  // a partial load that has its DSID still goes through every step
     if (!chart.dsidLoaded) {
-        Say("[ERROR] Chart file holds no data set identification (DSID), nothing written: %s\n", path.c_str());
+        Say(channel, "[ERROR] Chart file holds no data set identification (DSID), nothing written: %s\n", path.c_str());
         return false;
     }
-    Say("[DEBUG] SetupFeatures...\n");
+    Say(channel, "[DEBUG] SetupFeatures...\n");
     chart.SetupFeatures();
     chart.level = 10;
-    Say("[DEBUG] Chart level\n");
+    Say(channel, "[DEBUG] Chart level\n");
     return true;
 }
 
-void WriteChartTables(DBH_Base& handler, Chart& chart) {
-    Say("[DEBUG] Binding chart loader to DB...\n");
+void WriteChartTables(ReportChannel& channel, DBH_Base& handler, Chart& chart) {
+    Say(channel, "[DEBUG] Binding chart loader to DB...\n");
     handler.BeginChart();
     handler.BindChart(chart);
-    Say("[DEBUG] Preparing chart tables...\n");
+    Say(channel, "[DEBUG] Preparing chart tables...\n");
     handler.InitChartLevelTables();
-    Say("[DEBUG] Processing area common a...\n");
+    Say(channel, "[DEBUG] Processing area common a...\n");
     handler.ProcessAreaCommonA();
-    Say("[DEBUG] Processing area common l...\n");
+    Say(channel, "[DEBUG] Processing area common l...\n");
     handler.ProcessAreaCommonL();
-    Say("[DEBUG] Processing area common m...\n");
+    Say(channel, "[DEBUG] Processing area common m...\n");
     handler.ProcessAreaCommonM();
-    Say("[DEBUG] Processing area customize...\n");
+    Say(channel, "[DEBUG] Processing area customize...\n");
     handler.ProcessAreaCustomize();
-    Say("[DEBUG] Processing line common ML...\n");
+    Say(channel, "[DEBUG] Processing line common ML...\n");
     handler.ProcessLineCommonML();
-    Say("[DEBUG] Processing point common icon...\n");
+    Say(channel, "[DEBUG] Processing point common icon...\n");
     handler.ProcessPointCommonIcon();
-    Say("[DEBUG] Processing point SOUNDG...\n");
+    Say(channel, "[DEBUG] Processing point SOUNDG...\n");
     handler.ProcessPointSOUNDG();
     handler.CommitChart();
 }
 
 // The one line of a chart that failed: it is rolled back, and the batch goes on with the next.
-void SayChartFailed(const Chart& chart, const std::string& path, const StoreError& error) {
+void SayChartFailed(ReportChannel& channel, const Chart& chart, const std::string& path, const StoreError& error) {
     const std::string name = chart.fileName.empty() ? path : chart.fileName;
-    Say("[ERROR] Chart %s not written, rolled back: %s: %s\n", name.c_str(), error.Table().c_str(),
+    Say(channel, "[ERROR] Chart %s not written, rolled back: %s: %s\n", name.c_str(), error.Table().c_str(),
         error.Message().c_str());
 }
 
 // After an error other than the store's: what the chart's writers wrote before it stays, as it
 // always has, committed here. The chart is incomplete, or skipped when nothing of it was begun.
-void KeepWhatWasWritten(DBH_Base& handler, const Chart& chart, const std::string& path, const std::string& reason,
-                        BatchResult& result) {
+void KeepWhatWasWritten(ReportChannel& channel, DBH_Base& handler, const Chart& chart, const std::string& path,
+                        const std::string& reason, BatchResult& result) {
     try {
         if (handler.CommitChart()) {
             result.incomplete.push_back({path, reason});
@@ -124,7 +112,7 @@ void KeepWhatWasWritten(DBH_Base& handler, const Chart& chart, const std::string
             result.skipped.push_back({path, reason});
         }
     } catch (const StoreError& error) {
-        SayChartFailed(chart, path, error);
+        SayChartFailed(channel, chart, path, error);
         result.failed.push_back({path, error.what()});
     }
 }
@@ -132,14 +120,14 @@ void KeepWhatWasWritten(DBH_Base& handler, const Chart& chart, const std::string
 // Opens the database and checks the catalogue, then loads each readable cell and hands it to
 // writeChart, under the per-file and whole-run guards; closes the database after the last file.
 template <class WriteChart>
-BatchResult RunBatch(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                     const std::string& resourceFolder, WriteChart writeChart) {
+BatchResult RunBatch(DBH_Base& handler, ReportChannel& channel, const std::string& dbPath,
+                     const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+                     WriteChart writeChart) {
     BatchResult result;
     try {
         handler.OpenDatabase(dbPath);
-        std::fflush(stdout);
         if (!IsDirectory(resourceFolder)) {
-            Say("[ERROR] resourceFolder does not exist: %s\n", resourceFolder.c_str());
+            Say(channel, "[ERROR] resourceFolder does not exist: %s\n", resourceFolder.c_str());
             result.stopped = "resource folder does not exist: " + resourceFolder;
             handler.CloseDatabase();  // nothing to convert, but the connection must not outlive the call
             return result;
@@ -147,22 +135,22 @@ BatchResult RunBatch(DBH_Base& handler, const std::string& dbPath, const std::ve
         // Read once for the whole batch; every chart gets its own copy.
         const CheckedCatalogue catalogue = LoadCheckedCatalogue(resourceFolder);
         if (!catalogue.problem.empty()) {
-            Say("[ERROR] Catalogue file %s\n", catalogue.problem.c_str());
+            Say(channel, "[ERROR] Catalogue file %s\n", catalogue.problem.c_str());
             result.stopped = "catalogue file " + catalogue.problem;
             handler.CloseDatabase();
             return result;
         }
         for (size_t i = 0; i < chartFiles.size(); ++i) {
             const std::string& path = chartFiles[i];
-            const std::string unreadable = UnreadableChartFile(path);
+            const std::string unreadable = UnreadableChartFile(channel, path);
             if (!unreadable.empty()) {
                 result.skipped.push_back({path, unreadable});
                 continue;
             }
-            Say("[DEBUG] Loading chart file (%zu/%zu): %s\n", i + 1, chartFiles.size(), path.c_str());
-            const auto chart = std::make_unique<Chart>();
+            Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", i + 1, chartFiles.size(), path.c_str());
+            const auto chart = std::make_unique<Chart>(channel);
             try {
-                if (LoadChart(*chart, path, catalogue.names)) {
+                if (LoadChart(channel, *chart, path, catalogue.names)) {
                     writeChart(*chart);
                     result.written.push_back(path);
                 } else {
@@ -170,25 +158,25 @@ BatchResult RunBatch(DBH_Base& handler, const std::string& dbPath, const std::ve
                 }
             } catch (const StoreError& error) {
                 handler.RollBackChart();
-                SayChartFailed(*chart, path, error);
+                SayChartFailed(channel, *chart, path, error);
                 result.failed.push_back({path, error.what()});
             } catch (const std::exception& error) {
-                Say("[EXCEPTION] std::exception caught: %s\n", error.what());
-                KeepWhatWasWritten(handler, *chart, path, error.what(), result);
+                Say(channel, "[EXCEPTION] std::exception caught: %s\n", error.what());
+                KeepWhatWasWritten(channel, handler, *chart, path, error.what(), result);
             } catch (...) {
-                Say("[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
-                KeepWhatWasWritten(handler, *chart, path, "unknown exception", result);
+                Say(channel, "[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
+                KeepWhatWasWritten(channel, handler, *chart, path, "unknown exception", result);
             }
             // The chart dies with this iteration; the handler must not keep pointing at it.
             handler.chart = nullptr;
         }
-        Say("[DEBUG] Closing database...\n");
+        Say(channel, "[DEBUG] Closing database...\n");
         handler.CloseDatabase();
     } catch (const std::exception& error) {
-        Say("[EXCEPTION] std::exception caught in processCharts: %s\n", error.what());
+        Say(channel, "[EXCEPTION] std::exception caught in processCharts: %s\n", error.what());
         result.stopped = error.what();
     } catch (...) {
-        Say("[EXCEPTION] Unknown exception caught in processCharts\n");
+        Say(channel, "[EXCEPTION] Unknown exception caught in processCharts\n");
         result.stopped = "unknown exception";
     }
     return result;
@@ -196,31 +184,34 @@ BatchResult RunBatch(DBH_Base& handler, const std::string& dbPath, const std::ve
 
 }  // namespace
 
-BatchResult processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                              const std::string& resourceFolder) {
-    return RunBatch(handler, dbPath, chartFiles, resourceFolder, [&](Chart& chart) { WriteChartTables(handler, chart); });
+BatchResult processChartsWith(DBH_Base& handler, ReportChannel& channel, const std::string& dbPath,
+                              const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
+    return RunBatch(handler, channel, dbPath, chartFiles, resourceFolder,
+                    [&](Chart& chart) { WriteChartTables(channel, handler, chart); });
 }
 
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder) {
-    DBHandler_Spatialite handler;
-    Say("[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return processChartsWith(handler, dbPath, chartFiles, resourceFolder);
+    ConsoleReport console;
+    DBHandler_Spatialite handler(console);
+    Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+    return processChartsWith(handler, console, dbPath, chartFiles, resourceFolder);
 }
 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder) {
-    DBHandler_Spatialite handler;
-    Say("[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return RunBatch(handler, dbPath, chartFiles, resourceFolder, [&](Chart& chart) {
-        Say("[DEBUG] Binding chart loader to DB...\n");
+    ConsoleReport console;
+    DBHandler_Spatialite handler(console);
+    Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+    return RunBatch(handler, console, dbPath, chartFiles, resourceFolder, [&](Chart& chart) {
+        Say(console, "[DEBUG] Binding chart loader to DB...\n");
         handler.BeginChart();
         handler.BindChart(chart);
-        Say("[DEBUG] Preparing tiled tables...\n");
+        Say(console, "[DEBUG] Preparing tiled tables...\n");
         handler.InitTiledTables();
-        Say("[DEBUG] Processing tiled depth areas...\n");
+        Say(console, "[DEBUG] Processing tiled depth areas...\n");
         handler.ProcessAreaDEPARETiled();
-        Say("[DEBUG] Processing tiled land areas...\n");
+        Say(console, "[DEBUG] Processing tiled land areas...\n");
         handler.ProcessAreaLNDARETiled();
         handler.CommitChart();
     });

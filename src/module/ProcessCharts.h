@@ -1,6 +1,7 @@
 // The batch driver: one database, each cell file in turn, each chart in one transaction.
 #pragma once
 
+#include "common/Report.h"
 #include "store/DBH_Base.h"
 
 #include <string>
@@ -28,9 +29,10 @@ struct BatchResult {
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder);
 
-// The same batch through a given, freshly constructed handler (tests substitute their own).
-BatchResult processChartsWith(DBH_Base& handler, const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                              const std::string& resourceFolder);
+// The same batch through a given, freshly constructed handler (tests substitute their own),
+// every line said on the given channel; the handler is to report on the same channel.
+BatchResult processChartsWith(DBH_Base& handler, ReportChannel& channel, const std::string& dbPath,
+                              const std::vector<std::string>& chartFiles, const std::string& resourceFolder);
 
 // Cuts the depth and land areas of every chart file along the Web-Mercator tiles of the chart
 // level into AREA_DEPARE_TILED_10 and AREA_LNDARE_TILED_10, creating those tables where missing.

@@ -92,7 +92,7 @@ int Wreck(const RuleInput& input) {
     const int w = NumberOrAbsent(input, "WATLEV");
     const bool hasSounding = !input.Attribute("VALSOU").empty();
     const double depth = hasSounding ? input.Real("VALSOU") : WreckDepth(c, w);
-    const bool qualitySeven = IntegerList(input.Attribute("QUASOU")).ContainsAny({7});
+    const bool qualitySeven = IntegerList(input.Attribute("QUASOU"), input).ContainsAny({7});
     const std::string marker = qualitySeven ? std::string() : GetIsolatedDangerMarker(input, depth);
     if (!marker.empty()) return 2;
     if (hasSounding && qualitySeven) return 8;

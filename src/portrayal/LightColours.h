@@ -12,6 +12,9 @@ namespace qorvel {
 struct LightColours {
     enum Count { kOne, kTwo, kThreeOrMore };
 
+    // Counting a list that lost values in the input's tally, as the rules read it.
+    LightColours(const std::string& colour, const RuleInput& input);
+    // Without a rule input: a list that lost values is not counted anywhere.
     explicit LightColours(const std::string& colour);
 
     IntegerList list;

@@ -43,11 +43,11 @@ int LightGroup(const LightColours& colours, bool longRange) {
 int Light(const RuleInput& input) {
     const std::string catlit = input.Attribute("CATLIT");
     if (!catlit.empty()) {
-        const IntegerList categories(catlit);
+        const IntegerList categories(catlit, input);
         if (categories.ContainsAny({9})) return 5;        // strip light
         if (categories.ContainsAny({8, 11})) return 6;    // flood light, spotlight
     }
-    const LightColours colours(input.Attribute("COLOUR"));
+    const LightColours colours(input.Attribute("COLOUR"), input);
     const std::string sectr1 = input.Attribute("SECTR1");
     const std::string sectr2 = input.Attribute("SECTR2");
     if (!sectr1.empty() && !sectr2.empty()) {

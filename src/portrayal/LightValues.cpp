@@ -24,8 +24,8 @@ int ColourStep(const LightColours& colours) {
 
 LightValues LightValuesOf(const RuleInput& input) {
     const std::string catlit = input.Attribute("CATLIT");
-    if (!catlit.empty() && IntegerList(catlit).ContainsAny({8, 9, 11})) return {};
-    const LightColours colours(input.Attribute("COLOUR"));
+    if (!catlit.empty() && IntegerList(catlit, input).ContainsAny({8, 9, 11})) return {};
+    const LightColours colours(input.Attribute("COLOUR"), input);
     const std::string sectr1 = input.Attribute("SECTR1");
     const std::string sectr2 = input.Attribute("SECTR2");
     if (!sectr1.empty() && !sectr2.empty()) {

@@ -37,7 +37,7 @@ std::string GetAreaMarkerName2(const RuleInput& input, const std::string& acrony
 std::string GetRestrictionMarker(const RuleInput& input) {
     const std::string restrn = input.Attribute("RESTRN");
     if (restrn.empty()) return std::string();
-    const IntegerList r(restrn);
+    const IntegerList r(restrn, input);
     const bool entry = r.ContainsAny(kEntryRestricted);
     const bool anchoring = r.ContainsAny(kAnchoring);
     const bool fishing = r.ContainsAny(kFishing);
@@ -57,8 +57,8 @@ std::string GetRestrictionMarker(const RuleInput& input) {
 std::string GetRestrictionMarkerWithCategory(const RuleInput& input) {
     const std::string restrn = input.Attribute("RESTRN");
     if (restrn.empty()) return std::string();
-    const IntegerList r(restrn);
-    const IntegerList c(input.Attribute("CATREA"));
+    const IntegerList r(restrn, input);
+    const IntegerList c(input.Attribute("CATREA"), input);
     const bool information = r.ContainsAny(kInformation);
     const bool setA = c.ContainsAny(kCategorySetA);
     const bool setB = c.ContainsAny(kCategorySetB);

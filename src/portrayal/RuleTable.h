@@ -20,6 +20,8 @@ struct RuleInput {
     const Chart& chart;
     const Feature& feature;
     const PortrayalContext& context;
+    // Counts the code lists read for the feature that lost values; the writer reports them.
+    int* lostLists = nullptr;
 
     // The attribute's whole text; empty when the feature does not carry it.
     std::string Attribute(const char* acronym) const { return GetAttributeValue(chart, feature, acronym); }

@@ -5,7 +5,6 @@
 #include "catalogue/AttributeNumbers.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qorvel {
 
@@ -16,6 +15,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 int ParseIntegerList(const char* text, IntegerListBuffer& buffer) {
+    bool lostValues = false;
+    return ParseIntegerList(text, buffer, lostValues);
+}
+
+int ParseIntegerList(const char* text, IntegerListBuffer& buffer, bool& lostValues) {
+    lostValues = false;
     if (text == nullptr || *text == '\0') {
         buffer[0] = 0;
         return 0;
@@ -24,7 +29,7 @@ int ParseIntegerList(const char* text, IntegerListBuffer& buffer) {
     const char* position = text;
     for (;;) {
         if (count == kIntegerListSize - 1) {
-            std::printf("OVERFLOW --value in list lost!!\n");
+            lostValues = true;
             break;
         }
         buffer[count++] = static_cast<unsigned char>(CTextToInt(position) & 0xff);
@@ -37,7 +42,11 @@ int ParseIntegerList(const char* text, IntegerListBuffer& buffer) {
     return static_cast<int>(count);
 }
 
-IntegerList::IntegerList(const std::string& text) { ParseIntegerList(text.c_str(), entries_); }
+IntegerList::IntegerList(const std::string& text) { ParseIntegerList(text.c_str(), entries_, lostValues_); }
+
+IntegerList::IntegerList(const std::string& text, const RuleInput& input) : IntegerList(text) {
+    if (lostValues_ && input.lostLists != nullptr) ++*input.lostLists;
+}
 
 bool IntegerList::ContainsAny(std::initializer_list<int> codes) const {
     for (const unsigned char entry : entries_) {
@@ -89,8 +98,19 @@ bool IsOnFloatingAid(const RuleInput& input, const PointFeature& feature) {
 
 namespace qorvel {
 
-LightColours::LightColours(const std::string& colour)
-    : list(colour.empty() ? std::string("12") : colour),
-      count(list.Entry(1) == 0 ? kOne : list.Entry(2) == 0 ? kTwo : kThreeOrMore) {}
+namespace {
+
+LightColours::Count CountOf(const IntegerList& list) {
+    return list.Entry(1) == 0 ? LightColours::kOne : list.Entry(2) == 0 ? LightColours::kTwo : LightColours::kThreeOrMore;
+}
+
+std::string ColourOrMagenta(const std::string& colour) { return colour.empty() ? std::string("12") : colour; }
+
+}  // namespace
+
+LightColours::LightColours(const std::string& colour, const RuleInput& input)
+    : list(ColourOrMagenta(colour), input), count(CountOf(list)) {}
+
+LightColours::LightColours(const std::string& colour) : list(ColourOrMagenta(colour)), count(CountOf(list)) {}
 
 }  // namespace qorvel

@@ -14,13 +14,18 @@ using IntegerListBuffer = std::array<unsigned char, kIntegerListSize>;
 
 // Reads a list such as "2,6,2" into one-byte entries followed by a 0 entry; any character
 // separates values, and each entry keeps the low 8 bits of its number. Stores at most 1023
-// values, printing a line when more are lost. Returns the number of values.
+// values; lostValues tells whether more were there. Returns the number of values.
+int ParseIntegerList(const char* text, IntegerListBuffer& buffer, bool& lostValues);
 int ParseIntegerList(const char* text, IntegerListBuffer& buffer);
 
 // A parsed list of attribute codes; a 0 entry ends it for every search.
 class IntegerList {
 public:
     explicit IntegerList(const std::string& text);
+    // The same, counting a list that lost values in the input's tally, for its writer to report.
+    IntegerList(const std::string& text, const RuleInput& input);
+    // Values past the 1023rd were dropped.
+    bool LostValues() const { return lostValues_; }
     // Some entry before the first 0 equals one of the codes.
     bool ContainsAny(std::initializer_list<int> codes) const;
     // The i-th entry (0 past the end of the list).
@@ -28,6 +33,7 @@ public:
 
 private:
     IntegerListBuffer entries_{};
+    bool lostValues_ = false;
 };
 
 // "QUAPOS01", "QUAPOS02", "QUAPOS03", "LOWACC03" from QUAPOS, or empty.

@@ -3,10 +3,6 @@
 #include "s57/Meridian.h"
 #include "s57/SubfieldCursor.h"
 
-#include <cpl_error.h>
-
-#include <iostream>
-
 namespace qorvel {
 
 namespace {
@@ -14,10 +10,11 @@ namespace {
 // Files a loaded feature by its update instruction: insert appends; delete and modify
 // only touch the version and instruction of the feature they name.
 template <class F>
-int LoadFeatureInto(std::map<int32_t, std::vector<F>>& features, const Iso8211Record& record, const char* failure) {
+int LoadFeatureInto(std::map<int32_t, std::vector<F>>& features, const Iso8211Record& record, ReportChannel& report,
+                    const char* failure) {
     F feature;
-    if (feature.Load(record) == -1) {
-        std::cerr << failure << std::endl;
+    if (feature.Load(record, report) == -1) {
+        report.LoaderLine(failure);
         return -1;
     }
     if (feature.ruin == 1) {
@@ -39,10 +36,11 @@ int LoadFeatureInto(std::map<int32_t, std::vector<F>>& features, const Iso8211Re
 
 // A deleted vector record leaves the stored one in place; any other replaces it.
 template <class V>
-int LoadVectorInto(std::map<int32_t, V>& vectors, const Iso8211Record& record, const char* failure) {
+int LoadVectorInto(std::map<int32_t, V>& vectors, const Iso8211Record& record, ReportChannel& report,
+                   const char* failure) {
     V vector;
-    if (vector.Load(record) == -1) {
-        std::cerr << failure << std::endl;
+    if (vector.Load(record, report) == -1) {
+        report.LoaderLine(failure);
         return -1;
     }
     if (vector.ruin != 2) vectors[vector.rcid] = std::move(vector);
@@ -72,31 +70,32 @@ std::string FileNameOf(const std::string& path) {
 }
 
 Chart::Chart() = default;
+Chart::Chart(ReportChannel& channel) : module(channel), report_(channel) {}
 Chart::~Chart() = default;
 
 bool Chart::S57ReadDSIDRecord(const Iso8211Record& record) {
     if (dsidLoaded) {
-        std::cerr << "Chart::S57ReadDSIDRecord(): DSID already loaded" << std::endl;
-    } else if (dsid.LoadDSIDRecord(record) < 0) {
-        std::cerr << "Chart::S57ReadDSIDRecord(): Error loading dsid record" << std::endl;
+        report_->LoaderLine("Chart::S57ReadDSIDRecord(): DSID already loaded");
+    } else if (dsid.LoadDSIDRecord(record, *report_) < 0) {
+        report_->LoaderLine("Chart::S57ReadDSIDRecord(): Error loading dsid record");
     } else {
         dsidLoaded = true;
         return true;
     }
-    std::cerr << "Chart::S57Load():" << " error loading dsid record" << std::endl;
+    report_->LoaderLine("Chart::S57Load(): error loading dsid record");
     return false;
 }
 
 bool Chart::S57ReadDSPMRecord(const Iso8211Record& record) {
     if (dspmLoaded) {
-        std::cerr << "Chart::S57ReadDSPMRecord(): DSPM already loaded" << std::endl;
-    } else if (dspm.LoadDSPMRecord(record) < 0) {
-        std::cerr << "Chart::S57ReadDSPMRecord(): Error loading dspm record" << std::endl;
+        report_->LoaderLine("Chart::S57ReadDSPMRecord(): DSPM already loaded");
+    } else if (dspm.LoadDSPMRecord(record, *report_) < 0) {
+        report_->LoaderLine("Chart::S57ReadDSPMRecord(): Error loading dspm record");
     } else {
         dspmLoaded = true;
         return true;
     }
-    std::cerr << "Chart::S57Load():" << " error loading dspm record" << std::endl;
+    report_->LoaderLine("Chart::S57Load(): error loading dspm record");
     return false;
 }
 
@@ -133,7 +132,7 @@ std::string DescribeRecord(const Iso8211Record& record) {
 
 bool Chart::S57ReadRecord(const Iso8211Record& record) {
     if (record.GetFieldCount() < 2 || record.GetField(1)->defn == nullptr) {
-        std::cerr << "Chart::S57Load(): Error getting field" << std::endl;
+        report_->LoaderLine("Chart::S57Load(): Error getting field");
         return false;
     }
     const std::string& tag = record.GetField(1)->defn->tag;
@@ -143,21 +142,21 @@ bool Chart::S57ReadRecord(const Iso8211Record& record) {
     if (leading == "CATD" || leading == "DDDF" || leading == "DDSI") return true;
     if (leading == "FRID") {
         if (S57ReadFeatureRecord(record) != -1) return true;
-        std::cerr << "Chart::S57Load():" << " error loading feature record" << std::endl;
+        report_->LoaderLine("Chart::S57Load(): error loading feature record");
         return false;
     }
     if (leading == "VRID") {
         if (S57ReadVectorRecord(record) != -1) return true;
-        std::cerr << "Chart::S57Load():" << " error loading vector record" << std::endl;
+        report_->LoaderLine("Chart::S57Load(): error loading vector record");
         return false;
     }
-    std::cerr << "Chart::S57Load(): Unknown leading record name " << tag << std::endl;
+    report_->LoaderLine((LineText() << "Chart::S57Load(): Unknown leading record name " << tag).str());
     return false;
 }
 
 int Chart::S57Load(const std::string& path) {
     if (!module.OpenFile(path.c_str())) {
-        std::cerr << "Chart::S57Load(): Failed loading file " << path << std::endl;
+        report_->LoaderLine((LineText() << "Chart::S57Load(): Failed loading file " << path).str());
         module.CloseFile();
         return -1;
     }
@@ -168,28 +167,28 @@ int Chart::S57Load(const std::string& path) {
     long recordsRead = 0;
     bool readerFailed = false;
     for (;;) {
-        CPLErrorReset();
         const Iso8211Record* record = module.NextRecord();
         if (record == nullptr) {
-            readerFailed = CPLGetLastErrorType() == CE_Failure;
+            readerFailed = module.LastReadFailed();
             break;
         }
         ++recordsRead;
         if (!S57ReadRecord(*record)) {
-            std::cerr << "Chart::S57Load(): skipped " << DescribeRecord(*record) << std::endl;
+            report_->LoaderLine((LineText() << "Chart::S57Load(): skipped " << DescribeRecord(*record)).str());
         }
     }
     if (readerFailed) {
-        std::cerr << "Chart::S57Load(): stopped at unreadable data record " << recordsRead + 1 << " of " << path
-                  << "; the " << recordsRead << " records before it are kept" << std::endl;
+        report_->LoaderLine((LineText() << "Chart::S57Load(): stopped at unreadable data record " << recordsRead + 1
+                                        << " of " << path << "; the " << recordsRead << " records before it are kept")
+                                .str());
         module.CloseFile();
     }
     if (!dsidLoaded) {
-        std::cerr << "Chart::S57Load(): DSID not loaded" << std::endl;
+        report_->LoaderLine("Chart::S57Load(): DSID not loaded");
         return -1;
     }
     if (!dspmLoaded) {
-        std::cerr << "Chart::S57Load(): DSPM not loaded" << std::endl;
+        report_->LoaderLine("Chart::S57Load(): DSPM not loaded");
         return -1;
     }
     return readerFailed ? -1 : 0;
@@ -208,19 +207,19 @@ int Chart::S57ReadFeatureRecord(const Iso8211Record& record) {
     switch (prim) {
         case 1:
             if (S57LoadPointFeature(record) < 0) {
-                std::cerr << "Chart::S57ReadFeatureRecord(): " << "Error loading point feature" << std::endl;
+                report_->LoaderLine("Chart::S57ReadFeatureRecord(): Error loading point feature");
                 return -1;
             }
             return 0;
         case 2:
             if (S57LoadLineFeature(record) < 0) {
-                std::cerr << "Chart::S57ReadFeatureRecord(): " << "Error loading line feature" << std::endl;
+                report_->LoaderLine("Chart::S57ReadFeatureRecord(): Error loading line feature");
                 return -1;
             }
             return 0;
         case 3:
             if (S57LoadAreaFeature(record) < 0) {
-                std::cerr << "Chart::S57ReadFeatureRecord(): " << "Error loading area feature" << std::endl;
+                report_->LoaderLine("Chart::S57ReadFeatureRecord(): Error loading area feature");
                 return -1;
             }
             return 0;
@@ -230,15 +229,15 @@ int Chart::S57ReadFeatureRecord(const Iso8211Record& record) {
 }
 
 int Chart::S57LoadPointFeature(const Iso8211Record& record) {
-    return LoadFeatureInto(pointFeatures, record, "Chart::S57LoadPointFeature(): Error loading");
+    return LoadFeatureInto(pointFeatures, record, *report_, "Chart::S57LoadPointFeature(): Error loading");
 }
 
 int Chart::S57LoadLineFeature(const Iso8211Record& record) {
-    return LoadFeatureInto(lineFeatures, record, "Chart::S57LoadLineFeature(): Error loading");
+    return LoadFeatureInto(lineFeatures, record, *report_, "Chart::S57LoadLineFeature(): Error loading");
 }
 
 int Chart::S57LoadAreaFeature(const Iso8211Record& record) {
-    return LoadFeatureInto(areaFeatures, record, "Chart::S57LoadAreaFeature(): Error loading");
+    return LoadFeatureInto(areaFeatures, record, *report_, "Chart::S57LoadAreaFeature(): Error loading");
 }
 
 int Chart::S57ReadVectorRecord(const Iso8211Record& record) {
@@ -250,40 +249,40 @@ int Chart::S57ReadVectorRecord(const Iso8211Record& record) {
     switch (rcnm) {
         case 110:
             if (S57LoadIsolatedNodeVectorRecord(record) < 0) {
-                std::cerr << "Chart::S57ReadVectorRecord(): " << "Error loading isolated node vector" << std::endl;
+                report_->LoaderLine("Chart::S57ReadVectorRecord(): Error loading isolated node vector");
                 return -1;
             }
             return 0;
         case 120:
             if (S57LoadConnectedNodeVectorRecord(record) < 0) {
-                std::cerr << "Chart::S57ReadVectorRecord(): " << "Error connected node vector" << std::endl;
+                report_->LoaderLine("Chart::S57ReadVectorRecord(): Error connected node vector");
                 return -1;
             }
             return 0;
         case 130:
             if (S57LoadEdgeVectorRecord(record) < 0) {
-                std::cerr << "Chart::S57ReadVectorRecord(): " << "Error loading edge vector" << std::endl;
+                report_->LoaderLine("Chart::S57ReadVectorRecord(): Error loading edge vector");
                 return -1;
             }
             return 0;
         case 140:
             return 0;  // faces are not used
         default:
-            std::cerr << "Chart::S57ReadVectorRecord(): Unknown rcnm" << rcnm << std::endl;
+            report_->LoaderLine((LineText() << "Chart::S57ReadVectorRecord(): Unknown rcnm" << rcnm).str());
             return -1;
     }
 }
 
 int Chart::S57LoadIsolatedNodeVectorRecord(const Iso8211Record& record) {
-    return LoadVectorInto(isolatedNodes, record, "Chart::S57LoadIsolatedNodeVectorRecord(): Error loading");
+    return LoadVectorInto(isolatedNodes, record, *report_, "Chart::S57LoadIsolatedNodeVectorRecord(): Error loading");
 }
 
 int Chart::S57LoadConnectedNodeVectorRecord(const Iso8211Record& record) {
-    return LoadVectorInto(connectedNodes, record, "Chart::S57LoadConnectedNodeVectorRecord(): Error loading");
+    return LoadVectorInto(connectedNodes, record, *report_, "Chart::S57LoadConnectedNodeVectorRecord(): Error loading");
 }
 
 int Chart::S57LoadEdgeVectorRecord(const Iso8211Record& record) {
-    return LoadVectorInto(edges, record, "Chart::S57LoadEdgeVectorRecord(): Error loading");
+    return LoadVectorInto(edges, record, *report_, "Chart::S57LoadEdgeVectorRecord(): Error loading");
 }
 
 void Chart::SetupFeatures() {

@@ -16,6 +16,8 @@ namespace qorvel {
 class Chart {
 public:
     Chart();
+    // A chart whose reader and loaders report on the batch's channel.
+    explicit Chart(ReportChannel& channel);
     ~Chart();
     Chart(const Chart&) = delete;
     Chart& operator=(const Chart&) = delete;
@@ -44,7 +46,7 @@ public:
     // Fills objectClassNames and attributeNames from the folder's catalogue files.
     void LoadCodeNameSystem(const std::string& resourceFolder);
     // Reads the cell at path into this chart. A record that cannot be taken is skipped with
-    // lines on standard error naming it, and loading goes on; a record the reader cannot get
+    // loader lines naming it, and loading goes on; a record the reader cannot get
     // past ends the load, keeping what was filed before it.
     // Returns -1 when the file cannot be opened, when the reader stopped on an unreadable
     // record, or when the cell has no usable DSID or DSPM (dsidLoaded / dspmLoaded tell
@@ -68,6 +70,8 @@ private:
     bool S57ReadRecord(const Iso8211Record& record);
     bool S57ReadDSIDRecord(const Iso8211Record& record);
     bool S57ReadDSPMRecord(const Iso8211Record& record);
+
+    ReportLink report_;
 };
 
 // The file name without its directory: the text after the last '/' or '\'.

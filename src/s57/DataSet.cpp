@@ -2,13 +2,12 @@
 
 #include "s57/SubfieldCursor.h"
 
-#include <iostream>
 
 namespace qorvel {
 
-int DSID::LoadDSIDRecord(const Iso8211Record& record) {
+int DSID::LoadDSIDRecord(const Iso8211Record& record, ReportChannel& report) {
     if (record.GetFieldCount() != 3) {
-        std::cerr << "DSID::LoadDSIDRecord(): bad field_count" << std::endl;
+        report.LoaderLine("DSID::LoadDSIDRecord(): bad field_count");
         return -1;
     }
     const Iso8211Field* dsidField = record.GetField(1);
@@ -25,7 +24,7 @@ int DSID::LoadDSIDRecord(const Iso8211Record& record) {
 
     const Iso8211Field* dssiField = record.GetField(2);
     if (!HasDefnAndData(dssiField) || dssiField->defn->tag != "DSSI") {
-        std::cerr << "DSID::LoadDSIDRecord(): Invalid DSSI field name" << std::endl;
+        report.LoaderLine("DSID::LoadDSIDRecord(): Invalid DSSI field name");
         return -1;
     }
     SubfieldCursor dssi(*dssiField);
@@ -36,13 +35,13 @@ int DSID::LoadDSIDRecord(const Iso8211Record& record) {
     return 0;
 }
 
-int DSPM::LoadDSPMRecord(const Iso8211Record& record) {
+int DSPM::LoadDSPMRecord(const Iso8211Record& record, ReportChannel& report) {
     const Iso8211Field* field = record.GetField(1);
     if (!HasDefnAndData(field) || field->defn->GetSubfieldCount() < 1) return -1;
     SubfieldCursor cursor(*field);
     if (!cursor.ReadInt(0, rcnm)) return -1;
     if (rcnm != 20) {
-        std::cerr << "DSPM::LoadDSPMRecord(): bad rcnm" << std::endl;
+        report.LoaderLine("DSPM::LoadDSPMRecord(): bad rcnm");
         return -1;
     }
     int32_t* values[] = {&rcid, &hdat, &vdat, &sdat, &cscl, &duni, &huni, &puni, &coun, &comf, &somf};

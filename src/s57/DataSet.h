@@ -20,7 +20,7 @@ struct DSID {
             nofa = 0;
 
     // 0 on success, -1 when the record's shape is not that of a DSID record.
-    int LoadDSIDRecord(const Iso8211Record& record);
+    int LoadDSIDRecord(const Iso8211Record& record, ReportChannel& report);
 };
 
 struct DSPM {
@@ -28,7 +28,7 @@ struct DSPM {
             comf = 0, somf = 0;
     std::string comt;
 
-    int LoadDSPMRecord(const Iso8211Record& record);
+    int LoadDSPMRecord(const Iso8211Record& record, ReportChannel& report);
 };
 
 }  // namespace qorvel

@@ -3,7 +3,6 @@
 #include "s57/SubfieldCursor.h"
 
 #include <cstring>
-#include <iostream>
 
 namespace qorvel {
 
@@ -29,7 +28,7 @@ PointFeature::~PointFeature() = default;
 LineFeature::~LineFeature() = default;
 AreaFeature::~AreaFeature() = default;
 
-int Feature::Load(const Iso8211Record& record) {
+int Feature::Load(const Iso8211Record& record, ReportChannel& report) {
     const Iso8211Field* frid = record.GetField(1);
     if (!HasDefnAndData(frid)) return -1;
     SubfieldCursor fridCursor(*frid);
@@ -98,7 +97,7 @@ int Feature::Load(const Iso8211Record& record) {
             if (!(cursor.ReadInt(0, ffui) && cursor.ReadInt(1, ffix) && cursor.ReadInt(2, nfpt))) return -1;
         } else {
             // A field that a feature does not take costs that field, not the feature.
-            std::cerr << "Feature::Load(): Unknown field " << field.defn->tag << std::endl;
+            report.LoaderLine("Feature::Load(): Unknown field " + field.defn->tag);
         }
     }
     return objl;

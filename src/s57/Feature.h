@@ -39,7 +39,7 @@ public:
     int32_t ffui = 0, ffix = 0, nfpt = 0;
 
     // The object class code OBJL, or -1.
-    int Load(const Iso8211Record& record);
+    int Load(const Iso8211Record& record, ReportChannel& report);
 
 protected:
     Feature() = default;

@@ -3,7 +3,6 @@
 #include "s57/SubfieldCursor.h"
 
 #include <cstring>
-#include <iostream>
 
 namespace qorvel {
 
@@ -20,8 +19,8 @@ std::string TagOf(const Iso8211Field& field) {
 }
 
 // A field that a record of this kind does not take costs that field, not the record.
-void ReportIgnoredField(const char* unknownField, const Iso8211Field& field) {
-    std::cerr << unknownField << (field.defn == nullptr ? std::string() : field.defn->tag) << std::endl;
+void ReportIgnoredField(ReportChannel& report, const char* unknownField, const Iso8211Field& field) {
+    report.LoaderLine(unknownField + (field.defn == nullptr ? std::string() : field.defn->tag));
 }
 
 // One SG2D position: YCOO is stored before XCOO.
@@ -36,8 +35,8 @@ bool ReadPosition(SubfieldCursor& cursor, int groupStart, double& x, double& y) 
 
 // The fields after VRID of a node record: ATTV and a single SG2D; SG3D when soundings are allowed.
 template <class Node>
-int LoadNode(Node& node, const Iso8211Record& record, const char* unknownField, const char* sg2dRepeated,
-             std::vector<Sounding>* soundings) {
+int LoadNode(Node& node, const Iso8211Record& record, ReportChannel& report, const char* unknownField,
+             const char* sg2dRepeated, std::vector<Sounding>* soundings) {
     if (!ReadVrid(record, node.rcnm, node.rcid, node.rver, node.ruin)) return -1;
     for (int i = 2; i < record.GetFieldCount(); ++i) {
         const Iso8211Field& field = *record.GetField(i);
@@ -46,7 +45,7 @@ int LoadNode(Node& node, const Iso8211Record& record, const char* unknownField, 
             if (!ReadAttributeEntries(field, node.attributes)) return -1;
         } else if (tag == "SG2D") {
             if (field.CountRepeats() > 1) {
-                std::cerr << sg2dRepeated << std::endl;
+                report.LoaderLine(sg2dRepeated);
                 return -1;
             }
             SubfieldCursor cursor(field);
@@ -62,7 +61,7 @@ int LoadNode(Node& node, const Iso8211Record& record, const char* unknownField, 
                 soundings->push_back(sounding);
             }
         } else {
-            ReportIgnoredField(unknownField, field);
+            ReportIgnoredField(report, unknownField, field);
         }
     }
     return node.rcid;
@@ -92,17 +91,17 @@ bool ReadAttributeEntries(const Iso8211Field& field, std::vector<AttributeValue>
     return true;
 }
 
-int IsolatedNodeVector::Load(const Iso8211Record& record) {
-    return LoadNode(*this, record, "IsolatedNodeVector::Load(): Unknown field ",
+int IsolatedNodeVector::Load(const Iso8211Record& record, ReportChannel& report) {
+    return LoadNode(*this, record, report, "IsolatedNodeVector::Load(): Unknown field ",
                     "IsolatedNodeVector::Load(): More than onesg2d", &soundings);
 }
 
-int ConnectedNodeVector::Load(const Iso8211Record& record) {
-    return LoadNode(*this, record, "ConnectedNodeVector::Load(): Unknown field ",
+int ConnectedNodeVector::Load(const Iso8211Record& record, ReportChannel& report) {
+    return LoadNode(*this, record, report, "ConnectedNodeVector::Load(): Unknown field ",
                     "ConnectedNodeVector::Load():sg2d repeat count > 1", nullptr);
 }
 
-int EdgeVector::Load(const Iso8211Record& record) {
+int EdgeVector::Load(const Iso8211Record& record, ReportChannel& report) {
     if (!ReadVrid(record, rcnm, rcid, rver, ruin)) return -1;
     bool vrptSeen = false;
     for (int i = 2; i < record.GetFieldCount(); ++i) {
@@ -139,14 +138,14 @@ int EdgeVector::Load(const Iso8211Record& record) {
                 } else if (pointer.topi == 2) {
                     endNode = pointer.rcid;
                 } else {
-                    std::cerr << "EdgeVector::Load(): Bad TOPI number " << pointer.topi << std::endl;
+                    report.LoaderLine((LineText() << "EdgeVector::Load(): Bad TOPI number " << pointer.topi).str());
                     return -1;
                 }
                 if (!cursor.ReadInt(4, pointer.mask)) return -1;
                 pointers.push_back(pointer);
             }
         } else {
-            ReportIgnoredField("EdgeVector::Load(): Unknown field ", field);
+            ReportIgnoredField(report, "EdgeVector::Load(): Unknown field ", field);
         }
     }
     return rcid;

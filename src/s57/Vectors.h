@@ -35,7 +35,7 @@ struct IsolatedNodeVector {
     std::vector<Sounding> soundings;
 
     // The record's RCID, or -1.
-    int Load(const Iso8211Record& record);
+    int Load(const Iso8211Record& record, ReportChannel& report);
 };
 
 struct ConnectedNodeVector {
@@ -43,7 +43,7 @@ struct ConnectedNodeVector {
     std::vector<AttributeValue> attributes;
     double x = 0.0, y = 0.0;
 
-    int Load(const Iso8211Record& record);
+    int Load(const Iso8211Record& record, ReportChannel& report);
 };
 
 struct EdgeVector {
@@ -53,7 +53,7 @@ struct EdgeVector {
     std::vector<AttributeValue> attributes;
     std::vector<Point2> points;
 
-    int Load(const Iso8211Record& record);
+    int Load(const Iso8211Record& record, ReportChannel& report);
     // Frames the points with the start and end node positions; -1 (unchanged) when a node is missing.
     int CompleteEdge(const std::map<int32_t, ConnectedNodeVector>& connectedNodes);
 };

@@ -5,6 +5,7 @@
 #include "portrayal/PortrayalContext.h"
 #include "store/AreaGeometry.h"
 #include "store/DBHandler_Spatialite.h"
+#include "store/ListLossLines.h"
 #include "store/TableWriter.h"
 #include "store/Writers.h"
 
@@ -45,7 +46,11 @@ void WriteAreas(DBHandler_Spatialite& handler, const char* tablePrefix, const ch
             writer.BindInt(1, handler.chartUid);
             writer.BindInt(2, area.rcid);
             writer.BindInt(3, area.objl);
-            const int geometryIndex = bindValues(writer, RuleInput{chart, area, context}, acronym);
+            int geometryIndex = 0;
+            {
+                ListLossLines lostLists(*handler.report);
+                geometryIndex = bindValues(writer, RuleInput{chart, area, context, lostLists.Tally()}, acronym);
+            }
             writer.BindGeometry(geometryIndex, blob);
             writer.BindInt(geometryIndex + 1, area.rcid);
             writer.Step();

@@ -8,7 +8,7 @@
 
 namespace qorvel {
 
-void BatchJournal::UseWriteAheadLog(sqlite3* db) {
+void BatchJournal::UseWriteAheadLog(sqlite3* db, ReportChannel& report) {
     if (tried_ || db == nullptr) return;
     tried_ = true;
     // In-memory and temporary databases have no file to flush.
@@ -21,16 +21,16 @@ void BatchJournal::UseWriteAheadLog(sqlite3* db) {
     if (switched_ && !synchronous.empty()) {
         const std::string keep = "PRAGMA synchronous = " + std::to_string(std::atoi(synchronous.c_str()));
         if (sqlite3_exec(db, keep.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            std::printf("[ERROR] Database keeps its WAL synchronous setting: %s\n", sqlite3_errmsg(db));
+            Say(report, "[ERROR] Database keeps its WAL synchronous setting: %s\n", sqlite3_errmsg(db));
         }
     }
 }
 
-void BatchJournal::RestoreRollbackJournal(sqlite3* db) {
+void BatchJournal::RestoreRollbackJournal(sqlite3* db, ReportChannel& report) {
     if (!switched_ || db == nullptr) return;
     switched_ = false;
     if (FirstText(db, "PRAGMA journal_mode = DELETE") != "delete") {
-        std::printf("[ERROR] Database stays in WAL journal mode: %s\n", sqlite3_errmsg(db));
+        Say(report, "[ERROR] Database stays in WAL journal mode: %s\n", sqlite3_errmsg(db));
     }
 }
 

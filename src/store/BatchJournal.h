@@ -2,6 +2,8 @@
 // rollback journal again when it ends.
 #pragma once
 
+#include "common/Report.h"
+
 #include <sqlite3.h>
 
 namespace qorvel {
@@ -17,10 +19,10 @@ namespace qorvel {
 class BatchJournal {
 public:
     // Switches to the write-ahead log once per batch; does nothing when it cannot.
-    void UseWriteAheadLog(sqlite3* db);
-    // Gives the rollback journal back, before the connection closes. A failure is printed: the
+    void UseWriteAheadLog(sqlite3* db, ReportChannel& report);
+    // Gives the rollback journal back, before the connection closes. A failure is said: the
     // database then stays in WAL mode, readable by every SQLite since 3.7.
-    void RestoreRollbackJournal(sqlite3* db);
+    void RestoreRollbackJournal(sqlite3* db, ReportChannel& report);
 
 private:
     bool tried_ = false;

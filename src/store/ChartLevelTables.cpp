@@ -50,7 +50,7 @@ void DBHandler_Spatialite::InitChartLevelTables() {
     // columns or indexes.
     Savepoint setUp(db, "the level tables");
     for (const char* level : kLevels) {
-        std::printf("init chart level tables: %s\n", level);
+        Say(*report, "init chart level tables: %s\n", level);
         for (const LevelTable& table : LevelTables()) {
             const std::string name = table.prefix + std::string(level);
             ExecuteChecked(db, CreateTableStatement(table, level), name);

@@ -17,7 +17,7 @@ void DBHandler_Spatialite::BindChart(Chart& boundChart) {
     chartUid = -1;
     chartUidText = std::to_string(chartUid);
     // Here rather than at opening: a batch that stops before its first chart changes nothing.
-    journal.UseWriteAheadLog(db);
+    journal.UseWriteAheadLog(db, *report);
     ExecuteChecked(db,
                    "CREATE TABLE IF NOT EXISTS CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
                    "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER)",
@@ -58,8 +58,8 @@ void DBHandler_Spatialite::EnsureUniqueChartNames() {
     Savepoint attempt(db, kRegistry);
     if (sqlite3_exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS CHART_FILE_NAME_NAME ON CHART_FILE_NAME (CHART_NAME)",
                      nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::printf("[WARNING] CHART_FILE_NAME keeps its names without a unique index: %s\n",
-                    ErrorMessage(db).c_str());
+        Say(*report, "[WARNING] CHART_FILE_NAME keeps its names without a unique index: %s\n",
+            ErrorMessage(db).c_str());
         return;
     }
     attempt.Release();
@@ -70,7 +70,7 @@ bool DBHandler_Spatialite::RecordExists(const std::string& tableName, int32_t rc
     const std::string sql = "SELECT count(*) FROM " + tableName + " WHERE CHARTID = " + chartUidText +
                             " AND RCID = " + std::to_string(rcid);
     Statement count(db, sql);
-    if (!count.Prepared()) std::printf("temp_check_str SQL error: %s\n", ErrorMessage(db).c_str());
+    if (!count.Prepared()) Say(*report, "temp_check_str SQL error: %s\n", ErrorMessage(db).c_str());
     return count.StepRow() && count.ColumnInt(0) > 0;
 }
 

@@ -4,22 +4,20 @@
 
 #include <spatialite.h>
 
-#include <cstdio>
-
 namespace qorvel {
 
 void DBHandler_Spatialite::OpenDatabase(const std::string& path) {
     const std::string problem = db.Open(path);
     if (!problem.empty()) {
         // The batch goes on: every chart then fails with a line of its own.
-        std::printf("[ERROR] Cannot open database %s: %s\n", path.c_str(), problem.c_str());
+        Say(*report, "[ERROR] Cannot open database %s: %s\n", path.c_str(), problem.c_str());
     }
 
-    std::printf("SQLite version: %s\n", sqlite3_libversion());
-    std::printf("SpatiaLite version: %s\n", spatialite_version());
+    Say(*report, "SQLite version: %s\n", sqlite3_libversion());
+    Say(*report, "SpatiaLite version: %s\n", spatialite_version());
     if (db.get() == nullptr) {
         // As the metadata set-up on the failed connection has always said, with the same reason.
-        std::printf("InitSpatialMetadata SQL error: %s\n", problem.c_str());
+        Say(*report, "InitSpatialMetadata SQL error: %s\n", problem.c_str());
         return;
     }
 
@@ -27,14 +25,14 @@ void DBHandler_Spatialite::OpenDatabase(const std::string& path) {
     if (check.StepRow() && check.ColumnInt(0) > 0) return;
     check = Statement();
     if (sqlite3_exec(db, "SELECT InitSpatialMetadata(1)", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::printf("InitSpatialMetadata SQL error: %s\n", ErrorMessage(db).c_str());
+        Say(*report, "InitSpatialMetadata SQL error: %s\n", ErrorMessage(db).c_str());
     }
 }
 
 void DBHandler_Spatialite::BeginChart() {
     EndChartTransaction();
     // The journal mode cannot change inside a transaction.
-    journal.UseWriteAheadLog(db);
+    journal.UseWriteAheadLog(db, *report);
     chartTransaction_.emplace(db, "the chart's transaction");
 }
 
@@ -86,7 +84,7 @@ void DBHandler_Spatialite::ProcessAreaCustomize() {
 
 void DBHandler_Spatialite::CloseDatabase() {
     EndChartTransaction();
-    journal.RestoreRollbackJournal(db);
+    journal.RestoreRollbackJournal(db, *report);
     db.Close();
 }
 

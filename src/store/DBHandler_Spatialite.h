@@ -1,6 +1,7 @@
 // The SpatiaLite implementation of the output database.
 #pragma once
 
+#include "common/Report.h"
 #include "store/BatchJournal.h"
 #include "store/Connection.h"
 #include "store/DBH_Base.h"
@@ -18,6 +19,8 @@ namespace qorvel {
 class DBHandler_Spatialite : public DBH_Base {
 public:
     DBHandler_Spatialite() = default;
+    // A handler whose lines go to the batch's channel.
+    explicit DBHandler_Spatialite(ReportChannel& channel) : report(channel) {}
     DBHandler_Spatialite(const DBHandler_Spatialite&) = delete;
     DBHandler_Spatialite& operator=(const DBHandler_Spatialite&) = delete;
     // Rolls back an open chart and closes the connection; CloseDatabase first gives the journal back.
@@ -60,6 +63,7 @@ public:
     // Throws the noted failure, if any, and forgets it.
     void ThrowNotedFailure();
 
+    ReportLink report;
     Connection db;
     BatchJournal journal;
     InsertTriggerCache insertTriggers;

@@ -1,5 +1,6 @@
 // Line features as multi-linestrings of their edges.
 #include "store/AreaWriter.h"
+#include "store/ListLossLines.h"
 
 namespace qorvel {
 
@@ -59,7 +60,9 @@ void DBHandler_Spatialite::ProcessLineCommonML() {
             writer.BindInt(1, chartUid);
             writer.BindInt(2, line.rcid);
             writer.BindInt(3, line.objl);
-            const LineRow row = LineRowOf(RuleInput{*chart, line, context}, acronym);
+            ListLossLines lostLists(*report);
+            const LineRow row = LineRowOf(RuleInput{*chart, line, context, lostLists.Tally()}, acronym);
+            lostLists.SayNow();
             writer.BindText(4, row.label);
             writer.BindText(5, row.nationalName);
             writer.BindInt(6, row.category);

@@ -1,5 +1,6 @@
 // Point features (soundings apart) at their position, with icon category, label and values.
 #include "store/AreaWriter.h"
+#include "store/ListLossLines.h"
 
 namespace qorvel {
 
@@ -30,7 +31,9 @@ void DBHandler_Spatialite::ProcessPointCommonIcon() {
             writer.BindInt(2, point.rcid);
             writer.BindInt(3, point.objl);
             // CATEGORY_S is not among the columns: no rule gives it yet, and it stays NULL.
-            const IconRow row = IconRowOf(RuleInput{bound, point, context}, acronym);
+            ListLossLines lostLists(*report);
+            const IconRow row = IconRowOf(RuleInput{bound, point, context, lostLists.Tally()}, acronym);
+            lostLists.SayNow();
             writer.BindText(4, row.label);
             writer.BindText(5, row.nationalName);
             writer.BindInt(6, row.category);

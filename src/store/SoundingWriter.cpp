@@ -40,11 +40,12 @@ void DBHandler_Spatialite::ProcessPointSOUNDG() {
         if (static_cast<int64_t>(soundings->size()) > kSoundingsPerKeyRange) {
             // In 64 bits: the RCID after the largest one a cell can hold is past int32.
             const int64_t nextRcid = static_cast<int64_t>(feature.rcid) + 1;
-            std::printf("SOUNDG feature RCID %d holds %zu soundings: keys past %lld reach into RCID %lld's and the "
-                        "soundings that meet a taken key are not stored\n",
-                        feature.rcid, soundings->size(),
-                        static_cast<long long>(SoundingKey(feature.rcid, kSoundingsPerKeyRange - 1)),
-                        static_cast<long long>(nextRcid));
+            Say(*report,
+                "SOUNDG feature RCID %d holds %zu soundings: keys past %lld reach into RCID %lld's and the "
+                "soundings that meet a taken key are not stored\n",
+                feature.rcid, soundings->size(),
+                static_cast<long long>(SoundingKey(feature.rcid, kSoundingsPerKeyRange - 1)),
+                static_cast<long long>(nextRcid));
         }
         const Names names = NamesOf(RuleInput{*chart, feature, context});
         for (size_t i = 0; i < soundings->size(); ++i) {

@@ -33,10 +33,15 @@ TEST(IntegerList, ParsesValuesIntoOneByteEntries) {
 
     std::string many;
     for (int i = 0; i < 1024; ++i) many += (i == 0 ? "" : ",") + std::to_string(i % 200 + 1);
+    // The rule says nothing itself: the loss is in its result, for the writer to report.
     testing::StdoutCapture capture;
-    EXPECT_EQ(ParseIntegerList(many.c_str(), buffer), 1023);
+    bool lostValues = false;
+    EXPECT_EQ(ParseIntegerList(many.c_str(), buffer, lostValues), 1023);
     EXPECT_EQ(buffer[1023], 0);
-    EXPECT_EQ(capture.text(), "OVERFLOW --value in list lost!!\n");
+    EXPECT_TRUE(lostValues);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_TRUE(IntegerList(many).LostValues());
+    EXPECT_FALSE(IntegerList(many.substr(0, many.rfind(','))).LostValues());  // exactly 1023 values
 }
 
 TEST(IntegerList, ZeroEndsTheListForSearches) {

@@ -21,9 +21,23 @@ namespace fs = std::filesystem;
 using testing::Lines;
 using testing::StdoutCapture;
 
-// A handler that records every operation and can be told to throw in one writer.
-class RecordingHandler : public DBHandler_Spatialite {
+std::vector<std::string> StandardOutputLines(const RecordingReport& channel) {
+    std::string text;
+    for (const std::string& said : channel.TextsOf(ReportStream::StandardOutput)) text += said;
+    return Lines(text);
+}
+
+// Constructed before the handler that reports on it.
+struct OwnChannel {
+    RecordingReport channel;
+};
+
+// A handler that records every operation and can be told to throw in one writer; it and the
+// batch run through it report on its own recording channel.
+class RecordingHandler : public OwnChannel, public DBHandler_Spatialite {
 public:
+    RecordingHandler() : DBHandler_Spatialite(OwnChannel::channel) {}
+
     std::vector<std::string> calls;
     int throwOnChart = -1;  // 0-based count of BindChart calls
     bool throwStandard = true;
@@ -95,11 +109,10 @@ protected:
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string Resources() const { return Path("res") + "/"; }
 
+    // The lines the batch said on standard output.
     std::vector<std::string> Run(RecordingHandler& handler, const std::vector<std::string>& files) {
-        StdoutCapture capture;
-        testing::CerrCapture quiet;
-        processChartsWith(handler, Path("out.sqlite"), files, Resources());
-        return Lines(capture.text());
+        processChartsWith(handler, handler.channel, Path("out.sqlite"), files, Resources());
+        return StandardOutputLines(handler.channel);
     }
 
     fs::path dir_;
@@ -123,13 +136,8 @@ TEST_F(Driver, CallsTheHandlerInItsFixedOrder) {
 TEST_F(Driver, TheResultTellsWhatBecameOfEachFile) {
     RecordingHandler handler;
     handler.throwOnChart = 1;
-    BatchResult result;
-    {
-        StdoutCapture quiet;
-        testing::CerrCapture quietToo;
-        result = processChartsWith(handler, Path("out.sqlite"), {Path("A.000"), Path("B.000"), Path("none.000")},
-                                   Resources());
-    }
+    const BatchResult result = processChartsWith(handler, handler.channel, Path("out.sqlite"),
+                                                 {Path("A.000"), Path("B.000"), Path("none.000")}, Resources());
     EXPECT_EQ(result.written, (std::vector<std::string>{Path("A.000")}));
     ASSERT_EQ(result.incomplete.size(), 1u);
     EXPECT_EQ(result.incomplete[0].path, Path("B.000"));
@@ -142,8 +150,7 @@ TEST_F(Driver, TheResultTellsWhatBecameOfEachFile) {
     EXPECT_EQ(CountOf(handler.calls, "CommitChart"), 2u);
 
     RecordingHandler stopping;
-    StdoutCapture quiet;
-    const BatchResult stopped = processChartsWith(stopping, Path("out.sqlite"), {Path("A.000")}, "");
+    const BatchResult stopped = processChartsWith(stopping, stopping.channel, Path("out.sqlite"), {Path("A.000")}, "");
     EXPECT_EQ(stopped.stopped, "resource folder does not exist: ");
     EXPECT_TRUE(stopped.written.empty());
 }
@@ -194,10 +201,8 @@ TEST_F(Driver, ACatalogueFaultStopsTheBatchBeforeAnyChart) {
 
 TEST_F(Driver, AMissingResourceFolderStopsTheBatchAndClosesTheDatabase) {
     RecordingHandler handler;
-    StdoutCapture capture;
-    testing::CerrCapture quiet;
-    processChartsWith(handler, Path("out.sqlite"), {Path("A.000")}, Path("no-such-folder"));
-    const std::vector<std::string> lines = Lines(capture.text());
+    processChartsWith(handler, handler.channel, Path("out.sqlite"), {Path("A.000")}, Path("no-such-folder"));
+    const std::vector<std::string> lines = StandardOutputLines(handler.channel);
     EXPECT_EQ(lines.back(), "[ERROR] resourceFolder does not exist: " + Path("no-such-folder"));
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"OpenDatabase", "CloseDatabase"}));
 }
@@ -230,6 +235,130 @@ TEST_F(Driver, AFileThatIsNotACellIsNoChartAndTheBatchGoesOn) {
         EXPECT_EQ(CountOf(lines, "[DEBUG] Processing point SOUNDG..."), 1u) << c.name;
         EXPECT_EQ(CountOf(handler.calls, "BindChart"), 1u) << c.name;
         EXPECT_EQ(handler.calls.back(), "CloseDatabase") << c.name;
+    }
+}
+
+const char* StreamName(ReportStream stream) {
+    switch (stream) {
+        case ReportStream::StandardOutput: return "out";
+        case ReportStream::StandardError: return "err";
+        case ReportStream::ReaderReport: return "reader";
+        case ReportStream::ReaderDebug: return "debug";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void PrintTo(const RecordedLine& line, std::ostream* out) {
+    *out << StreamName(line.stream) << " " << line.reportClass << "/" << line.number << " \"" << line.text << "\"";
+}
+
+namespace {
+
+RecordedLine Out(const std::string& text) { return {ReportStream::StandardOutput, text}; }
+RecordedLine Err(const std::string& text) { return {ReportStream::StandardError, text}; }
+RecordedLine ReaderFailure(int number, const std::string& text) {
+    return {ReportStream::ReaderReport, text, CE_Failure, number};
+}
+
+// The lines of one chart's writers, from binding to the last writer.
+std::vector<RecordedLine> WriterLines(const std::vector<std::string>& between) {
+    std::vector<RecordedLine> lines = {Out("[DEBUG] Binding chart loader to DB...\n"),
+                                       Out("[DEBUG] Preparing chart tables...\n")};
+    const char* steps[] = {"area common a", "area common l", "area common m", "area customize",
+                           "line common ML", "point common icon", "point SOUNDG"};
+    for (const char* step : steps) lines.push_back(Out(std::string("[DEBUG] Processing ") + step + "...\n"));
+    for (const std::string& line : between) lines.insert(lines.end() - 1, Out(line));
+    return lines;
+}
+
+void Append(std::vector<RecordedLine>& lines, const std::vector<RecordedLine>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+}
+
+// Every line of a batch with faulty files, on its stream, in the order it was said: the
+// loader's lines and the reader's reports fall between the driver's progress lines.
+TEST_F(Driver, EveryLineGoesToItsStreamInOrder) {
+    testing::CellBuilder broken;
+    broken.Dsid().Dspm().Record({{"VRID", testing::CellBuilder::Vrid(110, 3)},
+                                 {"VRPT", testing::CellBuilder::Vrpt(1, 2)},
+                                 {"SG2D", testing::CellBuilder::Sg2d({{5, 6}})}});
+    testing::CellBuilder longer = broken;
+    longer.IsolatedNode(4, {7, 8});
+    // The last record cut short: the reader stops there, the three before it are kept.
+    const std::string cut = longer.Bytes().substr(0, longer.Bytes().size() - 5);
+    std::ofstream(dir_ / "BROKEN.000", std::ios::binary) << cut;
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\0\0\0\0\0\0\0\0\0";
+    std::ofstream(dir_ / "PICTURE.000", std::ios::binary) << std::string(png, sizeof png - 1);
+
+    RecordingReport channel;
+    DBHandler_Spatialite handler(channel);
+    processChartsWith(handler, channel, Path("out.sqlite"), {Path("BROKEN.000"), Path("PICTURE.000")}, Resources());
+    const std::vector<RecordedLine>& said = channel.Lines();
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[0].text.rfind("SQLite version: ", 0), 0u);
+    EXPECT_EQ(said[1].text.rfind("SpatiaLite version: ", 0), 0u);
+
+    std::vector<RecordedLine> expected = {
+        Out("[DEBUG] Loading chart file (1/2): " + Path("BROKEN.000") + "\n"),
+        Out("[DEBUG] LoadCodeNameSystem...\n"),
+        Out("[DEBUG] S57Load...\n"),
+        Err("IsolatedNodeVector::Load(): Unknown field VRPT"),
+        ReaderFailure(CPLE_FileIO, "Data record is short on DDF file."),
+        Err("Chart::S57Load(): stopped at unreadable data record 4 of " + Path("BROKEN.000") +
+            "; the 3 records before it are kept"),
+        Out("[DEBUG] SetupFeatures...\n"),
+        Out("[DEBUG] Chart level\n")};
+    std::vector<RecordedLine> writers = WriterLines({});
+    writers.insert(writers.begin() + 2, Out("init chart level tables: 10\n"));
+    Append(expected, writers);
+    Append(expected, {Out("[DEBUG] Loading chart file (2/2): " + Path("PICTURE.000") + "\n"),
+                      Out("[DEBUG] LoadCodeNameSystem...\n"), Out("[DEBUG] S57Load...\n"),
+                      ReaderFailure(CPLE_AppDefined, "File `" + Path("PICTURE.000") +
+                                                         "' does not appear to have\na valid ISO 8211 header.\n"),
+                      Err("Chart::S57Load(): Failed loading file " + Path("PICTURE.000")),
+                      Out("[ERROR] Chart file holds no data set identification (DSID), nothing written: " +
+                          Path("PICTURE.000") + "\n"),
+                      Out("[DEBUG] Closing database...\n")});
+    EXPECT_EQ(std::vector<RecordedLine>(said.begin() + 2, said.end()), expected);
+}
+
+// A colour list that loses values is said once per reading, right after the rule that read it,
+// and before the line of the strict conversion that ends the writer in the same row.
+TEST_F(Driver, ALostListValueIsSaidWhereTheRuleReadIt) {
+    // A catalogue of its own: the handler writes the fixture's when it opens the database.
+    fs::create_directory(dir_ / "lights");
+    testing::WriteWholeCatalogue(dir_ / "lights", {{75, "LIGHTS"}},
+                                 {{75, "COLOUR"}, {136, "SECTR1"}, {137, "SECTR2"}});
+    std::string colours;
+    for (int i = 0; i < 1024; ++i) colours += i == 0 ? "1" : ",1";
+    const struct {
+        const char* what;
+        std::vector<testing::Attribute> attributes;
+        std::vector<std::string> lines;  // between the point icon writer and the sounding writer
+    } cases[] = {
+        {"all-round light", {{75, colours}},
+         {"OVERFLOW --value in list lost!!\n", "OVERFLOW --value in list lost!!\n"}},
+        {"sector light without limits", {{75, colours}, {136, "x"}, {137, "90"}},
+         {"OVERFLOW --value in list lost!!\n", "[EXCEPTION] std::exception caught: invalid stod argument\n"}},
+    };
+    for (const auto& c : cases) {
+        testing::CellBuilder cell;
+        cell.Dsid().Dspm().IsolatedNode(21, {423500000, -708500000}).Feature({102, 1, 75, 1, c.attributes, {{110, 21}}, {}});
+        std::ofstream(dir_ / "LIGHT.000", std::ios::binary | std::ios::trunc) << cell.Bytes();
+        RecordingReport channel;
+        DBHandler_Spatialite handler(channel);
+        processChartsWith(handler, channel, Path(std::string("out-") + c.what + ".sqlite"), {Path("LIGHT.000")},
+                          Path("lights") + "/");
+        const std::vector<std::string> lines = StandardOutputLines(channel);
+        const auto icon = std::find(lines.begin(), lines.end(), "[DEBUG] Processing point common icon...");
+        ASSERT_NE(icon, lines.end()) << c.what;
+        std::vector<std::string> after(icon + 1, lines.end());
+        std::vector<std::string> expected;
+        for (const std::string& line : c.lines) expected.push_back(line.substr(0, line.size() - 1));
+        after.resize(std::min(after.size(), expected.size()));
+        EXPECT_EQ(after, expected) << c.what;
     }
 }
 

@@ -1,0 +1,113 @@
+// The one channel through which a batch tells what it does: the driver owns it and hands a
+// reference to every part that has something to say.
+#pragma once
+
+#include <cpl_error.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qorvel {
+
+// Where a line goes. The reader's reports and debug notes go to GDAL's error facility, which
+// prints them (or hands them to a caller's handler) as it sees fit.
+enum class ReportStream { StandardOutput, StandardError, ReaderReport, ReaderDebug };
+
+class ReportChannel {
+public:
+    virtual ~ReportChannel() = default;
+
+    // A line of the driver or the store, its '\n' included: standard output, flushed at once
+    // so that it keeps its place among the loader's lines on standard error.
+    virtual void Say(const std::string& text) = 0;
+    // A loader line, without its end: standard error, one line each.
+    virtual void LoaderLine(const std::string& line) = 0;
+    // A report of the ISO 8211 reader: class (failure or warning), error number and text.
+    virtual void ReaderReport(CPLErr reportClass, int number, const std::string& text) = 0;
+    // A debug note of the ISO 8211 reader, shown only when GDAL's debug output is on.
+    virtual void ReaderDebug(const std::string& text) = 0;
+};
+
+// Today's texts on today's streams: printf-style lines on standard output, loader lines on
+// std::cerr, the reader's reports through CPLError and CPLDebug.
+class ConsoleReport final : public ReportChannel {
+public:
+    void Say(const std::string& text) override;
+    void LoaderLine(const std::string& line) override;
+    void ReaderReport(CPLErr reportClass, int number, const std::string& text) override;
+    void ReaderDebug(const std::string& text) override;
+};
+
+// One line as a recording channel keeps it.
+struct RecordedLine {
+    ReportStream stream;
+    std::string text;
+    CPLErr reportClass = CE_None;  // reader reports only
+    int number = 0;                // reader reports only
+
+    bool operator==(const RecordedLine& other) const {
+        return stream == other.stream && text == other.text && reportClass == other.reportClass &&
+               number == other.number;
+    }
+};
+
+// Keeps every line with its stream, in the order they came; prints nothing.
+class RecordingReport final : public ReportChannel {
+public:
+    void Say(const std::string& text) override;
+    void LoaderLine(const std::string& line) override;
+    void ReaderReport(CPLErr reportClass, int number, const std::string& text) override;
+    void ReaderDebug(const std::string& text) override;
+
+    const std::vector<RecordedLine>& Lines() const { return lines_; }
+    // The texts that went to one stream, in order.
+    std::vector<std::string> TextsOf(ReportStream stream) const;
+
+private:
+    std::vector<RecordedLine> lines_;
+};
+
+// A part's way to the channel: the batch's, or a console of its own when the part stands
+// alone (a tool, a test). Copies of a part that uses its own console use their own in turn.
+class ReportLink {
+public:
+    ReportLink() : target_(&console_) {}
+    explicit ReportLink(ReportChannel& channel) : target_(&channel) {}
+    ReportLink(const ReportLink& other) : target_(other.OwnsConsole() ? &console_ : other.target_) {}
+    ReportLink& operator=(const ReportLink& other) {
+        target_ = other.OwnsConsole() ? &console_ : other.target_;
+        return *this;
+    }
+
+    ReportChannel& operator*() const { return *target_; }
+    ReportChannel* operator->() const { return target_; }
+
+private:
+    bool OwnsConsole() const { return target_ == &console_; }
+
+    ConsoleReport console_;
+    ReportChannel* target_;
+};
+
+// The text of a printf-style format and its arguments.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Says a printf-style line on the channel's standard output.
+void Say(ReportChannel& channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Builds one line from stream insertions, formatted as std::cerr would format them.
+class LineText {
+public:
+    template <class T>
+    LineText& operator<<(const T& value) {
+        text_ << value;
+        return *this;
+    }
+    std::string str() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+};
+
+}  // namespace qorvel
