@@ -8,15 +8,6 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kFillColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FillType, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
-    "NOT EXISTS (SELECT 1 FROM ";
-constexpr char kOutlineColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, LineType, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
-    "NOT EXISTS (SELECT 1 FROM ";
-constexpr char kMarkerColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, MarkerName1, MarkerName2, ORIENT, Geometry)         SELECT ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?         WHERE NOT EXISTS (SELECT 1 FROM ";
 
 // Classes whose marker symbol is turned by the area's ORIENT.
 const ClassSet kOrientedClasses = {"FAIRWY", "TSSLPT", "DWRTPT", "RECTRC", "TWRTPT", "TS_FEB"};
@@ -46,7 +37,7 @@ std::string BridgeNameText(const RuleInput& input, std::string name) {
 
 void DBHandler_Spatialite::ProcessAreaCommonA() {
     WriteAreas(
-        *this, "AREA_COMMON_A_", kFillColumns, [](int32_t, const std::string& acronym) { return IsAreaCommonAClass(acronym); },
+        *this, "AREA_COMMON_A_", [](int32_t, const std::string& acronym) { return IsAreaCommonAClass(acronym); },
         AreaToPolygons, [&](TableWriter& writer, const AreaFeature& area, const std::string& acronym) {
             const RuleInput input{*chart, area, &floatingAids};
             writer.BindText(4, input.Attribute("OBJNAM"));
@@ -58,7 +49,7 @@ void DBHandler_Spatialite::ProcessAreaCommonA() {
 
 void DBHandler_Spatialite::ProcessAreaCommonL() {
     WriteAreas(
-        *this, "AREA_COMMON_L_", kOutlineColumns,
+        *this, "AREA_COMMON_L_",
         [](int32_t, const std::string& acronym) { return IsAreaCommonLClass(acronym); }, AreaToLines,
         [&](TableWriter& writer, const AreaFeature& area, const std::string& acronym) {
             const RuleInput input{*chart, area, &floatingAids};
@@ -71,7 +62,7 @@ void DBHandler_Spatialite::ProcessAreaCommonL() {
 
 void DBHandler_Spatialite::ProcessAreaCommonM() {
     WriteAreas(
-        *this, "AREA_COMMON_M_", kMarkerColumns,
+        *this, "AREA_COMMON_M_",
         [](int32_t, const std::string& acronym) { return IsAreaCommonMClass(acronym); }, AreaToCentroid,
         [&](TableWriter& writer, const AreaFeature& area, const std::string& acronym) {
             const RuleInput input{*chart, area, &floatingAids};

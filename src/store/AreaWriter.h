@@ -18,9 +18,9 @@ std::string ClassAcronym(const Chart& chart, int32_t objl);
 // acronym) binds the writer's own columns from placeholder 4 on and returns the Geometry
 // placeholder, after which the RCID key follows.
 template <class Takes, class Convert, class BindValues>
-void WriteAreas(DBHandler_Spatialite& handler, const char* tablePrefix, const char* columnPiece, Takes takes,
-                Convert convert, BindValues bindValues) {
-    TableWriter writer(handler, tablePrefix, columnPiece);
+void WriteAreas(DBHandler_Spatialite& handler, const char* tablePrefix, Takes takes, Convert convert,
+                BindValues bindValues) {
+    TableWriter writer(handler, tablePrefix);
     if (!writer.Prepared()) return;
     const Chart& chart = *handler.chart;
     for (const auto& [objl, group] : chart.areaFeatures) {

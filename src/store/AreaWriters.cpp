@@ -7,29 +7,19 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kDepthColumns[] =
-    " (CHARTID, RCID, OBJL, DRVAL1, DRVAL2, Geometry)         SELECT ?, ?, ?, ?, ?, ?         WHERE NOT EXISTS "
-    "(SELECT 1 FROM ";
-constexpr char kNamedColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, Geometry)         SELECT ?, ?, ?, ?, ?, ?         WHERE NOT EXISTS "
-    "(SELECT 1 FROM ";
-constexpr char kObstructionColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FILLTYPE, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
-    "NOT EXISTS (SELECT 1 FROM ";
 
 // Writes every area of one class as a polygon; bindValues binds from placeholder 4 on.
 template <class BindValues>
-void WriteAreaClass(DBHandler_Spatialite& handler, int32_t objl, const char* tablePrefix, const char* columnPiece,
-                    BindValues bindValues) {
+void WriteAreaClass(DBHandler_Spatialite& handler, int32_t objl, const char* tablePrefix, BindValues bindValues) {
     WriteAreas(
-        handler, tablePrefix, columnPiece, [objl](int32_t code, const std::string&) { return code == objl; },
+        handler, tablePrefix, [objl](int32_t code, const std::string&) { return code == objl; },
         AreaToPolygons,
         [&](TableWriter& writer, const AreaFeature& area, const std::string&) { return bindValues(writer, area); });
 }
 
 void WriteDepthRanges(DBHandler_Spatialite& handler, int32_t objl, const char* tablePrefix) {
     const Chart& chart = *handler.chart;
-    WriteAreaClass(handler, objl, tablePrefix, kDepthColumns, [&](TableWriter& writer, const AreaFeature& area) {
+    WriteAreaClass(handler, objl, tablePrefix, [&](TableWriter& writer, const AreaFeature& area) {
         writer.BindDouble(4, DepthRangeValue(chart, area, "DRVAL1"));
         writer.BindDouble(5, DepthRangeValue(chart, area, "DRVAL2"));
         return 6;
@@ -66,12 +56,12 @@ void DBHandler_Spatialite::ProcessAreaDEPARE() { WriteDepthRanges(*this, kDEPARE
 void DBHandler_Spatialite::ProcessAreaDRGARE() { WriteDepthRanges(*this, kDRGARE, "AREA_DRGARE_"); }
 
 void DBHandler_Spatialite::ProcessAreaLNDARE() {
-    WriteAreaClass(*this, kLNDARE, "AREA_LNDARE_", kNamedColumns,
+    WriteAreaClass(*this, kLNDARE, "AREA_LNDARE_",
                    [&](TableWriter& writer, const AreaFeature& area) { return BindNames(writer, *chart, area); });
 }
 
 void DBHandler_Spatialite::ProcessAreaOBSTRN() {
-    WriteAreaClass(*this, kOBSTRN, "AREA_OBSTRN_", kObstructionColumns, [&](TableWriter& writer, const AreaFeature& area) {
+    WriteAreaClass(*this, kOBSTRN, "AREA_OBSTRN_", [&](TableWriter& writer, const AreaFeature& area) {
         BindNames(writer, *chart, area);
         writer.BindInt(6, ObstructionFillType(GetAttributeValue(*chart, area, "CATOBS"),
                                               GetAttributeValue(*chart, area, "WATLEV")));

@@ -6,9 +6,6 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kLineColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
-    "NOT EXISTS (SELECT 1 FROM ";
 
 // Far above any real line (an edge holds at most a few hundred thousand points), far below
 // what an int point count of SpatiaLite can hold.
@@ -55,7 +52,7 @@ std::string LineNameText(const RuleInput& input, const std::string& acronym) {
 }  // namespace
 
 void DBHandler_Spatialite::ProcessLineCommonML() {
-    TableWriter writer(*this, "LINE_COMMON_ML_", kLineColumns);
+    TableWriter writer(*this, "LINE_COMMON_ML_");
     if (!writer.Prepared()) return;
     for (const auto& [objl, group] : chart->lineFeatures) {
         const std::string acronym = ClassAcronym(*chart, objl);

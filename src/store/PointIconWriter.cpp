@@ -11,9 +11,6 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kIconColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, VAL1, VAL2, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?         WHERE NOT EXISTS (SELECT 1 FROM ";
 
 // Seabed codes written as words; other texts (lists included) stay as they are.
 const std::map<std::string, const char*> kSeabedWords = {
@@ -94,7 +91,7 @@ PointValues ValuesOf(const RuleInput& input, const std::string& acronym) {
 }  // namespace
 
 void DBHandler_Spatialite::ProcessPointCommonIcon() {
-    TableWriter writer(*this, "POINT_COMMON_ICON_", kIconColumns);
+    TableWriter writer(*this, "POINT_COMMON_ICON_");
     if (!writer.Prepared()) return;
     for (auto& [objl, group] : chart->pointFeatures) {
         const std::string acronym = ClassAcronym(*chart, objl);
