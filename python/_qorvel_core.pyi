@@ -14,6 +14,16 @@ class BatchResult(TypedDict):
     failed: list[ChartNote]
     stopped: str
 
+class TableDescription(TypedDict):
+    name: str
+    short_name: str
+    summary_column: int
+    columns: list[tuple[str, str]]
+    geometry_type: str | None
+    dimensions: int
+    key_columns: list[str]
+    tiled: bool
+
 def process_charts(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> None:
     """Parse S-57 files and output to a SpatiaLite database"""
 
@@ -35,3 +45,11 @@ def convert_charts(db_path: str, chart_files: Sequence[str], resource_folder: st
 def convert_tiled_areas(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> BatchResult:
     """Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, each chart in
     one transaction, and tell what became of each file. Returns the same dict as convert_charts."""
+
+def table_descriptions() -> list[TableDescription]:
+    """Describe the tables a conversion writes, in the order they are created: a list of dicts with 'name' (as in
+    the database, level 10), 'short_name' (the summary's column head), 'summary_column' (where the summary shows
+    the table, 0 for the chart registry, which it does not show as a column), 'columns' (a list of (name, SQL type)
+    in stored order, without the geometry column), 'geometry_type' (the type of the Geometry column, None for the
+    registry), 'dimensions' (2, or 3 for soundings; 0 without geometry), 'key_columns' (the columns that tell rows
+    apart) and 'tiled' (written only by the tiled writers)"""

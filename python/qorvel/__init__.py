@@ -5,7 +5,9 @@ from _qorvel_core import (
     convert_charts,
     convert_tiled_areas,
     process_charts,
+    table_descriptions,
     write_tiled_areas,
 )
 
-__all__ = ["check_resource_folder", "convert_charts", "convert_tiled_areas", "process_charts", "write_tiled_areas"]
+__all__ = ["check_resource_folder", "convert_charts", "convert_tiled_areas", "process_charts", "table_descriptions",
+           "write_tiled_areas"]

@@ -8,21 +8,23 @@ import sys
 from dataclasses import dataclass
 from pathlib import Path
 
-# The tables a conversion writes, with the short names the summary shows.
-LEVEL_TABLES = [
-    ("AREA_COMMON_A_10", "fill"),
-    ("AREA_COMMON_L_10", "outline"),
-    ("AREA_COMMON_M_10", "marker"),
-    ("AREA_DEPARE_10", "depth"),
-    ("AREA_LNDARE_10", "land"),
-    ("AREA_DRGARE_10", "dredged"),
-    ("AREA_OBSTRN_10", "obstrn"),
-    ("LINE_COMMON_ML_10", "lines"),
-    ("POINT_COMMON_ICON_10", "icons"),
-    ("POINT_SOUNDG_10", "soundings"),
-    ("AREA_DEPARE_TILED_10", "depth tiles"),
-    ("AREA_LNDARE_TILED_10", "land tiles"),
-]
+from _qorvel_core import table_descriptions
+
+# The tables a conversion writes, as the extension describes them, in the order they are created.
+TABLES = table_descriptions()
+
+# The feature tables with the short names the summary shows, in the summary's column order.
+SUMMARY_TABLES = [(table["name"], table["short_name"])
+                  for table in sorted(TABLES, key=lambda table: table["summary_column"])
+                  if table["summary_column"] > 0]
+
+
+def table_name(short_name: str) -> str:
+    """The database name of the feature table the summary shows as `short_name` ("depth": AREA_DEPARE_10)."""
+    for name, short in SUMMARY_TABLES:
+        if short == short_name:
+            return name
+    raise KeyError(f"no output table has the short name {short_name!r}")
 
 
 class DatabaseError(Exception):
@@ -100,7 +102,7 @@ def chart_rows(db_path: str) -> list[ChartRows]:
         charts = [ChartRows(uid, name, scale, {}) for uid, name, scale in connection.execute(
             "SELECT CHART_UID, CHART_NAME, CHART_SCALE FROM CHART_FILE_NAME ORDER BY CHART_UID")]
         by_uid = {chart.uid: chart for chart in charts}
-        for table, _ in LEVEL_TABLES:
+        for table, _ in SUMMARY_TABLES:
             if table not in present:
                 continue
             for chart in charts:
@@ -117,7 +119,7 @@ def format_summary(charts: list[ChartRows]) -> str:
     """A table a person reads at a glance: one line per chart, one column per output table, totals."""
     if not charts:
         return "no charts registered"
-    tables = [(table, short) for table, short in LEVEL_TABLES if table in charts[0].rows]
+    tables = [(table, short) for table, short in SUMMARY_TABLES if table in charts[0].rows]
     headers = ["uid", "chart", "scale"] + [short for _, short in tables] + ["total"]
     lines = []
     for chart in charts:

@@ -11,7 +11,7 @@ from __future__ import annotations
 import math
 from dataclasses import dataclass
 
-from qorvel.database import DatabaseError, connect_spatial
+from qorvel.database import DatabaseError, connect_spatial, table_name
 
 
 @dataclass
@@ -83,13 +83,14 @@ def draw(db_path: str, out_path: str, view: View) -> int:
     connection = connect_spatial(db_path)
     try:
         where, parameters = _filters(connection, view)
-        depth = _rows(connection, "SELECT AsBinary(Geometry), DRVAL1 FROM AREA_DEPARE_10", where, parameters)
-        land = _rows(connection, "SELECT AsBinary(Geometry) FROM AREA_LNDARE_10", where, parameters)
-        outlines = _rows(connection, "SELECT AsBinary(Geometry) FROM AREA_COMMON_L_10", where, parameters)
-        lines = _rows(connection, "SELECT AsBinary(Geometry) FROM LINE_COMMON_ML_10", where, parameters)
-        icons = _rows(connection, "SELECT X(Geometry), Y(Geometry), CATEGORY FROM POINT_COMMON_ICON_10", where, parameters)
-        soundings = _rows(connection, "SELECT X(Geometry), Y(Geometry), Z(Geometry) FROM POINT_SOUNDG_10", where,
-                          parameters)
+        depth = _rows(connection, f"SELECT AsBinary(Geometry), DRVAL1 FROM {table_name('depth')}", where, parameters)
+        land = _rows(connection, f"SELECT AsBinary(Geometry) FROM {table_name('land')}", where, parameters)
+        outlines = _rows(connection, f"SELECT AsBinary(Geometry) FROM {table_name('outline')}", where, parameters)
+        lines = _rows(connection, f"SELECT AsBinary(Geometry) FROM {table_name('lines')}", where, parameters)
+        icons = _rows(connection, f"SELECT X(Geometry), Y(Geometry), CATEGORY FROM {table_name('icons')}", where,
+                      parameters)
+        soundings = _rows(connection, f"SELECT X(Geometry), Y(Geometry), Z(Geometry) FROM {table_name('soundings')}",
+                          where, parameters)
     finally:
         connection.close()
 

@@ -1,6 +1,7 @@
 // The Python module: functions over the batch driver.
 #include "catalogue/Catalogue.h"
 #include "module/ProcessCharts.h"
+#include "store/TableCatalogue.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -29,6 +30,32 @@ py::dict ResultDict(const qorvel::BatchResult& result) {
     dict["failed"] = NoteList(result.failed);
     dict["stopped"] = result.stopped;
     return dict;
+}
+
+// One output table's description as plain Python values; the level tables named at level 10.
+py::dict TableDict(const qorvel::TableDescription& table) {
+    py::list columns;
+    for (const qorvel::ColumnDescription& column : table.columns) {
+        columns.append(py::make_tuple(column.name, column.sqlType));
+    }
+    py::list keyColumns;
+    for (const char* name : table.keyColumns) keyColumns.append(name);
+    py::dict dict;
+    dict["name"] = table.Name("10");
+    dict["short_name"] = table.shortName;
+    dict["summary_column"] = table.summaryColumn;
+    dict["columns"] = columns;
+    dict["geometry_type"] = table.HasGeometry() ? py::object(py::str(table.geometryType)) : py::object(py::none());
+    dict["dimensions"] = table.dimensions;
+    dict["key_columns"] = keyColumns;
+    dict["tiled"] = table.Tiled();
+    return dict;
+}
+
+py::list TableDescriptions() {
+    py::list tables;
+    for (const qorvel::TableDescription& table : qorvel::TableCatalogue()) tables.append(TableDict(table));
+    return tables;
 }
 
 constexpr char kResultDoc[] =
@@ -76,6 +103,14 @@ PYBIND11_MODULE(_qorvel_core, module) {
          kResultDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
+    module.def("table_descriptions", &TableDescriptions,
+               "Describe the tables a conversion writes, in the order they are created: a list of dicts with "
+               "'name' (as in the database, level 10), 'short_name' (the summary's column head), 'summary_column' "
+               "(where the summary shows the table, 0 for the chart registry, which it does not show as a column), "
+               "'columns' (a list of (name, SQL type) in stored order, without the geometry column), "
+               "'geometry_type' (the type of the Geometry column, None for the registry), 'dimensions' (2, or 3 "
+               "for soundings; 0 without geometry), 'key_columns' (the columns that tell rows apart) and 'tiled' "
+               "(written only by the tiled writers)");
     module.def(
         "check_resource_folder",
         [](const std::string& resourceFolder) { return qorvel::LoadCheckedCatalogue(resourceFolder).problem; },

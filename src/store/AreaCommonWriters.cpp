@@ -6,15 +6,6 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kFillColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FillType, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
-    "NOT EXISTS (SELECT 1 FROM ";
-constexpr char kOutlineColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, LineType, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
-    "NOT EXISTS (SELECT 1 FROM ";
-constexpr char kMarkerColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, MarkerName1, MarkerName2, ORIENT, Geometry)         SELECT ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?         WHERE NOT EXISTS (SELECT 1 FROM ";
 
 }  // namespace
 
@@ -25,7 +16,7 @@ std::string ClassAcronym(const Chart& chart, int32_t objl) {
 
 void DBHandler_Spatialite::ProcessAreaCommonA() {
     WriteAreas(
-        *this, "AREA_COMMON_A_", kFillColumns, [](int32_t, const std::string& acronym) { return IsAreaCommonAClass(acronym); },
+        *this, "AREA_COMMON_A_", [](int32_t, const std::string& acronym) { return IsAreaCommonAClass(acronym); },
         AreaToPolygons, [](TableWriter& writer, const RuleInput& input, const std::string& acronym) {
             const FillRow row = FillRowOf(input, acronym);
             BindNames(writer, 4, row.names);
@@ -36,7 +27,7 @@ void DBHandler_Spatialite::ProcessAreaCommonA() {
 
 void DBHandler_Spatialite::ProcessAreaCommonL() {
     WriteAreas(
-        *this, "AREA_COMMON_L_", kOutlineColumns,
+        *this, "AREA_COMMON_L_",
         [](int32_t, const std::string& acronym) { return IsAreaCommonLClass(acronym); }, AreaToLines,
         [](TableWriter& writer, const RuleInput& input, const std::string& acronym) {
             const OutlineRow row = OutlineRowOf(input, acronym);
@@ -48,7 +39,7 @@ void DBHandler_Spatialite::ProcessAreaCommonL() {
 
 void DBHandler_Spatialite::ProcessAreaCommonM() {
     WriteAreas(
-        *this, "AREA_COMMON_M_", kMarkerColumns,
+        *this, "AREA_COMMON_M_",
         [](int32_t, const std::string& acronym) { return IsAreaCommonMClass(acronym); }, AreaToCentroid,
         [](TableWriter& writer, const RuleInput& input, const std::string& acronym) {
             const MarkerRow row = MarkerRowOf(input, acronym);

@@ -28,9 +28,9 @@ inline void BindNames(TableWriter& writer, int index, const Names& names) {
 // Geometry placeholder, after which the RCID key follows. The rule inputs share one context,
 // read from the chart once per writer.
 template <class Takes, class Convert, class BindValues>
-void WriteAreas(DBHandler_Spatialite& handler, const char* tablePrefix, const char* columnPiece, Takes takes,
-                Convert convert, BindValues bindValues) {
-    TableWriter writer(handler, tablePrefix, columnPiece);
+void WriteAreas(DBHandler_Spatialite& handler, const char* tablePrefix, Takes takes, Convert convert,
+                BindValues bindValues) {
+    TableWriter writer(handler, tablePrefix);
     if (!writer.Prepared()) return;
     const Chart& chart = *handler.chart;
     const PortrayalContext context(chart);

@@ -1,7 +1,7 @@
-#include "store/ChartLevelTables.h"
-
+// Creating the output tables of a level, with their geometry columns and key indexes.
 #include "store/DBHandler_Spatialite.h"
 #include "store/Statement.h"
+#include "store/TableCatalogue.h"
 
 #include <cstdio>
 
@@ -14,36 +14,6 @@ const char* const kLevels[] = {"10"};
 
 }  // namespace
 
-const std::vector<LevelTable>& LevelTables() {
-    // Some pieces end in a blank: the stored table definitions have always carried it.
-    static const std::vector<LevelTable> tables = {
-        {"AREA_COMMON_A_", {" OBJNAM TEXT,", " NOBJNM TEXT, ", " FillType INTEGER)"}, "POLYGON"},
-        {"AREA_COMMON_L_", {" OBJNAM TEXT,", " NOBJNM TEXT,", " LineType INTEGER)"}, "LINESTRING"},
-        {"AREA_COMMON_M_",
-         {" OBJNAM TEXT,", " NOBJNM TEXT,", " MarkerName1 TEXT, ", " MarkerName2 TEXT, ", " ORIENT DOUBLE)"},
-         "POINT"},
-        {"LINE_COMMON_ML_", {" OBJNAM TEXT,", " NOBJNM TEXT,", " CATEGORY INTEGER)"}, "MULTILINESTRING"},
-        {"POINT_COMMON_ICON_",
-         {" OBJNAM TEXT,", " NOBJNM TEXT,", " CATEGORY INTEGER,", " CATEGORY_S INTEGER,", " VAL1 DOUBLE,",
-          " VAL2 DOUBLE)"},
-         "POINT"},
-        {"POINT_SOUNDG_", {" OBJNAM TEXT,", " NOBJNM TEXT)"}, "POINTZ"},
-        {"AREA_DEPARE_", {" DRVAL1 DOUBLE,", " DRVAL2 DOUBLE)"}, "POLYGON"},
-        {"AREA_LNDARE_", {" OBJNAM TEXT,", " NOBJNM TEXT)"}, "POLYGON"},
-        {"AREA_DRGARE_", {" DRVAL1 DOUBLE,", " DRVAL2 DOUBLE)"}, "POLYGON"},
-        {"AREA_OBSTRN_", {" OBJNAM TEXT,", " NOBJNM TEXT,", " FILLTYPE INTEGER)"}, "POLYGON"},
-    };
-    return tables;
-}
-
-std::string CreateTableStatement(const LevelTable& table, const std::string& level) {
-    std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + table.prefix + level +
-                      " (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT," + " CHARTID INTEGER, RCID INTEGER," +
-                      " OBJL INTEGER,";
-    for (const char* piece : table.columnPieces) sql += piece;
-    return sql;
-}
-
 void DBHandler_Spatialite::InitChartLevelTables() {
     if (tablesCreated) return;
     // One savepoint for the whole set-up: a failure half-way leaves no table without its
@@ -51,15 +21,17 @@ void DBHandler_Spatialite::InitChartLevelTables() {
     Savepoint setUp(db, "the level tables");
     for (const char* level : kLevels) {
         Say(*report, "init chart level tables: %s\n", level);
-        for (const LevelTable& table : LevelTables()) {
-            const std::string name = table.prefix + std::string(level);
-            ExecuteChecked(db, CreateTableStatement(table, level), name);
-            EnsureGeometryColumn(name, table.geometryType);
-            EnsureKeyIndex(name, "CHARTID, RCID");
-        }
+        for (const TableDescription* table : TablesOf(TableKind::kLevel)) EnsureTable(*table, level);
     }
     setUp.Release();
     tablesCreated = true;
+}
+
+void DBHandler_Spatialite::EnsureTable(const TableDescription& table, const std::string& level) {
+    const std::string name = table.Name(level);
+    ExecuteChecked(db, CreateTableStatement(table, level), name);
+    EnsureGeometryColumn(name, table.geometryType, table.dimensions);
+    EnsureKeyIndex(name, KeyColumnList(table));
 }
 
 void DBHandler_Spatialite::EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns) {
@@ -87,15 +59,15 @@ bool Counts(sqlite3* db, const std::string& sql, const std::string& table) {
 
 }  // namespace
 
-void DBHandler_Spatialite::EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType) {
+void DBHandler_Spatialite::EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType,
+                                                int dimensions) {
     // Table names are this handler's own fixed names, never outside input.
     const bool hasColumn =
         Counts(db, "select count(*) from sqlite_master where name = '" + tableName + "' and sql LIKE '%Geometry%'",
                tableName);
     if (!hasColumn) {
-        const char* dimensions = tableName.find("POINT_SOUNDG") != std::string::npos ? "', 3)" : "', 2)";
         RunSpatialiteSetUp(db, "SELECT AddGeometryColumn('" + tableName + "', 'Geometry', 4326, '" + geometryType +
-                                   dimensions, tableName);
+                                   "', " + std::to_string(dimensions) + ")", tableName);
     }
     const bool hasIndex =
         Counts(db, "select count(*) from sqlite_master where name = 'idx_" + tableName + "_Geometry'", tableName);

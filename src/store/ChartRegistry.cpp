@@ -1,6 +1,7 @@
 // The registry of converted charts: one CHART_FILE_NAME row per cell file name.
 #include "store/DBHandler_Spatialite.h"
 #include "store/Statement.h"
+#include "store/TableCatalogue.h"
 
 #include <cstdio>
 
@@ -18,10 +19,7 @@ void DBHandler_Spatialite::BindChart(Chart& boundChart) {
     chartUidText = std::to_string(chartUid);
     // Here rather than at opening: a batch that stops before its first chart changes nothing.
     journal.UseWriteAheadLog(db, *report);
-    ExecuteChecked(db,
-                   "CREATE TABLE IF NOT EXISTS CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-                   "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER)",
-                   kRegistry);
+    ExecuteChecked(db, CreateTableStatement(DescribedTable(kRegistry), ""), kRegistry);
     EnsureUniqueChartNames();
 
     // Insert-if-absent in one statement, inside the chart's transaction: two batches never

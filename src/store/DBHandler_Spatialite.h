@@ -7,6 +7,7 @@
 #include "store/DBH_Base.h"
 #include "store/InsertTriggers.h"
 #include "store/StoreError.h"
+#include "store/TableCatalogue.h"
 #include "store/Transaction.h"
 
 #include <sqlite3.h>
@@ -51,11 +52,16 @@ public:
     // Creates the two tiled area tables (MULTIPOLYGON, SRID 4326, spatially indexed) where missing.
     void InitTiledTables();
 
+    // Creates the described table at the level where missing, with its geometry column, spatial
+    // index and key index.
+    void EnsureTable(const TableDescription& table, const std::string& level);
+
     // Indexes the columns that the writers' duplicate check looks up, when not yet indexed.
     void EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns);
 
-    // Adds the Geometry column (SRID 4326) and its spatial index to a table that lacks them.
-    void EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType);
+    // Adds the Geometry column (SRID 4326, 2 or 3 coordinate dimensions) and its spatial index to
+    // a table that lacks them.
+    void EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType, int dimensions);
 
     // A failure found where it could not be thrown (a writer ending): the next writer or the
     // chart's commit throws it, so that the chart is rolled back. Only the first one is kept.

@@ -6,9 +6,6 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kLineColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?         WHERE "
-    "NOT EXISTS (SELECT 1 FROM ";
 
 // Far above any real line (an edge holds at most a few hundred thousand points), far below
 // what an int point count of SpatiaLite can hold.
@@ -48,7 +45,7 @@ GeometryBlob LineGeometry(const Chart& chart, const LineFeature& line) {
 }  // namespace
 
 void DBHandler_Spatialite::ProcessLineCommonML() {
-    TableWriter writer(*this, "LINE_COMMON_ML_", kLineColumns);
+    TableWriter writer(*this, "LINE_COMMON_ML_");
     if (!writer.Prepared()) return;
     const PortrayalContext context(*chart);
     for (const auto& [objl, group] : chart->lineFeatures) {

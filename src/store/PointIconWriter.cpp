@@ -6,14 +6,11 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kIconColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, VAL1, VAL2, Geometry)         SELECT ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?         WHERE NOT EXISTS (SELECT 1 FROM ";
 
 }  // namespace
 
 void DBHandler_Spatialite::ProcessPointCommonIcon() {
-    TableWriter writer(*this, "POINT_COMMON_ICON_", kIconColumns);
+    TableWriter writer(*this, "POINT_COMMON_ICON_");
     if (!writer.Prepared()) return;
     const Chart& bound = *chart;
     const PortrayalContext context(bound);

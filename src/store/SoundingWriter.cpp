@@ -11,9 +11,6 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kSoundingColumns[] =
-    " (CHARTID, RCID, OBJL, OBJNAM, NOBJNM, Geometry)         SELECT ?, ?, ?, ?, ?, ?         WHERE NOT EXISTS "
-    "(SELECT 1 FROM ";
 
 const std::vector<Sounding>* SoundingsOf(const Chart& chart, const PointFeature& feature) {
     if (feature.spatialIds.empty()) return nullptr;
@@ -28,7 +25,7 @@ int64_t SoundingKey(int32_t rcid, int64_t index) { return static_cast<int64_t>(r
 }  // namespace
 
 void DBHandler_Spatialite::ProcessPointSOUNDG() {
-    TableWriter writer(*this, "POINT_SOUNDG_", kSoundingColumns);
+    TableWriter writer(*this, "POINT_SOUNDG_");
     if (!writer.Prepared()) return;
     const auto group = chart->pointFeatures.find(kSOUNDG);
     if (group == chart->pointFeatures.end()) return;

@@ -1,5 +1,7 @@
 #include "store/TableWriter.h"
 
+#include "store/TableCatalogue.h"
+
 namespace qorvel {
 
 std::string LevelTableName(const DBHandler_Spatialite& handler, const std::string& prefix) {
@@ -16,17 +18,14 @@ const std::string& NoFailureNoted(DBHandler_Spatialite& handler, const std::stri
 
 }  // namespace
 
-TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix, const char* columnPiece,
-                         const char* keyTail)
+TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix)
     : handler_(handler),
       table_(LevelTableName(handler, tablePrefix)),
       savepoint_(handler.db, NoFailureNoted(handler, table_)),
       spatialIndex_(handler.db, table_, handler.insertTriggers) {
     // Before preparing, so that the statement is compiled without the per-row triggers.
     spatialIndex_.Defer();
-    const std::string sql =
-        "INSERT INTO " + table_ + columnPiece + table_ + " WHERE CHARTID = " + handler_.chartUidText + keyTail;
-    statement_ = Statement(handler_.db, sql);
+    statement_ = Statement(handler_.db, InsertStatement(DescribedTable(tablePrefix), table_, handler_.chartUidText));
     if (!statement_.Prepared()) Fail();
 }
 

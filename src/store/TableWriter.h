@@ -16,11 +16,12 @@ namespace qorvel {
 
 class TableWriter {
 public:
-    // Begins the savepoint and prepares "INSERT INTO <table><columnPiece><table> WHERE
-    // CHARTID = <uid><keyTail>". Throws a StoreError naming the table when either fails, or
-    // the failure an earlier writer of the chart noted while it ended.
-    TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix, const char* columnPiece,
-                const char* keyTail = " AND RCID = ?)");
+    // Begins the savepoint and prepares the insert-if-absent statement of the table the catalogue
+    // describes under this prefix (InsertStatement): its written columns are placeholders 1 to n
+    // in stored order, Geometry last, and the key columns after CHARTID follow. Throws a
+    // StoreError naming the table when either fails, or the failure an earlier writer of the
+    // chart noted while it ended.
+    TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix);
     // Fills the spatial index and releases the savepoint, also when a strict number conversion
     // ends the writer: the rows written before it stay, with the chart's other rows. A writer
     // whose statement failed leaves nothing: its savepoint is rolled back with the chart. What

@@ -222,7 +222,8 @@ TEST(RuleAcronyms, TheSetHoldsWhatTheRulesAndWritersNameAndNothingElse) {
     std::set<std::string> named = AcronymsNamedIn(sources / "portrayal");
     named.merge(AcronymsNamedIn(sources / "store"));
 
-    std::set<std::string> known = {"COMMIT", "POINTZ"};  // SQL words of the writers
+    // SQL words of the writers, and the table catalogue's column names and types that are no attribute.
+    std::set<std::string> known = {"COMMIT", "POINTZ", "DOUBLE", "PK_UID", "TILE_X", "TILE_Y"};
     for (const auto* list : {&ObjectClassesTheRulesName(), &AttributesTheRulesName(), &OptionalAcronymsTheRulesName()}) {
         for (const std::string& name : *list) {
             EXPECT_EQ(named.count(name), 1u) << name << " is in the set but named by no rule or writer";

@@ -1,10 +1,10 @@
 #include "module/ProcessCharts.h"
 #include "s57/Meridian.h"
 #include "store/AreaGeometry.h"
-#include "store/ChartLevelTables.h"
 #include "store/DBHandler_Spatialite.h"
 #include "store/DeferredSpatialIndex.h"
 #include "store/Geometry.h"
+#include "store/TableCatalogue.h"
 #include "store/TableWriter.h"
 #include "store/Tiling.h"
 #include "store/Writers.h"
@@ -18,10 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace qorvel {
@@ -157,33 +159,131 @@ TEST_F(Store, RecordExistsSeesTheBoundChartsRows) {
     EXPECT_FALSE(handler.RecordExists("AREA_LNDARE_10", 101));
 }
 
-TEST(LevelTables, CreationStatements) {
-    const std::vector<std::string> expected = {
-        "CREATE TABLE IF NOT EXISTS AREA_COMMON_A_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT,  FillType INTEGER)",
-        "CREATE TABLE IF NOT EXISTS AREA_COMMON_L_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, LineType INTEGER)",
-        "CREATE TABLE IF NOT EXISTS AREA_COMMON_M_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, MarkerName1 TEXT,  MarkerName2 TEXT,  ORIENT "
-        "DOUBLE)",
-        "CREATE TABLE IF NOT EXISTS LINE_COMMON_ML_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER)",
-        "CREATE TABLE IF NOT EXISTS POINT_COMMON_ICON_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER, CATEGORY_S INTEGER, VAL1 "
-        "DOUBLE, VAL2 DOUBLE)",
-        "CREATE TABLE IF NOT EXISTS POINT_SOUNDG_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT)",
-        "CREATE TABLE IF NOT EXISTS AREA_DEPARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)",
-        "CREATE TABLE IF NOT EXISTS AREA_LNDARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT)",
-        "CREATE TABLE IF NOT EXISTS AREA_DRGARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)",
-        "CREATE TABLE IF NOT EXISTS AREA_OBSTRN_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-        "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, FILLTYPE INTEGER)",
+// The texts databases have always stored; a table's definition must not change under an existing database.
+TEST(TableCatalogue, CreateStatementsAreTheStoredTexts) {
+    const struct {
+        const char* prefix;
+        const char* create;
+    } rows[] = {
+        {"CHART_FILE_NAME",
+         "CREATE TABLE IF NOT EXISTS CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+         "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER)"},
+        {"AREA_COMMON_A_",
+         "CREATE TABLE IF NOT EXISTS AREA_COMMON_A_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT,  FillType INTEGER)"},
+        {"AREA_COMMON_L_",
+         "CREATE TABLE IF NOT EXISTS AREA_COMMON_L_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, LineType INTEGER)"},
+        {"AREA_COMMON_M_",
+         "CREATE TABLE IF NOT EXISTS AREA_COMMON_M_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, MarkerName1 TEXT,  MarkerName2 TEXT,  ORIENT "
+         "DOUBLE)"},
+        {"LINE_COMMON_ML_",
+         "CREATE TABLE IF NOT EXISTS LINE_COMMON_ML_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER)"},
+        {"POINT_COMMON_ICON_",
+         "CREATE TABLE IF NOT EXISTS POINT_COMMON_ICON_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER, CATEGORY_S INTEGER, VAL1 "
+         "DOUBLE, VAL2 DOUBLE)"},
+        {"POINT_SOUNDG_",
+         "CREATE TABLE IF NOT EXISTS POINT_SOUNDG_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT)"},
+        {"AREA_DEPARE_",
+         "CREATE TABLE IF NOT EXISTS AREA_DEPARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)"},
+        {"AREA_LNDARE_",
+         "CREATE TABLE IF NOT EXISTS AREA_LNDARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT)"},
+        {"AREA_DRGARE_",
+         "CREATE TABLE IF NOT EXISTS AREA_DRGARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)"},
+        {"AREA_OBSTRN_",
+         "CREATE TABLE IF NOT EXISTS AREA_OBSTRN_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, FILLTYPE INTEGER)"},
+        {"AREA_DEPARE_TILED_",
+         "CREATE TABLE IF NOT EXISTS AREA_DEPARE_TILED_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE, TILE_LEVEL INTEGER, TILE_X INTEGER, "
+         "TILE_Y INTEGER)"},
+        {"AREA_LNDARE_TILED_",
+         "CREATE TABLE IF NOT EXISTS AREA_LNDARE_TILED_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, TILE_LEVEL INTEGER, TILE_X INTEGER, "
+         "TILE_Y INTEGER)"},
     };
-    ASSERT_EQ(LevelTables().size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(CreateTableStatement(LevelTables()[i], "10"), expected[i]);
+    // The rows are in creation order: the catalogue must list every table, and in that order.
+    ASSERT_EQ(TableCatalogue().size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(TableCatalogue()[i].prefix, std::string(rows[i].prefix));
+        EXPECT_EQ(CreateTableStatement(DescribedTable(rows[i].prefix), "10"), rows[i].create);
+    }
+    EXPECT_THROW(DescribedTable("AREA_NOWHERE_"), std::out_of_range);
+}
+
+// What each writer fills: the columns the rows have always had, placeholders in that order, the key after.
+TEST(TableCatalogue, InsertStatementsFillTheWrittenColumnsThenLookUpTheKey) {
+    const struct {
+        const char* prefix;
+        const char* columns;
+        const char* key;
+    } rows[] = {
+        {"AREA_COMMON_A_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FillType, Geometry", " AND RCID = ?"},
+        {"AREA_COMMON_L_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, LineType, Geometry", " AND RCID = ?"},
+        {"AREA_COMMON_M_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, MarkerName1, MarkerName2, ORIENT, Geometry",
+         " AND RCID = ?"},
+        {"LINE_COMMON_ML_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, Geometry", " AND RCID = ?"},
+        // CATEGORY_S is never written: it stays NULL.
+        {"POINT_COMMON_ICON_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, VAL1, VAL2, Geometry", " AND RCID = ?"},
+        {"POINT_SOUNDG_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, Geometry", " AND RCID = ?"},
+        {"AREA_DEPARE_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, Geometry", " AND RCID = ?"},
+        {"AREA_LNDARE_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, Geometry", " AND RCID = ?"},
+        {"AREA_DRGARE_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, Geometry", " AND RCID = ?"},
+        {"AREA_OBSTRN_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FILLTYPE, Geometry", " AND RCID = ?"},
+        {"AREA_DEPARE_TILED_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, Geometry",
+         " AND RCID = ? AND TILE_LEVEL = ? AND TILE_X = ? AND TILE_Y = ?"},
+        {"AREA_LNDARE_TILED_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, TILE_LEVEL, TILE_X, TILE_Y, Geometry",
+         " AND RCID = ? AND TILE_LEVEL = ? AND TILE_X = ? AND TILE_Y = ?"},
+    };
+    for (const auto& row : rows) {
+        const std::string table = std::string(row.prefix) + "10";
+        const std::string columns = row.columns;
+        const size_t count = static_cast<size_t>(std::count(columns.begin(), columns.end(), ',')) + 1;
+        std::string placeholders = "?";
+        for (size_t i = 1; i < count; ++i) placeholders += ", ?";
+        EXPECT_EQ(InsertStatement(DescribedTable(row.prefix), table, "7"),
+                  "INSERT INTO " + table + " (" + columns + ") SELECT " + placeholders +
+                      " WHERE NOT EXISTS (SELECT 1 FROM " + table + " WHERE CHARTID = 7" + row.key + ")");
+    }
+    EXPECT_THROW(InsertStatement(DescribedTable("CHART_FILE_NAME"), "CHART_FILE_NAME", "7"), std::invalid_argument);
+}
+
+TEST_F(Store, EveryDescribedTableIsMadeWithItsColumnsGeometryAndKeyIndex) {
+    auto chart = Load(testing::SampleCellBytes());
+    {
+        StdoutCapture quiet;
+        handler.BindChart(*chart);
+        handler.InitChartLevelTables();
+        handler.InitTiledTables();
+    }
+    for (const TableDescription& table : TableCatalogue()) {
+        const std::string name = table.Name("10");
+        std::string columns;
+        for (const ColumnDescription& column : table.columns) columns += std::string(column.name) + " " + column.sqlType + ";";
+        // SpatiaLite declares the geometry column itself (POINTZ as POINT); its type is checked below.
+        if (table.HasGeometry()) columns += "Geometry;";
+        std::string stored;
+        for (const auto& row : Query(handler.db, "SELECT name, type FROM pragma_table_info('" + name + "')")) {
+            stored += row[0] == "Geometry" ? "Geometry;" : row[0] + " " + row[1] + ";";
+        }
+        EXPECT_EQ(stored, columns) << name;
+        if (table.kind == TableKind::kRegistry) continue;
+        EXPECT_EQ(One(handler.db, "SELECT sql FROM sqlite_master WHERE name = '" + name + "_KEY'"),
+                  "CREATE INDEX \"" + name + "_KEY\" ON \"" + name + "\" (" + KeyColumnList(table) + ")");
+        EXPECT_EQ(One(handler.db, "SELECT coord_dimension FROM geometry_columns WHERE f_table_name = lower('" + name +
+                                      "')"),
+                  std::to_string(table.dimensions))
+            << name;
+    }
+    EXPECT_EQ(KeyColumnList(DescribedTable("AREA_DEPARE_")), "CHARTID, RCID");
+    EXPECT_EQ(KeyColumnList(DescribedTable("AREA_LNDARE_TILED_")), "CHARTID, RCID, TILE_LEVEL, TILE_X, TILE_Y");
 }
 
 TEST_F(Store, LevelTablesGetGeometryColumnsAndIndexesOnce) {
@@ -216,7 +316,7 @@ TEST_F(Store, MissingGeometryColumnIsAddedToAnExistingTable) {
                  "CREATE TABLE AREA_DEPARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID INTEGER, "
                  "RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)",
                  nullptr, nullptr, nullptr);
-    handler.EnsureGeometryColumn("AREA_DEPARE_10", "POLYGON");
+    handler.EnsureGeometryColumn("AREA_DEPARE_10", "POLYGON", 2);
     EXPECT_EQ(One(handler.db, "SELECT srid FROM geometry_columns WHERE f_table_name = 'area_depare_10'"), "4326");
     EXPECT_EQ(One(handler.db, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_AREA_DEPARE_10_Geometry'"), "1");
 }
@@ -558,8 +658,8 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
                              99.999999999999,     -70.5,               12.3456789,       179.99999999999997};
     {
         StdoutCapture quiet;
-        TableWriter writer(handler, "AREA_COMMON_M_", " (CHARTID, RCID, Geometry) SELECT ?, ?, ? WHERE NOT EXISTS "
-                                                      "(SELECT 1 FROM ");
+        // Only the key and the point: the marker's other columns stay NULL.
+        TableWriter writer(handler, "AREA_COMMON_M_");
         ASSERT_TRUE(writer.Prepared());
         int rcid = 0;
         for (double x : values) {
@@ -570,8 +670,8 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
                 writer.NewRow();
                 writer.BindInt(1, handler.chartUid);
                 writer.BindInt(2, ++rcid);
-                writer.BindGeometry(3, blob);
-                writer.BindInt(4, rcid);
+                writer.BindGeometry(9, blob);
+                writer.BindInt(10, rcid);
                 writer.Step();
             }
         }
@@ -652,8 +752,7 @@ TEST_F(Store, RowTheConstraintRefusesFailsTheWriterAndNothingOfItStays) {
     }
     StdoutCapture capture;
     const std::string failure = StoreFailure([&] {
-        TableWriter writer(handler, "AREA_DEPARE_", " (CHARTID, RCID, Geometry) SELECT ?, ?, ? WHERE NOT EXISTS "
-                                                    "(SELECT 1 FROM ");
+        TableWriter writer(handler, "AREA_DEPARE_");
         ASSERT_TRUE(writer.Prepared());
         const int types[] = {GAIA_POLYGON, GAIA_POINT, GAIA_POLYGON};
         for (int rcid = 1; rcid <= 3; ++rcid) {
@@ -661,8 +760,8 @@ TEST_F(Store, RowTheConstraintRefusesFailsTheWriterAndNothingOfItStays) {
             writer.NewRow();
             writer.BindInt(1, handler.chartUid);
             writer.BindInt(2, rcid);
-            writer.BindGeometry(3, blob);
-            writer.BindInt(4, rcid);
+            writer.BindGeometry(6, blob);
+            writer.BindInt(7, rcid);
             writer.Step();
         }
     });

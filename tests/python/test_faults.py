@@ -15,12 +15,11 @@ import time
 import pytest
 from conftest import read_only_for_sqlite
 
-from qorvel import convert_charts
+from qorvel import convert_charts, table_descriptions
 from qorvel.samplecell import grid_cell
 
-LEVEL_TABLES = ["AREA_COMMON_A_10", "AREA_COMMON_L_10", "AREA_COMMON_M_10", "LINE_COMMON_ML_10",
-                "POINT_COMMON_ICON_10", "POINT_SOUNDG_10", "AREA_DEPARE_10", "AREA_LNDARE_10",
-                "AREA_DRGARE_10", "AREA_OBSTRN_10"]
+LEVEL_TABLES = [table["name"] for table in table_descriptions()
+                if table["geometry_type"] is not None and not table["tiled"]]
 
 
 def write_grid_cells(folder, count, size=40, sizes=None):
