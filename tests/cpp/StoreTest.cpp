@@ -1,11 +1,11 @@
 #include "module/ProcessCharts.h"
 #include "s57/Meridian.h"
 #include "store/AreaGeometry.h"
-#include "store/DBHandler_Spatialite.h"
+#include "store/ChartWriters.h"
+#include "store/SpatialiteDatabase.h"
 #include "store/DeferredSpatialIndex.h"
 #include "store/Geometry.h"
 #include "store/TableCatalogue.h"
-#include "store/TableWriter.h"
 #include "store/Tiling.h"
 #include "store/Writers.h"
 
@@ -57,7 +57,7 @@ Rows Query(sqlite3* db, const std::string& sql) {
 
 // No insert statement of a writer is left and nothing is mid-step. (SQLite's R-tree module keeps
 // statements of its own prepared on the connection; they are idle between steps.)
-bool NoStatementOfOursIsOpen(const DBHandler_Spatialite& handler) {
+bool NoStatementOfOursIsOpen(const SpatialiteDatabase& handler) {
     for (sqlite3_stmt* s = sqlite3_next_stmt(handler.db, nullptr); s != nullptr; s = sqlite3_next_stmt(handler.db, s)) {
         if (sqlite3_stmt_busy(s) || std::string(sqlite3_sql(s)).rfind("INSERT INTO", 0) == 0) return false;
     }
@@ -69,6 +69,27 @@ std::string One(sqlite3* db, const std::string& sql) {
     return rows.empty() || rows[0].empty() ? "<none>" : rows[0][0];
 }
 
+// A chart registered as the driver registers it, with what its writers read.
+class Bound {
+public:
+    Bound(SpatialiteDatabase& database, const Chart& chart)
+        : database_(database),
+          chart_(chart),
+          uid_(database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level)),
+          context_(chart) {}
+
+    // Runs the writer of the table with this prefix over the chart.
+    void Write(const char* tablePrefix) {
+        RunWriter(database_, WriterOf(tablePrefix), ChartInput{chart_, uid_, context_, *database_.report});
+    }
+
+private:
+    SpatialiteDatabase& database_;
+    const Chart& chart_;
+    int32_t uid_;
+    PortrayalContext context_;
+};
+
 // A database in a fresh folder, opened through a handler, with charts loaded from builder bytes.
 class Store : public ::testing::Test {
 protected:
@@ -76,10 +97,11 @@ protected:
         char pattern[] = "/tmp/qorvel-store-XXXXXX";
         dir_ = mkdtemp(pattern);
         StdoutCapture quiet;
-        handler.OpenDatabase((dir_ / "out.sqlite").string());
+        handler.Open((dir_ / "out.sqlite").string());
     }
     ~Store() override {
-        handler.CloseDatabase();
+        bound_.reset();
+        handler.Close();
         fs::remove_all(dir_);
     }
 
@@ -108,22 +130,35 @@ protected:
     // Binds the chart and runs the table set-up and the four area writers and the soundings.
     std::string Write(Chart& chart) {
         StdoutCapture capture;
-        handler.BindChart(chart);
-        handler.InitChartLevelTables();
-        handler.ProcessAreaCommonA();
-        handler.ProcessAreaCommonL();
-        handler.ProcessAreaCommonM();
-        handler.ProcessAreaCustomize();
-        handler.ProcessLineCommonML();
-        handler.ProcessPointCommonIcon();
-        handler.ProcessPointSOUNDG();
+        BindChart(chart);
+        InitChartLevelTables();
+        Process("AREA_COMMON_A_");
+        Process("AREA_COMMON_L_");
+        Process("AREA_COMMON_M_");
+        Process("AREA_DEPARE_");
+        Process("AREA_LNDARE_");
+        Process("AREA_DRGARE_");
+        Process("AREA_OBSTRN_");
+        Process("LINE_COMMON_ML_");
+        Process("POINT_COMMON_ICON_");
+        Process("POINT_SOUNDG_");
         return capture.text();
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+    // As the driver begins a chart: registered, and what its rules share read once.
+    void BindChart(const Chart& chart) {
+        bound_.reset();
+        bound_.emplace(handler, chart);
+    }
+    void InitChartLevelTables() { handler.EnsureTables(TableKind::kLevel, 10); }
+    void InitTiledTables() { handler.EnsureTables(TableKind::kTiled, 10); }
+    void Process(const char* tablePrefix) { bound_->Write(tablePrefix); }
+
     fs::path dir_;
-    DBHandler_Spatialite handler;
+    SpatialiteDatabase handler;
+    std::optional<Bound> bound_;
 };
 
 TEST_F(Store, RegistryNumbersChartsByFileName) {
@@ -131,23 +166,23 @@ TEST_F(Store, RegistryNumbersChartsByFileName) {
     a.Dsid().Dspm(10000000, 10, 22000);
     auto first = Load(a.Bytes(), "A0000001.000");
     StdoutCapture quiet;
-    handler.BindChart(*first);
-    EXPECT_EQ(handler.chartUid, 1);
-    EXPECT_EQ(handler.chartUidText, "1");
+    BindChart(*first);
+    EXPECT_EQ(handler.ChartUid(), 1);
+    EXPECT_EQ(handler.ChartUidText(), "1");
 
     CellBuilder b;
     b.Dsid().Dspm(10000000, 10, 50000);
     auto sameName = Load(b.Bytes(), "A0000001.000");
-    handler.BindChart(*sameName);
-    EXPECT_EQ(handler.chartUid, 1);
+    BindChart(*sameName);
+    EXPECT_EQ(handler.ChartUid(), 1);
     EXPECT_EQ(Query(handler.db, "SELECT CHART_UID, CHART_NAME, CHART_SCALE, CHART_LEVEL FROM CHART_FILE_NAME"),
               (Rows{{"1", "A0000001.000", "22000", "10"}}));
 
     auto apostrophe = Load(b.Bytes(), "O'Brien.000");
-    handler.BindChart(*apostrophe);
-    EXPECT_EQ(handler.chartUid, 2);
-    handler.BindChart(*apostrophe);
-    EXPECT_EQ(handler.chartUid, 2);
+    BindChart(*apostrophe);
+    EXPECT_EQ(handler.ChartUid(), 2);
+    BindChart(*apostrophe);
+    EXPECT_EQ(handler.ChartUid(), 2);
     EXPECT_EQ(One(handler.db, "SELECT count(*) FROM CHART_FILE_NAME"), "2");
 }
 
@@ -259,9 +294,9 @@ TEST_F(Store, EveryDescribedTableIsMadeWithItsColumnsGeometryAndKeyIndex) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
-        handler.InitTiledTables();
+        BindChart(*chart);
+        InitChartLevelTables();
+        InitTiledTables();
     }
     for (const TableDescription& table : TableCatalogue()) {
         const std::string name = table.Name("10");
@@ -307,7 +342,7 @@ TEST_F(Store, LevelTablesGetGeometryColumnsAndIndexesOnce) {
               "10");
 
     StdoutCapture capture;
-    handler.InitChartLevelTables();
+    InitChartLevelTables();
     EXPECT_EQ(capture.text(), "");
 }
 
@@ -423,10 +458,10 @@ TEST_F(Store, BadOrientEndsTheMarkerWriter) {
     auto chart = Load(cell.Bytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
-    EXPECT_THROW(handler.ProcessAreaCommonM(), std::invalid_argument);
+    EXPECT_THROW(Process("AREA_COMMON_M_"), std::invalid_argument);
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
 }
@@ -533,10 +568,10 @@ TEST_F(Store, BadSectorLimitEndsThePointWriter) {
     auto chart = Load(cell.Bytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
-    EXPECT_THROW(handler.ProcessPointCommonIcon(), std::invalid_argument);
+    EXPECT_THROW(Process("POINT_COMMON_ICON_"), std::invalid_argument);
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
 }
 
@@ -554,11 +589,11 @@ TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
     chart->edges[2].points = {{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.15}, {0.1, 0.1}};
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitTiledTables();
+        BindChart(*chart);
+        InitTiledTables();
         for (int run = 0; run < 2; ++run) {
-            handler.ProcessAreaDEPARETiled();
-            handler.ProcessAreaLNDARETiled();
+            Process("AREA_DEPARE_TILED_");
+            Process("AREA_LNDARE_TILED_");
         }
     }
     EXPECT_EQ(Query(handler.db, "SELECT RCID, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, ST_GeometryType(Geometry), "
@@ -628,8 +663,8 @@ TEST_F(Store, SpatialIndexHoldsTheEntriesTheTriggersWouldMake) {
     EXPECT_EQ(IndexDifference(handler.db, "POINT_SOUNDG_10"), "0 0 of 601");
 }
 
-// A SpatiaLite blob of one geometry, with its declared type and SRID.
-GeometryBlob BlobOf(int declaredType, int srid) {
+// One geometry, with its declared type and SRID.
+GeomColl GeometryOf(int declaredType, int srid) {
     GeomColl geometry = NewGeomColl();
     geometry->Srid = srid;
     geometry->DeclaredType = declaredType;
@@ -640,8 +675,11 @@ GeometryBlob BlobOf(int declaredType, int srid) {
         const double ring[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
         for (int i = 0; i < 4; ++i) gaiaSetPoint(polygon->Exterior->Coords, i, ring[i][0], ring[i][1]);
     }
-    return GeometryBlob::Encode(std::move(geometry));
+    return geometry;
 }
+
+// Its SpatiaLite blob.
+GeometryBlob BlobOf(int declaredType, int srid) { return GeometryBlob::Encode(GeometryOf(declaredType, srid)); }
 
 TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
     // The trigger's RTreeAlign passes the bounds on as decimal text of 12 places, so a value a
@@ -650,8 +688,8 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     const double values[] = {-176.13281250000003, -176.13281249999997, 0.49999999999995, 0.5000000000005,
                              42.24999999999958,   42.250000004225,     1e-40,            -1e-40,
@@ -659,20 +697,17 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
     {
         StdoutCapture quiet;
         // Only the key and the point: the marker's other columns stay NULL.
-        TableWriter writer(handler, "AREA_COMMON_M_");
-        ASSERT_TRUE(writer.Prepared());
-        int rcid = 0;
+        TableInProgress table(handler, DescribedTable("AREA_COMMON_M_"), 10);
+        int64_t rcid = 0;
         for (double x : values) {
             for (double y : values) {
-                GeomColl point = NewGeomColl();
-                gaiaAddPointToGeomColl(point.get(), x, y / 2);
-                const GeometryBlob blob = GeometryBlob::Encode(std::move(point));
-                writer.NewRow();
-                writer.BindInt(1, handler.chartUid);
-                writer.BindInt(2, ++rcid);
-                writer.BindGeometry(9, blob);
-                writer.BindInt(10, rcid);
-                writer.Step();
+                Row row;
+                row.values.assign(8, Value());
+                row.values[0] = int64_t{handler.ChartUid()};
+                row.values[1] = ++rcid;
+                row.geometry = NewGeomColl();
+                gaiaAddPointToGeomColl(row.geometry.get(), x, y / 2);
+                table.Insert(std::move(row));
             }
         }
     }
@@ -686,8 +721,8 @@ TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     sqlite3_exec(handler.db, "BEGIN", nullptr, nullptr, nullptr);
     {
@@ -725,7 +760,7 @@ TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
         EXPECT_TRUE(TriggersOn(handler.db));
     }
     sqlite3_exec(handler.db, "COMMIT", nullptr, nullptr, nullptr);
-    handler.ProcessAreaDEPARE();
+    Process("AREA_DEPARE_");
     EXPECT_EQ(One(handler.db, "SELECT count(*) FROM audit"), One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"));
     EXPECT_NE(One(handler.db, "SELECT count(*) FROM audit"), "0");
 }
@@ -747,22 +782,20 @@ TEST_F(Store, RowTheConstraintRefusesFailsTheWriterAndNothingOfItStays) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     StdoutCapture capture;
     const std::string failure = StoreFailure([&] {
-        TableWriter writer(handler, "AREA_DEPARE_");
-        ASSERT_TRUE(writer.Prepared());
+        TableInProgress table(handler, DescribedTable("AREA_DEPARE_"), 10);
         const int types[] = {GAIA_POLYGON, GAIA_POINT, GAIA_POLYGON};
-        for (int rcid = 1; rcid <= 3; ++rcid) {
-            const GeometryBlob blob = BlobOf(types[rcid - 1], 4326);
-            writer.NewRow();
-            writer.BindInt(1, handler.chartUid);
-            writer.BindInt(2, rcid);
-            writer.BindGeometry(6, blob);
-            writer.BindInt(7, rcid);
-            writer.Step();
+        for (int64_t rcid = 1; rcid <= 3; ++rcid) {
+            Row row;
+            row.values.assign(5, Value());
+            row.values[0] = int64_t{handler.ChartUid()};
+            row.values[1] = rcid;
+            row.geometry = GeometryOf(types[rcid - 1], 4326);
+            table.Insert(std::move(row));
         }
     });
     EXPECT_EQ(failure, "AREA_DEPARE_10 | AREA_DEPARE_10.Geometry violates Geometry constraint "
@@ -781,21 +814,21 @@ TEST_F(Store, RowsWhoseIndexEntriesCannotBeMadeAreNotKeptAndFailTheChart) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     Query(handler.db, "DROP TABLE idx_AREA_DEPARE_10_Geometry");
     StdoutCapture capture;
-    handler.ProcessAreaDEPARE();
+    Process("AREA_DEPARE_");
     EXPECT_EQ(capture.text(), "");
     EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"), "0");
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
     EXPECT_TRUE(TriggersOn(handler.db));
     EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
     // The failure, found as the writer ended, stops the chart's next writer.
-    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaLNDARE(); }),
+    EXPECT_EQ(StoreFailure([&] { Process("AREA_LNDARE_"); }),
               "AREA_DEPARE_10 | spatial index: no such table: idx_AREA_DEPARE_10_Geometry");
-    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaLNDARE(); }), "<no failure>");
+    EXPECT_EQ(StoreFailure([&] { Process("AREA_LNDARE_"); }), "<no failure>");
 }
 
 TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
@@ -805,11 +838,11 @@ TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
     auto chart = Load(cell.Bytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     const std::string triggersBefore = Triggers(handler.db);
-    EXPECT_THROW(handler.ProcessAreaDEPARE(), std::invalid_argument);
+    EXPECT_THROW(Process("AREA_DEPARE_"), std::invalid_argument);
     EXPECT_EQ(Triggers(handler.db), triggersBefore);
     EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 99");
 }
@@ -885,9 +918,9 @@ TEST_F(Store, CellWithoutScalingFactorsGetsNullGeometries) {
 TEST_F(Store, MissingTableFailsTheWriterAndLeavesTheConnectionClean) {
     auto chart = Load(testing::SampleCellBytes());
     StdoutCapture capture;
-    handler.BindChart(*chart);
-    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaDEPARE(); }), "AREA_DEPARE_10 | no such table: AREA_DEPARE_10");
-    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaDEPARETiled(); }),
+    BindChart(*chart);
+    EXPECT_EQ(StoreFailure([&] { Process("AREA_DEPARE_"); }), "AREA_DEPARE_10 | no such table: AREA_DEPARE_10");
+    EXPECT_EQ(StoreFailure([&] { Process("AREA_DEPARE_TILED_"); }),
               "AREA_DEPARE_TILED_10 | no such table: AREA_DEPARE_TILED_10");
     EXPECT_EQ(capture.text(), "");
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
@@ -902,11 +935,11 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     auto chart = Load(cell.Bytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     try {
-        handler.ProcessAreaDEPARE();
+        Process("AREA_DEPARE_");
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "invalid stod argument");
@@ -918,8 +951,8 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     CellBuilder huge = SquareCell();
     huge.Feature({1, 3, 46, 1, {{87, "1e999"}}, kTriangle, {}});
     auto hugeChart = Load(huge.Bytes(), "HUGE0001.000");
-    handler.BindChart(*hugeChart);
-    EXPECT_THROW(handler.ProcessAreaDRGARE(), std::out_of_range);
+    BindChart(*hugeChart);
+    EXPECT_THROW(Process("AREA_DRGARE_"), std::out_of_range);
     EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
 }
 
@@ -1077,19 +1110,19 @@ TEST(StoreBatch, RollbackJournalIsGivenBackWhenTheBatchCloses) {
 TEST(StoreBatch, ReaderStillOpenAtTheEndKeepsTheDatabaseInWalModeAndALineSaysSo) {
     BatchFolder folder;
     const std::string cell = folder.Cell("ONE00001.000");
-    DBHandler_Spatialite handler;
+    SpatialiteDatabase handler;
     Chart chart;
     {
         StdoutCapture quiet;
         testing::CerrCapture quietToo;
-        handler.OpenDatabase(folder.Database());
+        handler.Open(folder.Database());
         chart.LoadCodeNameSystem(folder.Resources());
         chart.S57Load(cell);
         chart.SetupFeatures();
         chart.level = 10;
-        handler.BindChart(chart);
-        handler.InitChartLevelTables();
-        handler.ProcessAreaDEPARE();
+        Bound bound(handler, chart);
+        handler.EnsureTables(TableKind::kLevel, 10);
+        bound.Write("AREA_DEPARE_");
     }
     sqlite3* reader = nullptr;
     sqlite3_open(folder.Database().c_str(), &reader);
@@ -1098,7 +1131,7 @@ TEST(StoreBatch, ReaderStillOpenAtTheEndKeepsTheDatabaseInWalModeAndALineSaysSo)
     std::string out;
     {
         StdoutCapture capture;
-        handler.CloseDatabase();
+        handler.Close();
         out = capture.text();
     }
     EXPECT_EQ(out, "[ERROR] Database stays in WAL journal mode: database is locked\n");
@@ -1125,16 +1158,16 @@ TEST(StoreBatch, BatchThatDiesKeepsItsCommitsInADatabaseThatStillOpens) {
         // Dies after the depth areas are committed, without closing anything.
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        DBHandler_Spatialite dying;
-        dying.OpenDatabase(folder.Database());
+        SpatialiteDatabase dying;
+        dying.Open(folder.Database());
         Chart chart;
         chart.LoadCodeNameSystem(folder.Resources());
         chart.S57Load(first);
         chart.SetupFeatures();
         chart.level = 10;
-        dying.BindChart(chart);
-        dying.InitChartLevelTables();
-        dying.ProcessAreaDEPARE();
+        Bound bound(dying, chart);
+        dying.EnsureTables(TableKind::kLevel, 10);
+        bound.Write("AREA_DEPARE_");
         _exit(0);
     }
     int status = 0;
@@ -1319,8 +1352,8 @@ TEST_F(Store, CellAcrossTheMeridianKeepsItsGeometriesContinuous) {
     // Tiled, the area lies in the last column and the first, each piece on its own side.
     {
         StdoutCapture quiet;
-        handler.InitTiledTables();
-        handler.ProcessAreaDEPARETiled();
+        InitTiledTables();
+        Process("AREA_DEPARE_TILED_");
     }
     EXPECT_EQ(Query(handler.db, "SELECT DISTINCT TILE_X FROM AREA_DEPARE_TILED_10 ORDER BY TILE_X"),
               (Rows{{"0"}, {"1"}, {"1022"}, {"1023"}}));
