@@ -10,12 +10,16 @@ namespace qorvel {
 
 namespace {
 
-std::string WellKnownText(const gaiaGeomColl* geometry) {
-    if (!Storable(geometry)) return std::string();
+// The geometry as a stored one reads back: a collection of one polygon is a POLYGON, one that
+// declares itself a multi-linestring stays one. Empty for NULL.
+std::string WellKnownText(GeomColl geometry) {
+    const GeometryBlob blob = GeometryBlob::Encode(std::move(geometry));
+    if (blob.empty()) return std::string();
+    const GeomColl stored(gaiaFromSpatiaLiteBlobWkb(blob.data(), static_cast<unsigned int>(blob.size())));
+    if (stored == nullptr) return std::string();
     gaiaOutBuffer buffer;
     gaiaOutBufferInitialize(&buffer);
-    // gaiaOutWkt takes a mutable pointer but only reads the collection.
-    gaiaOutWkt(&buffer, const_cast<gaiaGeomColl*>(geometry));
+    gaiaOutWkt(&buffer, stored.get());
     std::string text = buffer.Buffer != nullptr ? std::string(buffer.Buffer, static_cast<size_t>(buffer.WriteOffset)) : "";
     gaiaOutBufferReset(&buffer);
     return text;
@@ -76,7 +80,7 @@ void MemoryDatabase::InsertRow(Row row) {
     std::vector<Value> key;
     for (const char* column : described.keyColumns) key.push_back(row.values[WrittenPosition(described, column)]);
     if (!table.keys.insert(std::move(key)).second) return;
-    table.rows.push_back({std::move(row.values), WellKnownText(row.geometry.get())});
+    table.rows.push_back({std::move(row.values), WellKnownText(std::move(row.geometry))});
 }
 
 void MemoryDatabase::FinishTable() noexcept {

@@ -14,7 +14,8 @@
 
 namespace qorvel {
 
-// A row as recorded: its values, and its geometry as well-known text (empty for NULL).
+// A row as recorded: its values, and its geometry as well-known text, as the geometry stored
+// in a SpatiaLite blob reads (empty for NULL).
 struct RecordedRow {
     std::vector<Value> values;
     std::string geometry;

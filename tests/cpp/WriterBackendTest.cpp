@@ -1,0 +1,232 @@
+// The writers' rows as each backend receives them: the same batch through the SpatiaLite
+// database and through the in-memory one gives the same rows, keys and kept rows.
+#include "module/ProcessCharts.h"
+#include "store/ChartWriters.h"
+#include "store/Connection.h"
+#include "store/MemoryDatabase.h"
+#include "store/SpatialiteDatabase.h"
+#include "store/Statement.h"
+
+#include "CatalogueFiles.h"
+#include "CellBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace qorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CellBuilder;
+
+// A row as a test compares it: the written columns' values, then the geometry's text (NULL when
+// it has none).
+using ValueRow = std::vector<Value>;
+
+const std::vector<const char*>& Backends() {
+    static const std::vector<const char*> names = {"memory", "spatialite"};
+    return names;
+}
+
+std::vector<std::string> WrittenColumnNames(const TableDescription& table) {
+    std::vector<std::string> names;
+    for (const ColumnDescription& column : table.columns) {
+        if (column.written) names.push_back(column.name);
+    }
+    return names;
+}
+
+Value ColumnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: return int64_t{sqlite3_column_int64(statement, column)};
+        case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+        case SQLITE_NULL: return Value();
+        default: {
+            const unsigned char* text = sqlite3_column_text(statement, column);
+            return std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+}
+
+// One batch through a backend, and the rows it left.
+class WriterBackends : public ::testing::TestWithParam<const char*> {
+protected:
+    WriterBackends() {
+        char pattern[] = "/tmp/qorvel-backends-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        fs::create_directory(dir_ / "res");
+        testing::WriteWholeCatalogue(
+            dir_ / "res", {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"}},
+            {{4, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"}});
+        if (Spatialite()) {
+            spatialite_ = std::make_unique<SpatialiteDatabase>(channel_);
+        } else {
+            memory_ = std::make_unique<MemoryDatabase>();
+        }
+    }
+    ~WriterBackends() override {
+        spatialite_.reset();
+        fs::remove_all(dir_);
+    }
+
+    bool Spatialite() const { return std::string(GetParam()) == "spatialite"; }
+    Database& Backend() { return Spatialite() ? static_cast<Database&>(*spatialite_) : *memory_; }
+    std::string DatabasePath() const { return (dir_ / "out.sqlite").string(); }
+
+    // Converts the cells, each given as (file name, bytes), in one batch.
+    BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells) {
+        std::vector<std::string> paths;
+        for (const auto& [name, bytes] : cells) {
+            std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
+            paths.push_back((dir_ / name).string());
+        }
+        return processChartsWith(Backend(), channel_, DatabasePath(), paths, (dir_ / "res").string() + "/");
+    }
+
+    // The rows of the table in insertion order.
+    std::vector<ValueRow> Rows(const std::string& prefix) {
+        const TableDescription& table = DescribedTable(prefix);
+        const std::string name = table.Name("10");
+        std::vector<ValueRow> rows;
+        if (!Spatialite()) {
+            for (const RecordedRow& recorded : memory_->RowsOf(name)) {
+                ValueRow row = recorded.values;
+                row.push_back(recorded.geometry.empty() ? Value() : Value(recorded.geometry));
+                rows.push_back(row);
+            }
+            return rows;
+        }
+        Connection db;
+        EXPECT_EQ(db.Open(DatabasePath()), "");
+        std::string columns;
+        for (const std::string& column : WrittenColumnNames(table)) columns += column + ", ";
+        Statement select(db, "SELECT " + columns + "AsText(Geometry) FROM " + name + " ORDER BY PK_UID");
+        if (!select.Prepared()) return rows;  // a table never made holds no rows
+        while (select.StepRow()) {
+            ValueRow row;
+            for (int i = 0; i < sqlite3_column_count(select.get()); ++i) row.push_back(ColumnValue(select.get(), i));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // The rows without their geometry.
+    std::vector<ValueRow> Values(const std::string& prefix) {
+        std::vector<ValueRow> rows = Rows(prefix);
+        for (ValueRow& row : rows) row.pop_back();
+        return rows;
+    }
+
+    fs::path dir_;
+    RecordingReport channel_;
+    std::unique_ptr<SpatialiteDatabase> spatialite_;
+    std::unique_ptr<MemoryDatabase> memory_;
+};
+
+CellBuilder TriangleCell() {
+    CellBuilder cell;
+    cell.Dsid().Dspm()
+        .ConnectedNode(1, {423000000, -709000000})
+        .ConnectedNode(2, {423000000, -708000000})
+        .ConnectedNode(3, {424000000, -708000000})
+        .Edge(11, 1, 2, {})
+        .Edge(12, 2, 3, {})
+        .Edge(13, 3, 1, {});
+    return cell;
+}
+
+const std::vector<testing::SpatialRef> kTriangle = {{130, 11}, {130, 12}, {130, 13}};
+
+ValueRow R(std::vector<Value> values) { return values; }
+
+TEST_P(WriterBackends, RowsCarryTheirValuesAndDeletedFeaturesHaveNone) {
+    CellBuilder cell = TriangleCell();
+    cell.Feature({1, 3, 42, 1, {{87, "2.5"}, {88, "7"}}, kTriangle, {}})
+        .Feature({2, 3, 42, 1, {}, {}, {}})
+        .Feature({2, 3, 42, 2, {}, {}, {}})
+        .Feature({3, 3, 42, 2, {}, kTriangle, {}})
+        .Feature({4, 3, 46, 1, {{87, "3"}}, kTriangle, {}})
+        .Feature({5, 3, 71, 1, {}, kTriangle, {}})
+        .Feature({6, 3, 71, 1, {{116, "Isle"}}, kTriangle, {{300, std::string("I\0s\0\x1f\0", 6)}}});
+    const BatchResult result = Convert({{"CELL0001.000", cell.Bytes()}});
+    EXPECT_EQ(result.written.size(), 1u);
+
+    const struct {
+        const char* table;
+        std::vector<ValueRow> values;
+    } cases[] = {
+        // The RCID 2 feature was deleted by its update: no row. An absent number reads -10.
+        {"AREA_DEPARE_", {R({int64_t{1}, int64_t{1}, int64_t{42}, 2.5, 7.0})}},
+        {"AREA_DRGARE_", {R({int64_t{1}, int64_t{4}, int64_t{46}, 3.0, -10.0})}},
+        // A name the feature lacks is the empty text, not NULL.
+        {"AREA_LNDARE_",
+         {R({int64_t{1}, int64_t{5}, int64_t{71}, std::string(), std::string()}),
+          R({int64_t{1}, int64_t{6}, int64_t{71}, std::string("Isle"), std::string("Is")})}},
+        {"AREA_OBSTRN_", {}},
+        {"POINT_SOUNDG_", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Values(c.table), c.values) << c.table << " in " << GetParam();
+    // A feature without edges has a NULL geometry; one with them a polygon.
+    const std::vector<ValueRow> depth = Rows("AREA_DEPARE_");
+    ASSERT_EQ(depth.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<std::string>(depth[0].back()));
+    EXPECT_EQ(std::get<std::string>(depth[0].back()).rfind("POLYGON", 0), 0u);
+}
+
+TEST_P(WriterBackends, AChartWrittenTwiceAddsNoRows) {
+    const std::string sample = testing::SampleCellBytes();
+    Convert({{"SAMPLE01.000", sample}, {"SAMPLE01.000", sample}});
+    const struct {
+        const char* table;
+        size_t rows;
+    } cases[] = {{"AREA_DEPARE_", 1}, {"POINT_COMMON_ICON_", 1}, {"POINT_SOUNDG_", 2}, {"LINE_COMMON_ML_", 1}};
+    for (const auto& c : cases) EXPECT_EQ(Rows(c.table).size(), c.rows) << c.table << " in " << GetParam();
+    // Soundings are keyed by their feature's RCID times 10000 plus their place.
+    EXPECT_EQ(Values("POINT_SOUNDG_"),
+              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1030000}, int64_t{129}, std::string(), std::string()}),
+                                     R({int64_t{1}, int64_t{1030001}, int64_t{129}, std::string(), std::string()})}));
+}
+
+TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart) {
+    CellBuilder cell = TriangleCell();
+    cell.Feature({1, 3, 42, 1, {{87, "4"}}, kTriangle, {}})
+        .Feature({2, 3, 42, 1, {{87, "abc"}}, kTriangle, {}})
+        .Feature({3, 3, 42, 1, {{87, "6"}}, kTriangle, {}})
+        .Feature({4, 3, 71, 1, {}, kTriangle, {}});
+    const BatchResult result = Convert({{"CELL0001.000", cell.Bytes()}});
+    ASSERT_EQ(result.incomplete.size(), 1u);
+    EXPECT_EQ(result.incomplete[0].reason, "invalid stod argument");
+    EXPECT_EQ(Values("AREA_DEPARE_"), (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 4.0, -10.0})}));
+    // The writers after the one that failed do not run for the chart.
+    EXPECT_TRUE(Rows("AREA_LNDARE_").empty());
+}
+
+TEST_P(WriterBackends, BothBackendsReceiveTheSameRows) {
+    // The SpatiaLite run here is the reference the memory run is held to, table by table.
+    if (!Spatialite()) GTEST_SKIP() << "compared from the spatialite run";
+    const std::string sample = testing::SampleCellBytes();
+    Convert({{"SAMPLE01.000", sample}});
+    MemoryDatabase memory;
+    RecordingReport quiet;
+    std::ofstream(dir_ / "SAMPLE01.000", std::ios::binary | std::ios::trunc) << sample;
+    processChartsWith(memory, quiet, "", {(dir_ / "SAMPLE01.000").string()}, (dir_ / "res").string() + "/");
+    for (const WriterDescription& writer : LevelWriters()) {
+        std::vector<ValueRow> remembered;
+        for (const RecordedRow& recorded : memory.RowsOf(DescribedTable(writer.tablePrefix).Name("10"))) {
+            ValueRow row = recorded.values;
+            row.push_back(recorded.geometry.empty() ? Value() : Value(recorded.geometry));
+            remembered.push_back(row);
+        }
+        EXPECT_EQ(remembered, Rows(writer.tablePrefix)) << writer.tablePrefix;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WriterBackends, ::testing::ValuesIn(Backends()),
+                         [](const ::testing::TestParamInfo<const char*>& backend) { return std::string(backend.param); });
+
+}  // namespace
+}  // namespace qorvel
