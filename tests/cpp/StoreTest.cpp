@@ -372,17 +372,7 @@ TEST_F(Store, WritersFillTheirTablesOnceAndSkipDeletions) {
     EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "2");
 }
 
-CellBuilder SquareCell() {
-    CellBuilder cell;
-    cell.Dsid().Dspm()
-        .ConnectedNode(1, {423000000, -709000000})
-        .ConnectedNode(2, {423000000, -708000000})
-        .ConnectedNode(3, {424000000, -708000000})
-        .Edge(11, 1, 2, {})
-        .Edge(12, 2, 3, {})
-        .Edge(13, 3, 1, {});
-    return cell;
-}
+CellBuilder SquareCell() { return testing::TriangleCell(); }
 
 const std::vector<testing::SpatialRef> kTriangle = {{130, 11}, {130, 12}, {130, 13}};
 

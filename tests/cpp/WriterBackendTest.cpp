@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 namespace qorvel {
 namespace {
@@ -52,48 +51,39 @@ Value ColumnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
-// One batch through a backend, and the rows it left.
-class WriterBackends : public ::testing::TestWithParam<const char*> {
+// A folder with a catalogue, and a batch into either backend with the rows it left.
+class BackendBatch : public ::testing::Test {
 protected:
-    WriterBackends() {
+    BackendBatch() {
         char pattern[] = "/tmp/qorvel-backends-XXXXXX";
         dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(
             dir_ / "res", {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"}},
             {{4, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"}});
-        if (Spatialite()) {
-            spatialite_ = std::make_unique<SpatialiteDatabase>(channel_);
-        } else {
-            memory_ = std::make_unique<MemoryDatabase>();
-        }
     }
-    ~WriterBackends() override {
-        spatialite_.reset();
-        fs::remove_all(dir_);
-    }
+    ~BackendBatch() override { fs::remove_all(dir_); }
 
-    bool Spatialite() const { return std::string(GetParam()) == "spatialite"; }
-    Database& Backend() { return Spatialite() ? static_cast<Database&>(*spatialite_) : *memory_; }
+    Database& Backend(bool spatialite) { return spatialite ? static_cast<Database&>(spatialite_) : memory_; }
     std::string DatabasePath() const { return (dir_ / "out.sqlite").string(); }
 
-    // Converts the cells, each given as (file name, bytes), in one batch.
-    BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells) {
+    // Converts the cells, each given as (file name, bytes), in one batch into the backend.
+    BatchResult Convert(bool spatialite, const std::vector<std::pair<std::string, std::string>>& cells) {
         std::vector<std::string> paths;
         for (const auto& [name, bytes] : cells) {
             std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
             paths.push_back((dir_ / name).string());
         }
-        return processChartsWith(Backend(), channel_, DatabasePath(), paths, (dir_ / "res").string() + "/");
+        return processChartsWith(Backend(spatialite), channel_, DatabasePath(), paths, (dir_ / "res").string() + "/");
     }
 
-    // The rows of the table in insertion order.
-    std::vector<ValueRow> Rows(const std::string& prefix) {
+    // The rows of the table in the backend, in insertion order.
+    std::vector<ValueRow> Rows(bool spatialite, const std::string& prefix) {
         const TableDescription& table = DescribedTable(prefix);
         const std::string name = table.Name("10");
         std::vector<ValueRow> rows;
-        if (!Spatialite()) {
-            for (const RecordedRow& recorded : memory_->RowsOf(name)) {
+        if (!spatialite) {
+            for (const RecordedRow& recorded : memory_.RowsOf(name)) {
                 ValueRow row = recorded.values;
                 row.push_back(recorded.geometry.empty() ? Value() : Value(recorded.geometry));
                 rows.push_back(row);
@@ -114,37 +104,34 @@ protected:
         return rows;
     }
 
+    fs::path dir_;
+    RecordingReport channel_;
+    SpatialiteDatabase spatialite_{channel_};
+    MemoryDatabase memory_;
+};
+
+// The same batch through each backend.
+class WriterBackends : public BackendBatch, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool Spatialite() const { return std::string(GetParam()) == "spatialite"; }
+    BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells) {
+        return BackendBatch::Convert(Spatialite(), cells);
+    }
+    std::vector<ValueRow> Rows(const std::string& prefix) { return BackendBatch::Rows(Spatialite(), prefix); }
     // The rows without their geometry.
     std::vector<ValueRow> Values(const std::string& prefix) {
         std::vector<ValueRow> rows = Rows(prefix);
         for (ValueRow& row : rows) row.pop_back();
         return rows;
     }
-
-    fs::path dir_;
-    RecordingReport channel_;
-    std::unique_ptr<SpatialiteDatabase> spatialite_;
-    std::unique_ptr<MemoryDatabase> memory_;
 };
-
-CellBuilder TriangleCell() {
-    CellBuilder cell;
-    cell.Dsid().Dspm()
-        .ConnectedNode(1, {423000000, -709000000})
-        .ConnectedNode(2, {423000000, -708000000})
-        .ConnectedNode(3, {424000000, -708000000})
-        .Edge(11, 1, 2, {})
-        .Edge(12, 2, 3, {})
-        .Edge(13, 3, 1, {});
-    return cell;
-}
 
 const std::vector<testing::SpatialRef> kTriangle = {{130, 11}, {130, 12}, {130, 13}};
 
 ValueRow R(std::vector<Value> values) { return values; }
 
 TEST_P(WriterBackends, RowsCarryTheirValuesAndDeletedFeaturesHaveNone) {
-    CellBuilder cell = TriangleCell();
+    CellBuilder cell = testing::TriangleCell();
     cell.Feature({1, 3, 42, 1, {{87, "2.5"}, {88, "7"}}, kTriangle, {}})
         .Feature({2, 3, 42, 1, {}, {}, {}})
         .Feature({2, 3, 42, 2, {}, {}, {}})
@@ -192,7 +179,7 @@ TEST_P(WriterBackends, AChartWrittenTwiceAddsNoRows) {
 }
 
 TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart) {
-    CellBuilder cell = TriangleCell();
+    CellBuilder cell = testing::TriangleCell();
     cell.Feature({1, 3, 42, 1, {{87, "4"}}, kTriangle, {}})
         .Feature({2, 3, 42, 1, {{87, "abc"}}, kTriangle, {}})
         .Feature({3, 3, 42, 1, {{87, "6"}}, kTriangle, {}})
@@ -205,24 +192,16 @@ TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart
     EXPECT_TRUE(Rows("AREA_LNDARE_").empty());
 }
 
-TEST_P(WriterBackends, BothBackendsReceiveTheSameRows) {
-    // The SpatiaLite run here is the reference the memory run is held to, table by table.
-    if (!Spatialite()) GTEST_SKIP() << "compared from the spatialite run";
+TEST_F(BackendBatch, BothBackendsReceiveTheSameRows) {
     const std::string sample = testing::SampleCellBytes();
-    Convert({{"SAMPLE01.000", sample}});
-    MemoryDatabase memory;
-    RecordingReport quiet;
-    std::ofstream(dir_ / "SAMPLE01.000", std::ios::binary | std::ios::trunc) << sample;
-    processChartsWith(memory, quiet, "", {(dir_ / "SAMPLE01.000").string()}, (dir_ / "res").string() + "/");
-    for (const WriterDescription& writer : LevelWriters()) {
-        std::vector<ValueRow> remembered;
-        for (const RecordedRow& recorded : memory.RowsOf(DescribedTable(writer.tablePrefix).Name("10"))) {
-            ValueRow row = recorded.values;
-            row.push_back(recorded.geometry.empty() ? Value() : Value(recorded.geometry));
-            remembered.push_back(row);
+    for (const bool spatialite : {true, false}) Convert(spatialite, {{"SAMPLE01.000", sample}});
+    for (const auto* writers : {&LevelWriters(), &TiledWriters()}) {
+        for (const WriterDescription& writer : *writers) {
+            EXPECT_EQ(Rows(false, writer.tablePrefix), Rows(true, writer.tablePrefix)) << writer.tablePrefix;
         }
-        EXPECT_EQ(remembered, Rows(writer.tablePrefix)) << writer.tablePrefix;
     }
+    EXPECT_FALSE(Rows(true, "AREA_DEPARE_").empty());
+    EXPECT_FALSE(Rows(true, "POINT_COMMON_ICON_").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WriterBackends, ::testing::ValuesIn(Backends()),
