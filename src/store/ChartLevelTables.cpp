@@ -61,7 +61,7 @@ bool Counts(sqlite3* db, const std::string& sql, const std::string& table) {
 
 void SpatialiteDatabase::EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType,
                                                 int dimensions) {
-    // Table names are this handler's own fixed names, never outside input.
+    // Table names are the catalogue's fixed names, never outside input.
     const bool hasColumn =
         Counts(db, "select count(*) from sqlite_master where name = '" + tableName + "' and sql LIKE '%Geometry%'",
                tableName);
