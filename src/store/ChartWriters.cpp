@@ -16,7 +16,9 @@ namespace {
 // The values every feature row starts with: CHARTID, RCID, OBJL.
 Row FeatureRow(const ChartInput& input, int64_t rcid, int32_t objl, GeomColl geometry) {
     Row row;
-    row.values = {int64_t{input.chartUid}, rcid, int64_t{objl}};
+    // Room for the written columns of every table (eight at most): no row regrows its values.
+    row.values.reserve(8);
+    row.values.insert(row.values.end(), {int64_t{input.chartUid}, rcid, int64_t{objl}});
     row.geometry = std::move(geometry);
     return row;
 }
