@@ -23,9 +23,9 @@ Row FeatureRow(const ChartInput& input, int64_t rcid, int32_t objl, GeomColl geo
     return row;
 }
 
-void AddNames(Row& row, const Names& names) {
-    row.values.emplace_back(names.name);
-    row.values.emplace_back(names.nationalName);
+void AddNames(Row& row, Names names) {
+    row.values.emplace_back(std::move(names.name));
+    row.values.emplace_back(std::move(names.nationalName));
 }
 
 template <class Number>
@@ -59,8 +59,8 @@ void BuildAreaRow(const ChartInput& input, const Feature& feature, const std::st
 
 void FillRowOfArea(const ChartInput& input, const Feature& feature, const std::string& acronym, TableInProgress& table) {
     BuildAreaRow<AreaToPolygons>(input, feature, acronym, table, [](Row& row, const RuleInput& rules, const std::string& a) {
-        const FillRow fill = FillRowOf(rules, a);
-        AddNames(row, fill.names);
+        FillRow fill = FillRowOf(rules, a);
+        AddNames(row, std::move(fill.names));
         row.values.emplace_back(int64_t{fill.fillType});
     });
 }
@@ -68,8 +68,8 @@ void FillRowOfArea(const ChartInput& input, const Feature& feature, const std::s
 void OutlineRowOfArea(const ChartInput& input, const Feature& feature, const std::string& acronym,
                       TableInProgress& table) {
     BuildAreaRow<AreaToLines>(input, feature, acronym, table, [](Row& row, const RuleInput& rules, const std::string& a) {
-        const OutlineRow outline = OutlineRowOf(rules, a);
-        AddNames(row, outline.names);
+        OutlineRow outline = OutlineRowOf(rules, a);
+        AddNames(row, std::move(outline.names));
         row.values.emplace_back(int64_t{outline.lineType});
     });
 }
@@ -77,10 +77,10 @@ void OutlineRowOfArea(const ChartInput& input, const Feature& feature, const std
 void MarkerRowOfArea(const ChartInput& input, const Feature& feature, const std::string& acronym,
                      TableInProgress& table) {
     BuildAreaRow<AreaToCentroid>(input, feature, acronym, table, [](Row& row, const RuleInput& rules, const std::string& a) {
-        const MarkerRow marker = MarkerRowOf(rules, a);
-        AddNames(row, marker.names);
-        row.values.emplace_back(marker.marker1);
-        row.values.emplace_back(marker.marker2);
+        MarkerRow marker = MarkerRowOf(rules, a);
+        AddNames(row, std::move(marker.names));
+        row.values.emplace_back(std::move(marker.marker1));
+        row.values.emplace_back(std::move(marker.marker2));
         row.values.push_back(Optional(marker.orient));
     });
 }
@@ -103,8 +103,8 @@ void LandRowOfArea(const ChartInput& input, const Feature& feature, const std::s
 void ObstructionRowOfArea(const ChartInput& input, const Feature& feature, const std::string& acronym,
                           TableInProgress& table) {
     BuildAreaRow<AreaToPolygons>(input, feature, acronym, table, [](Row& row, const RuleInput& rules, const std::string&) {
-        const ObstructionRow obstruction = ObstructionRowOf(rules);
-        AddNames(row, obstruction.names);
+        ObstructionRow obstruction = ObstructionRowOf(rules);
+        AddNames(row, std::move(obstruction.names));
         row.values.emplace_back(int64_t{obstruction.fillType});
     });
 }

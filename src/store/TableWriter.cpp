@@ -89,6 +89,8 @@ void TableWriter::Insert(Row row) {
     if (hasGeometry_) BindGeometry(index++, blob);
     for (const size_t position : keyValues_) BindValue(index++, row.values[position]);
     Step();
+    // The texts were bound without a copy and go with the row: the statement lets go of them.
+    sqlite3_clear_bindings(statement_.get());
 }
 
 void TableWriter::BindValue(int index, const Value& value) {
@@ -98,7 +100,7 @@ void TableWriter::BindValue(int index, const Value& value) {
     } else if (const auto* real = std::get_if<double>(&value)) {
         sqlite3_bind_double(statement, index, *real);
     } else if (const auto* text = std::get_if<std::string>(&value)) {
-        sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
     }
     // NULL: the bindings were cleared for the row.
 }

@@ -38,6 +38,7 @@ public:
     void Insert(Row row);
 
 private:
+    // Binds texts without copying them: the row must outlive the step.
     void BindValue(int index, const Value& value);
     // Binds the blob without copying it: it must outlive the step. An empty blob leaves NULL.
     void BindGeometry(int index, const GeometryBlob& blob);
