@@ -194,14 +194,19 @@ BatchResult processCharts(const std::string& dbPath, const std::vector<std::stri
     return processChartsWith(database, console, dbPath, chartFiles, resourceFolder);
 }
 
+BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+                                const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
+    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
+        WriteChart(channel, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n", TiledWriters());
+    });
+}
+
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder) {
     ConsoleReport console;
     SpatialiteDatabase database(console);
     Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return RunBatch(database, console, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
-        WriteChart(console, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n", TiledWriters());
-    });
+    return writeTiledAreasWith(database, console, dbPath, chartFiles, resourceFolder);
 }
 
 }  // namespace qorvel

@@ -40,4 +40,8 @@ BatchResult processChartsWith(Database& database, ReportChannel& channel, const 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder);
 
+// The same tiled batch into a given, freshly constructed database, every line said on the channel.
+BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+                                const std::vector<std::string>& chartFiles, const std::string& resourceFolder);
+
 }  // namespace qorvel

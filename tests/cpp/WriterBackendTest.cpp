@@ -67,14 +67,18 @@ protected:
     Database& Backend(bool spatialite) { return spatialite ? static_cast<Database&>(spatialite_) : memory_; }
     std::string DatabasePath() const { return (dir_ / "out.sqlite").string(); }
 
-    // Converts the cells, each given as (file name, bytes), in one batch into the backend.
-    BatchResult Convert(bool spatialite, const std::vector<std::pair<std::string, std::string>>& cells) {
+    // Converts the cells, each given as (file name, bytes), in one batch into the backend: into
+    // the level tables, or into the tiled ones.
+    BatchResult Convert(bool spatialite, const std::vector<std::pair<std::string, std::string>>& cells,
+                        bool tiled = false) {
         std::vector<std::string> paths;
         for (const auto& [name, bytes] : cells) {
             std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
             paths.push_back((dir_ / name).string());
         }
-        return processChartsWith(Backend(spatialite), channel_, DatabasePath(), paths, (dir_ / "res").string() + "/");
+        const std::string resources = (dir_ / "res").string() + "/";
+        return tiled ? writeTiledAreasWith(Backend(spatialite), channel_, DatabasePath(), paths, resources)
+                     : processChartsWith(Backend(spatialite), channel_, DatabasePath(), paths, resources);
     }
 
     // The rows of the table in the backend, in insertion order.
@@ -114,8 +118,8 @@ protected:
 class WriterBackends : public BackendBatch, public ::testing::WithParamInterface<const char*> {
 protected:
     bool Spatialite() const { return std::string(GetParam()) == "spatialite"; }
-    BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells) {
-        return BackendBatch::Convert(Spatialite(), cells);
+    BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells, bool tiled = false) {
+        return BackendBatch::Convert(Spatialite(), cells, tiled);
     }
     std::vector<ValueRow> Rows(const std::string& prefix) { return BackendBatch::Rows(Spatialite(), prefix); }
     // The rows without their geometry.
@@ -192,9 +196,26 @@ TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart
     EXPECT_TRUE(Rows("AREA_LNDARE_").empty());
 }
 
+TEST_P(WriterBackends, TilePiecesAreKeyedByTheirTile) {
+    // The sample's depth area lies within one tile of level 10: written twice, its piece is stored once.
+    const std::string sample = testing::SampleCellBytes();
+    Convert({{"SAMPLE01.000", sample}, {"SAMPLE01.000", sample}}, true);
+    const std::vector<ValueRow> pieces = Values("AREA_DEPARE_TILED_");
+    ASSERT_EQ(pieces.size(), 1u);
+    // CHARTID, RCID, OBJL, DRVAL1, DRVAL2, then the tile's level and column.
+    ASSERT_EQ(pieces[0].size(), 8u);
+    EXPECT_EQ(ValueRow(pieces[0].begin(), pieces[0].begin() + 6),
+              R({int64_t{1}, int64_t{101}, int64_t{42}, 0.0, 10.0, int64_t{10}}));
+    EXPECT_TRUE(Rows("AREA_LNDARE_TILED_").empty());
+    EXPECT_TRUE(Rows("AREA_DEPARE_").empty());
+}
+
 TEST_F(BackendBatch, BothBackendsReceiveTheSameRows) {
     const std::string sample = testing::SampleCellBytes();
-    for (const bool spatialite : {true, false}) Convert(spatialite, {{"SAMPLE01.000", sample}});
+    for (const bool spatialite : {true, false}) {
+        Convert(spatialite, {{"SAMPLE01.000", sample}});
+        Convert(spatialite, {{"SAMPLE01.000", sample}}, true);
+    }
     for (const auto* writers : {&LevelWriters(), &TiledWriters()}) {
         for (const WriterDescription& writer : *writers) {
             EXPECT_EQ(Rows(false, writer.tablePrefix), Rows(true, writer.tablePrefix)) << writer.tablePrefix;
