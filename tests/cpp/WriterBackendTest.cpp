@@ -6,6 +6,7 @@
 #include "store/MemoryDatabase.h"
 #include "store/SpatialiteDatabase.h"
 #include "store/Statement.h"
+#include "store/StoreError.h"
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"
@@ -223,6 +224,51 @@ TEST_F(BackendBatch, BothBackendsReceiveTheSameRows) {
     }
     EXPECT_FALSE(Rows(true, "AREA_DEPARE_").empty());
     EXPECT_FALSE(Rows(true, "POINT_COMMON_ICON_").empty());
+}
+
+// A depth row of the chart and RCID, its two depths given.
+Row DepthRow(int64_t chart, int64_t rcid, double drval1) {
+    Row row;
+    row.values = {chart, rcid, int64_t{42}, drval1, 0.0};
+    return row;
+}
+
+TEST(MemoryDatabase, KeepsTheFirstRowOfAKeyAndWhatACommittedChartWrote) {
+    MemoryDatabase memory;
+    const TableDescription& depth = DescribedTable("AREA_DEPARE_");
+    EXPECT_THROW(memory.BeginTable(depth, 10), StoreError);  // not yet made
+
+    memory.BeginChart();
+    EXPECT_EQ(memory.RegisterChart("A.000", 22000, 10), 1);
+    EXPECT_EQ(memory.RegisterChart("B.000", 22000, 10), 2);
+    EXPECT_EQ(memory.RegisterChart("A.000", 50000, 10), 1);
+    memory.EnsureTables(TableKind::kLevel, 10);
+    {
+        TableInProgress table(memory, depth, 10);
+        table.Insert(DepthRow(1, 7, 1.0));
+        table.Insert(DepthRow(1, 7, 2.0));  // the same key: not inserted, not updated
+        table.Insert(DepthRow(2, 7, 3.0));  // another chart's
+        EXPECT_THROW(table.Insert(Row{}), StoreError);  // no values for the written columns
+    }
+    EXPECT_TRUE(memory.CommitChart());
+    EXPECT_FALSE(memory.CommitChart());
+
+    memory.BeginChart();
+    memory.RegisterChart("C.000", 22000, 10);
+    {
+        TableInProgress table(memory, depth, 10);
+        table.Insert(DepthRow(3, 8, 4.0));
+    }
+    memory.RollBackChart();
+
+    const std::vector<RecordedRow> rows = memory.RowsOf("AREA_DEPARE_10");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].values, DepthRow(1, 7, 1.0).values);
+    EXPECT_EQ(rows[1].values, DepthRow(2, 7, 3.0).values);
+    EXPECT_EQ(MemoryDatabase::ValueOf(depth, rows[1], "DRVAL1"), Value(3.0));
+    EXPECT_EQ(rows[0].geometry, "");  // no geometry: NULL
+    EXPECT_EQ(memory.Charts(), (std::vector<std::string>{"A.000", "B.000"}));
+    EXPECT_FALSE(memory.HasTable("AREA_DEPARE_TILED_10"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WriterBackends, ::testing::ValuesIn(Backends()),
