@@ -1,7 +1,8 @@
 #include "module/ProcessCharts.h"
 
 #include "catalogue/Catalogue.h"
-#include "store/DBHandler_Spatialite.h"
+#include "store/ChartWriters.h"
+#include "store/SpatialiteDatabase.h"
 #include "store/StoreError.h"
 
 #include <sys/stat.h>
@@ -71,27 +72,23 @@ bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, co
     return true;
 }
 
-void WriteChartTables(ReportChannel& channel, DBH_Base& handler, Chart& chart) {
+// Registers the chart in its begun transaction, makes the tables of the kind, then runs the
+// writers in their order, each after its progress line. The floating aids and whatever else the
+// rules share are read from the chart once, for all of its writers.
+void WriteChart(ReportChannel& channel, Database& database, const Chart& chart, TableKind kind,
+                const char* tablesLine, const std::vector<WriterDescription>& writers) {
     Say(channel, "[DEBUG] Binding chart loader to DB...\n");
-    handler.BeginChart();
-    handler.BindChart(chart);
-    Say(channel, "[DEBUG] Preparing chart tables...\n");
-    handler.InitChartLevelTables();
-    Say(channel, "[DEBUG] Processing area common a...\n");
-    handler.ProcessAreaCommonA();
-    Say(channel, "[DEBUG] Processing area common l...\n");
-    handler.ProcessAreaCommonL();
-    Say(channel, "[DEBUG] Processing area common m...\n");
-    handler.ProcessAreaCommonM();
-    Say(channel, "[DEBUG] Processing area customize...\n");
-    handler.ProcessAreaCustomize();
-    Say(channel, "[DEBUG] Processing line common ML...\n");
-    handler.ProcessLineCommonML();
-    Say(channel, "[DEBUG] Processing point common icon...\n");
-    handler.ProcessPointCommonIcon();
-    Say(channel, "[DEBUG] Processing point SOUNDG...\n");
-    handler.ProcessPointSOUNDG();
-    handler.CommitChart();
+    database.BeginChart();
+    const int32_t chartUid = database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level);
+    channel.Say(tablesLine);
+    database.EnsureTables(kind, chart.level);
+    const PortrayalContext context(chart);
+    const ChartInput input{chart, chartUid, context, channel};
+    for (const WriterDescription& writer : writers) {
+        if (writer.progressLine != nullptr) channel.Say(writer.progressLine);
+        RunWriter(database, writer, input);
+    }
+    database.CommitChart();
 }
 
 // The one line of a chart that failed: it is rolled back, and the batch goes on with the next.
@@ -103,10 +100,10 @@ void SayChartFailed(ReportChannel& channel, const Chart& chart, const std::strin
 
 // After an error other than the store's: what the chart's writers wrote before it stays, as it
 // always has, committed here. The chart is incomplete, or skipped when nothing of it was begun.
-void KeepWhatWasWritten(ReportChannel& channel, DBH_Base& handler, const Chart& chart, const std::string& path,
+void KeepWhatWasWritten(ReportChannel& channel, Database& database, const Chart& chart, const std::string& path,
                         const std::string& reason, BatchResult& result) {
     try {
-        if (handler.CommitChart()) {
+        if (database.CommitChart()) {
             result.incomplete.push_back({path, reason});
         } else {
             result.skipped.push_back({path, reason});
@@ -120,16 +117,16 @@ void KeepWhatWasWritten(ReportChannel& channel, DBH_Base& handler, const Chart& 
 // Opens the database and checks the catalogue, then loads each readable cell and hands it to
 // writeChart, under the per-file and whole-run guards; closes the database after the last file.
 template <class WriteChart>
-BatchResult RunBatch(DBH_Base& handler, ReportChannel& channel, const std::string& dbPath,
+BatchResult RunBatch(Database& database, ReportChannel& channel, const std::string& dbPath,
                      const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                      WriteChart writeChart) {
     BatchResult result;
     try {
-        handler.OpenDatabase(dbPath);
+        database.Open(dbPath);
         if (!IsDirectory(resourceFolder)) {
             Say(channel, "[ERROR] resourceFolder does not exist: %s\n", resourceFolder.c_str());
             result.stopped = "resource folder does not exist: " + resourceFolder;
-            handler.CloseDatabase();  // nothing to convert, but the connection must not outlive the call
+            database.Close();  // nothing to convert, but the connection must not outlive the call
             return result;
         }
         // Read once for the whole batch; every chart gets its own copy.
@@ -137,7 +134,7 @@ BatchResult RunBatch(DBH_Base& handler, ReportChannel& channel, const std::strin
         if (!catalogue.problem.empty()) {
             Say(channel, "[ERROR] Catalogue file %s\n", catalogue.problem.c_str());
             result.stopped = "catalogue file " + catalogue.problem;
-            handler.CloseDatabase();
+            database.Close();
             return result;
         }
         for (size_t i = 0; i < chartFiles.size(); ++i) {
@@ -157,21 +154,19 @@ BatchResult RunBatch(DBH_Base& handler, ReportChannel& channel, const std::strin
                     result.skipped.push_back({path, "holds no data set identification (DSID)"});
                 }
             } catch (const StoreError& error) {
-                handler.RollBackChart();
+                database.RollBackChart();
                 SayChartFailed(channel, *chart, path, error);
                 result.failed.push_back({path, error.what()});
             } catch (const std::exception& error) {
                 Say(channel, "[EXCEPTION] std::exception caught: %s\n", error.what());
-                KeepWhatWasWritten(channel, handler, *chart, path, error.what(), result);
+                KeepWhatWasWritten(channel, database, *chart, path, error.what(), result);
             } catch (...) {
                 Say(channel, "[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
-                KeepWhatWasWritten(channel, handler, *chart, path, "unknown exception", result);
+                KeepWhatWasWritten(channel, database, *chart, path, "unknown exception", result);
             }
-            // The chart dies with this iteration; the handler must not keep pointing at it.
-            handler.chart = nullptr;
         }
         Say(channel, "[DEBUG] Closing database...\n");
-        handler.CloseDatabase();
+        database.Close();
     } catch (const std::exception& error) {
         Say(channel, "[EXCEPTION] std::exception caught in processCharts: %s\n", error.what());
         result.stopped = error.what();
@@ -184,37 +179,34 @@ BatchResult RunBatch(DBH_Base& handler, ReportChannel& channel, const std::strin
 
 }  // namespace
 
-BatchResult processChartsWith(DBH_Base& handler, ReportChannel& channel, const std::string& dbPath,
+BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
-    return RunBatch(handler, channel, dbPath, chartFiles, resourceFolder,
-                    [&](Chart& chart) { WriteChartTables(channel, handler, chart); });
+    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
+        WriteChart(channel, database, chart, TableKind::kLevel, "[DEBUG] Preparing chart tables...\n", LevelWriters());
+    });
 }
 
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder) {
     ConsoleReport console;
-    DBHandler_Spatialite handler(console);
+    SpatialiteDatabase database(console);
     Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return processChartsWith(handler, console, dbPath, chartFiles, resourceFolder);
+    return processChartsWith(database, console, dbPath, chartFiles, resourceFolder);
+}
+
+BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+                                const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
+    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
+        WriteChart(channel, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n", TiledWriters());
+    });
 }
 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder) {
     ConsoleReport console;
-    DBHandler_Spatialite handler(console);
+    SpatialiteDatabase database(console);
     Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return RunBatch(handler, console, dbPath, chartFiles, resourceFolder, [&](Chart& chart) {
-        Say(console, "[DEBUG] Binding chart loader to DB...\n");
-        handler.BeginChart();
-        handler.BindChart(chart);
-        Say(console, "[DEBUG] Preparing tiled tables...\n");
-        handler.InitTiledTables();
-        Say(console, "[DEBUG] Processing tiled depth areas...\n");
-        handler.ProcessAreaDEPARETiled();
-        Say(console, "[DEBUG] Processing tiled land areas...\n");
-        handler.ProcessAreaLNDARETiled();
-        handler.CommitChart();
-    });
+    return writeTiledAreasWith(database, console, dbPath, chartFiles, resourceFolder);
 }
 
 }  // namespace qorvel

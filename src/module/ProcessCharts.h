@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/Report.h"
-#include "store/DBH_Base.h"
+#include "store/Database.h"
 
 #include <string>
 #include <vector>
@@ -29,9 +29,9 @@ struct BatchResult {
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder);
 
-// The same batch through a given, freshly constructed handler (tests substitute their own),
-// every line said on the given channel; the handler is to report on the same channel.
-BatchResult processChartsWith(DBH_Base& handler, ReportChannel& channel, const std::string& dbPath,
+// The same batch into a given, freshly constructed database (tests substitute their own), every
+// line said on the given channel; the database is to report on the same channel.
+BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder);
 
 // Cuts the depth and land areas of every chart file along the Web-Mercator tiles of the chart
@@ -39,5 +39,9 @@ BatchResult processChartsWith(DBH_Base& handler, ReportChannel& channel, const s
 // Reports like processCharts and never throws.
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder);
+
+// The same tiled batch into a given, freshly constructed database, every line said on the channel.
+BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+                                const std::vector<std::string>& chartFiles, const std::string& resourceFolder);
 
 }  // namespace qorvel

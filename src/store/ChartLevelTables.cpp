@@ -1,5 +1,5 @@
 // Creating the output tables of a level, with their geometry columns and key indexes.
-#include "store/DBHandler_Spatialite.h"
+#include "store/SpatialiteDatabase.h"
 #include "store/Statement.h"
 #include "store/TableCatalogue.h"
 
@@ -7,34 +7,34 @@
 
 namespace qorvel {
 
-namespace {
-
-// The levels whose tables are created; writers name the same tables from the chart's level.
-const char* const kLevels[] = {"10"};
-
-}  // namespace
-
-void DBHandler_Spatialite::InitChartLevelTables() {
-    if (tablesCreated) return;
-    // One savepoint for the whole set-up: a failure half-way leaves no table without its
-    // columns or indexes.
-    Savepoint setUp(db, "the level tables");
-    for (const char* level : kLevels) {
-        Say(*report, "init chart level tables: %s\n", level);
-        for (const TableDescription* table : TablesOf(TableKind::kLevel)) EnsureTable(*table, level);
+void SpatialiteDatabase::EnsureTables(TableKind kind, int32_t level) {
+    const std::string levelText = std::to_string(level);
+    if (kind == TableKind::kLevel) {
+        if (levelTablesMade_.count(level) != 0) return;
+        // One savepoint for the whole set-up: a failure half-way leaves no table without its
+        // columns or indexes.
+        Savepoint setUp(db, "the level tables");
+        Say(*report, "init chart level tables: %s\n", levelText.c_str());
+        for (const TableDescription* table : TablesOf(kind)) EnsureTable(*table, levelText);
+        setUp.Release();
+        levelTablesMade_.insert(level);
+        return;
     }
+    // The registry is made where a chart registers.
+    if (kind == TableKind::kRegistry) return;
+    Savepoint setUp(db, "the tiled tables");
+    for (const TableDescription* table : TablesOf(kind)) EnsureTable(*table, levelText);
     setUp.Release();
-    tablesCreated = true;
 }
 
-void DBHandler_Spatialite::EnsureTable(const TableDescription& table, const std::string& level) {
+void SpatialiteDatabase::EnsureTable(const TableDescription& table, const std::string& level) {
     const std::string name = table.Name(level);
     ExecuteChecked(db, CreateTableStatement(table, level), name);
     EnsureGeometryColumn(name, table.geometryType, table.dimensions);
     EnsureKeyIndex(name, KeyColumnList(table));
 }
 
-void DBHandler_Spatialite::EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns) {
+void SpatialiteDatabase::EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns) {
     // Every insert first looks for a row of the same chart and key; without this index that
     // look scans the whole table, and a batch into a growing database slows down quadratically.
     // Databases made before the index existed get it on their next batch; no row changes.
@@ -59,9 +59,9 @@ bool Counts(sqlite3* db, const std::string& sql, const std::string& table) {
 
 }  // namespace
 
-void DBHandler_Spatialite::EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType,
+void SpatialiteDatabase::EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType,
                                                 int dimensions) {
-    // Table names are this handler's own fixed names, never outside input.
+    // Table names are the catalogue's fixed names, never outside input.
     const bool hasColumn =
         Counts(db, "select count(*) from sqlite_master where name = '" + tableName + "' and sql LIKE '%Geometry%'",
                tableName);

@@ -63,11 +63,16 @@ GeomColl NewGeomCollXYZ() {
     return geometry;
 }
 
-GeometryBlob GeometryBlob::Encode(GeomColl geometry) {
-    GeometryBlob blob;
+bool Storable(const gaiaGeomColl* geometry) {
+    if (geometry == nullptr) return false;
     const bool holdsSomething =
         geometry->FirstPoint != nullptr || geometry->FirstLinestring != nullptr || geometry->FirstPolygon != nullptr;
-    if (!holdsSomething || !AllCoordinatesFinite(*geometry)) return blob;
+    return holdsSomething && AllCoordinatesFinite(*geometry);
+}
+
+GeometryBlob GeometryBlob::Encode(GeomColl geometry) {
+    GeometryBlob blob;
+    if (!Storable(geometry.get())) return blob;
     unsigned char* bytes = nullptr;
     int size = 0;
     gaiaToSpatiaLiteBlobWkb(geometry.get(), &bytes, &size);

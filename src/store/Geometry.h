@@ -19,6 +19,11 @@ GeomColl NewGeomColl();
 // The same with Z, for soundings.
 GeomColl NewGeomCollXYZ();
 
+// Whether a row's geometry is stored at all: a collection that holds nothing, or any coordinate
+// that is not finite (a cell without usable scaling factors), is stored as NULL, since such a
+// geometry would be meaningless to every reader of the table. A missing collection is NULL too.
+bool Storable(const gaiaGeomColl* geometry);
+
 // An encoded SpatiaLite geometry blob; empty means the row's Geometry is NULL.
 class GeometryBlob {
 public:
@@ -27,9 +32,7 @@ public:
     int size() const { return size_; }
     bool empty() const { return bytes_ == nullptr; }
 
-    // Encodes and frees the collection. A collection that holds nothing, or any coordinate
-    // that is not finite (a cell without usable scaling factors), gives no blob: such a
-    // geometry would be meaningless to every reader of the table.
+    // Encodes and frees the collection; one that is not Storable gives no blob.
     static GeometryBlob Encode(GeomColl geometry);
 
 private:

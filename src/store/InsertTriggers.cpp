@@ -16,18 +16,15 @@ int64_t PragmaValue(sqlite3* db, const char* sql) {
 
 InsertTriggers ReadTriggers(sqlite3* db, const std::string& table) {
     InsertTriggers found;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?", -1,
-                           &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
+    Statement statement(db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?");
+    if (!statement.Prepared()) {
         found.unknown = true;
         return found;
     }
-    sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    statement.BindText(1, table);
     const std::string suffix = table + "_Geometry";
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(statement, 0);
-        const std::string name = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    while (statement.StepRow()) {
+        const std::string name = statement.ColumnText(0);
         const std::string kind = name.size() == 4 + suffix.size() && name.compare(4, std::string::npos, suffix) == 0
                                      ? name.substr(0, 4)
                                      : std::string();
@@ -42,39 +39,28 @@ InsertTriggers ReadTriggers(sqlite3* db, const std::string& table) {
             found.unknown = true;
         }
     }
-    sqlite3_finalize(statement);
     return found;
 }
 
 void ReadDeclaredGeometry(sqlite3* db, const std::string& table, InsertTriggers& triggers) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT geometry_type, srid FROM geometry_columns WHERE Lower(f_table_name) = Lower(?) "
-                           "AND Lower(f_geometry_column) = Lower('Geometry')",
-                           -1, &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_INTEGER &&
-            sqlite3_column_type(statement, 1) == SQLITE_INTEGER) {
-            triggers.declaredType = sqlite3_column_int(statement, 0);
-            triggers.declaredSrid = sqlite3_column_int(statement, 1);
-        }
+    Statement statement(db, "SELECT geometry_type, srid FROM geometry_columns WHERE Lower(f_table_name) = Lower(?) "
+                            "AND Lower(f_geometry_column) = Lower('Geometry')");
+    if (!statement.Prepared()) return;
+    statement.BindText(1, table);
+    if (statement.StepRow() && statement.ColumnIsInteger(0) && statement.ColumnIsInteger(1)) {
+        triggers.declaredType = sqlite3_column_int(statement.get(), 0);
+        triggers.declaredSrid = sqlite3_column_int(statement.get(), 1);
     }
-    sqlite3_finalize(statement);
 }
 
 // Whether the probe R-tree holds an entry for pkid equal to that RTreeAlign made (pkid 1).
 bool SameAsAligned(sqlite3* db, int pkid) {
-    sqlite3_stmt* statement = nullptr;
-    bool same = false;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT a.xmin = b.xmin AND a.xmax = b.xmax AND a.ymin = b.ymin AND a.ymax = b.ymax "
-                           "FROM temp.qorvel_align_probe a, temp.qorvel_align_probe b WHERE a.pkid = 1 AND b.pkid = ?",
-                           -1, &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int(statement, 1, pkid);
-        same = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
-    }
-    sqlite3_finalize(statement);
-    return same;
+    Statement statement(db,
+                        "SELECT a.xmin = b.xmin AND a.xmax = b.xmax AND a.ymin = b.ymin AND a.ymax = b.ymax "
+                        "FROM temp.qorvel_align_probe a, temp.qorvel_align_probe b WHERE a.pkid = 1 AND b.pkid = ?");
+    if (!statement.Prepared()) return false;
+    statement.BindInt(1, pkid);
+    return statement.StepRow() && statement.ColumnInt(0) == 1;
 }
 
 AlignedBound ProbeBoundForm(sqlite3* db) {

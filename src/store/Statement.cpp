@@ -31,6 +31,11 @@ void Statement::BindText(int index, const std::string& value) {
     sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
 
+std::string Statement::ColumnText(int column) const {
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : std::string();
+}
+
 void Statement::BindInt(int index, int64_t value) { sqlite3_bind_int64(statement_, index, value); }
 
 bool Statement::StepRow() { return statement_ != nullptr && sqlite3_step(statement_) == SQLITE_ROW; }

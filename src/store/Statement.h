@@ -30,6 +30,10 @@ public:
     // Steps once, reporting a failure as a StoreError naming the table: true when a row came back.
     bool StepChecked(const std::string& table);
     int64_t ColumnInt(int column) const { return sqlite3_column_int64(statement_, column); }
+    // The column's value as text; empty for NULL.
+    std::string ColumnText(int column) const;
+    // Whether the column's value is stored as an integer.
+    bool ColumnIsInteger(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_INTEGER; }
 
 private:
     sqlite3_stmt* statement_ = nullptr;

@@ -1,67 +1,108 @@
 #include "store/TableWriter.h"
 
-#include "store/TableCatalogue.h"
+#include "store/SpatialiteDatabase.h"
+
+#include <cstring>
 
 namespace qorvel {
 
-std::string LevelTableName(const DBHandler_Spatialite& handler, const std::string& prefix) {
-    return prefix + std::to_string(handler.chart->level);
-}
-
 namespace {
 
-// The failure an earlier writer noted is the chart's first; it is thrown before anything else.
-const std::string& NoFailureNoted(DBHandler_Spatialite& handler, const std::string& table) {
-    handler.ThrowNotedFailure();
+// The failure an earlier table noted is the chart's first; it is thrown before anything else.
+const std::string& NoFailureNoted(SpatialiteDatabase& database, const std::string& table) {
+    database.ThrowNotedFailure();
     return table;
+}
+
+std::vector<const char*> WrittenColumns(const TableDescription& table) {
+    std::vector<const char*> written;
+    for (const ColumnDescription& column : table.columns) {
+        if (column.written) written.push_back(column.name);
+    }
+    return written;
+}
+
+// Where each key column after CHARTID stands among the written columns.
+std::vector<size_t> KeyValuePositions(const TableDescription& table, const std::string& tableName) {
+    const std::vector<const char*> written = WrittenColumns(table);
+    std::vector<size_t> positions;
+    for (size_t k = 1; k < table.keyColumns.size(); ++k) {
+        size_t i = 0;
+        while (i < written.size() && std::strcmp(written[i], table.keyColumns[k]) != 0) ++i;
+        if (i == written.size()) {
+            throw StoreError(tableName, std::string("the key column ") + table.keyColumns[k] + " is not written");
+        }
+        positions.push_back(i);
+    }
+    return positions;
 }
 
 }  // namespace
 
-TableWriter::TableWriter(DBHandler_Spatialite& handler, const std::string& tablePrefix)
-    : handler_(handler),
-      table_(LevelTableName(handler, tablePrefix)),
-      savepoint_(handler.db, NoFailureNoted(handler, table_)),
-      spatialIndex_(handler.db, table_, handler.insertTriggers) {
+TableWriter::TableWriter(SpatialiteDatabase& database, const TableDescription& table, std::string tableName)
+    : database_(database),
+      table_(std::move(tableName)),
+      writtenColumns_(WrittenColumns(table).size()),
+      hasGeometry_(table.HasGeometry()),
+      keyValues_(KeyValuePositions(table, table_)),
+      savepoint_(database.db, NoFailureNoted(database, table_)),
+      spatialIndex_(database.db, table_, database.insertTriggers) {
     // Before preparing, so that the statement is compiled without the per-row triggers.
     spatialIndex_.Defer();
-    statement_ = Statement(handler_.db, InsertStatement(DescribedTable(tablePrefix), table_, handler_.chartUidText));
+    statement_ = Statement(database_.db, InsertStatement(table, table_, database_.ChartUidText()));
     if (!statement_.Prepared()) Fail();
 }
 
 TableWriter::~TableWriter() {
     statement_ = Statement();
-    // Always: the triggers are the connection's, and the next writer needs them back.
+    // Always: the triggers are the connection's, and the next table needs them back.
     spatialIndex_.Finish();
     if (failed_) return;
     if (!spatialIndex_.Failure().empty()) {
         // Kept, these rows would stand without their index entries.
-        handler_.NoteFailure(StoreError(table_, "spatial index: " + spatialIndex_.Failure()));
+        database_.NoteFailure(StoreError(table_, "spatial index: " + spatialIndex_.Failure()));
         return;
     }
     try {
         savepoint_.Release();
     } catch (const StoreError& error) {
-        handler_.NoteFailure(error);
+        database_.NoteFailure(error);
     }
 }
 
 void TableWriter::Fail() {
     failed_ = true;
-    throw StoreError(table_, ErrorMessage(handler_.db));
+    throw StoreError(table_, ErrorMessage(database_.db));
 }
 
-void TableWriter::NewRow() {
+void TableWriter::Insert(Row row) {
+    if (row.values.size() != writtenColumns_) {
+        failed_ = true;
+        throw StoreError(table_, "a row of " + std::to_string(row.values.size()) + " values for " +
+                                     std::to_string(writtenColumns_) + " written columns");
+    }
+    const GeometryBlob blob = GeometryBlob::Encode(std::move(row.geometry));
     sqlite3_reset(statement_.get());
+    sqlite3_clear_bindings(statement_.get());
+    int index = 1;
+    for (const Value& value : row.values) BindValue(index++, value);
+    if (hasGeometry_) BindGeometry(index++, blob);
+    for (const size_t position : keyValues_) BindValue(index++, row.values[position]);
+    Step();
+    // The texts were bound without a copy and go with the row: the statement lets go of them.
     sqlite3_clear_bindings(statement_.get());
 }
 
-void TableWriter::BindInt(int index, int64_t value) { sqlite3_bind_int64(statement_.get(), index, value); }
-
-void TableWriter::BindDouble(int index, double value) { sqlite3_bind_double(statement_.get(), index, value); }
-
-void TableWriter::BindText(int index, const std::string& value) {
-    sqlite3_bind_text(statement_.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+void TableWriter::BindValue(int index, const Value& value) {
+    sqlite3_stmt* statement = statement_.get();
+    if (const auto* integer = std::get_if<int64_t>(&value)) {
+        sqlite3_bind_int64(statement, index, *integer);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        sqlite3_bind_double(statement, index, *real);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+    }
+    // NULL: the bindings were cleared for the row.
 }
 
 void TableWriter::BindGeometry(int index, const GeometryBlob& blob) {
@@ -74,7 +115,7 @@ void TableWriter::BindGeometry(int index, const GeometryBlob& blob) {
 void TableWriter::Step() {
     const int result = sqlite3_step(statement_.get());
     if (result != SQLITE_ROW && result != SQLITE_DONE) Fail();
-    if (result == SQLITE_DONE && sqlite3_changes(handler_.db) > 0) spatialIndex_.RowInserted();
+    if (result == SQLITE_DONE && sqlite3_changes(database_.db) > 0) spatialIndex_.RowInserted();
 }
 
 }  // namespace qorvel

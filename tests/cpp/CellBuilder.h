@@ -265,6 +265,20 @@ inline CellBuilder& SquareFrame(CellBuilder& cell) {
         .IsolatedNode(21, {423500000, -708500000});
 }
 
+// A cell of three connected nodes and the three edges of the triangle between them, near
+// 42.3N 70.9W at COMF 10^7; its areas point at edges 11, 12 and 13.
+inline CellBuilder TriangleCell() {
+    CellBuilder cell;
+    cell.Dsid().Dspm()
+        .ConnectedNode(1, {423000000, -709000000})
+        .ConnectedNode(2, {423000000, -708000000})
+        .ConnectedNode(3, {424000000, -708000000})
+        .Edge(11, 1, 2, {})
+        .Edge(12, 2, 3, {})
+        .Edge(13, 3, 1, {});
+    return cell;
+}
+
 // A small, complete cell: a depth area framed by four edges, a buoy, a sounding group
 // and a coastline, at COMF 10^7 and SOMF 10 near 42.3N 70.9W.
 inline std::string SampleCellBytes() {

@@ -1,5 +1,7 @@
 #include "module/ProcessCharts.h"
-#include "store/DBHandler_Spatialite.h"
+#include "store/ChartWriters.h"
+#include "store/MemoryDatabase.h"
+#include "store/SpatialiteDatabase.h"
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"
@@ -27,70 +29,63 @@ std::vector<std::string> StandardOutputLines(const RecordingReport& channel) {
     return Lines(text);
 }
 
-// Constructed before the handler that reports on it.
-struct OwnChannel {
-    RecordingReport channel;
-};
-
-// A handler that records every operation and can be told to throw in one writer; it and the
-// batch run through it report on its own recording channel.
-class RecordingHandler : public OwnChannel, public DBHandler_Spatialite {
+// An in-memory database that records every call the driver makes and can be told to throw as
+// one chart's first table begins; the batch run through it reports on its own channel.
+class RecordingDatabase : public Database {
 public:
-    RecordingHandler() : DBHandler_Spatialite(OwnChannel::channel) {}
-
+    RecordingReport channel;
+    MemoryDatabase memory;
     std::vector<std::string> calls;
-    int throwOnChart = -1;  // 0-based count of BindChart calls
+    int throwOnChart = -1;  // 0-based count of RegisterChart calls
     bool throwStandard = true;
     bool throwOnOpen = false;
 
-    void OpenDatabase(const std::string& path) override {
-        calls.push_back("OpenDatabase");
+    void Open(const std::string& path) override {
+        calls.push_back("Open");
         if (throwOnOpen) throw std::runtime_error("cannot open");
-        DBHandler_Spatialite::OpenDatabase(path);
+        memory.Open(path);
     }
     void BeginChart() override {
         calls.push_back("BeginChart");
-        DBHandler_Spatialite::BeginChart();
+        memory.BeginChart();
     }
-    bool CommitChart() override {
-        calls.push_back("CommitChart");
-        return DBHandler_Spatialite::CommitChart();
+    int32_t RegisterChart(const std::string& fileName, int32_t scale, int32_t level) override {
+        calls.push_back("RegisterChart");
+        ++registered_;
+        return memory.RegisterChart(fileName, scale, level);
     }
-    void RollBackChart() override {
-        calls.push_back("RollBackChart");
-        DBHandler_Spatialite::RollBackChart();
+    void EnsureTables(TableKind kind, int32_t level) override {
+        calls.push_back("EnsureTables");
+        memory.EnsureTables(kind, level);
     }
-    void BindChart(Chart& c) override {
-        calls.push_back("BindChart");
-        ++bound_;
-        DBHandler_Spatialite::BindChart(c);
-    }
-    void InitChartLevelTables() override { calls.push_back("InitChartLevelTables"); }
-    void ProcessAreaCommonA() override {
-        calls.push_back("ProcessAreaCommonA");
-        if (bound_ - 1 == throwOnChart) {
+    void BeginTable(const TableDescription& table, int32_t level) override {
+        calls.push_back("BeginTable " + table.Name(std::to_string(level)));
+        if (registered_ - 1 == throwOnChart && table.Name("") == "AREA_COMMON_A_") {
             if (throwStandard) throw std::invalid_argument("invalid stod argument");
             throw 42;
         }
+        memory.BeginTable(table, level);
     }
-    void ProcessAreaCommonL() override { calls.push_back("ProcessAreaCommonL"); }
-    void ProcessAreaCommonM() override { calls.push_back("ProcessAreaCommonM"); }
-    void ProcessAreaDEPARE() override { calls.push_back("ProcessAreaDEPARE"); }
-    void ProcessAreaLNDARE() override { calls.push_back("ProcessAreaLNDARE"); }
-    void ProcessAreaDEPARETiled() override { calls.push_back("ProcessAreaDEPARETiled"); }
-    void ProcessAreaLNDARETiled() override { calls.push_back("ProcessAreaLNDARETiled"); }
-    void ProcessAreaDRGARE() override { calls.push_back("ProcessAreaDRGARE"); }
-    void ProcessAreaOBSTRN() override { calls.push_back("ProcessAreaOBSTRN"); }
-    void ProcessLineCommonML() override { calls.push_back("ProcessLineCommonML"); }
-    void ProcessPointCommonIcon() override { calls.push_back("ProcessPointCommonIcon"); }
-    void ProcessPointSOUNDG() override { calls.push_back("ProcessPointSOUNDG"); }
-    void CloseDatabase() override {
-        calls.push_back("CloseDatabase");
-        DBHandler_Spatialite::CloseDatabase();
+    void InsertRow(Row row) override { memory.InsertRow(std::move(row)); }
+    void FinishTable() noexcept override {
+        calls.push_back("FinishTable");
+        memory.FinishTable();
+    }
+    bool CommitChart() override {
+        calls.push_back("CommitChart");
+        return memory.CommitChart();
+    }
+    void RollBackChart() override {
+        calls.push_back("RollBackChart");
+        memory.RollBackChart();
+    }
+    void Close() override {
+        calls.push_back("Close");
+        memory.Close();
     }
 
 private:
-    int bound_ = 0;
+    int registered_ = 0;
 };
 
 class Driver : public ::testing::Test {
@@ -110,9 +105,9 @@ protected:
     std::string Resources() const { return Path("res") + "/"; }
 
     // The lines the batch said on standard output.
-    std::vector<std::string> Run(RecordingHandler& handler, const std::vector<std::string>& files) {
-        processChartsWith(handler, handler.channel, Path("out.sqlite"), files, Resources());
-        return StandardOutputLines(handler.channel);
+    std::vector<std::string> Run(RecordingDatabase& database, const std::vector<std::string>& files) {
+        processChartsWith(database, database.channel, Path("out.sqlite"), files, Resources());
+        return StandardOutputLines(database.channel);
     }
 
     fs::path dir_;
@@ -122,21 +117,27 @@ size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-TEST_F(Driver, CallsTheHandlerInItsFixedOrder) {
-    RecordingHandler handler;
-    Run(handler, {Path("A.000")});
-    EXPECT_EQ(handler.calls,
-              (std::vector<std::string>{"OpenDatabase", "BeginChart", "BindChart", "InitChartLevelTables",
-                                        "ProcessAreaCommonA", "ProcessAreaCommonL", "ProcessAreaCommonM",
-                                        "ProcessAreaDEPARE", "ProcessAreaLNDARE", "ProcessAreaDRGARE",
-                                        "ProcessAreaOBSTRN", "ProcessLineCommonML", "ProcessPointCommonIcon",
-                                        "ProcessPointSOUNDG", "CommitChart", "CloseDatabase"}));
+TEST_F(Driver, CallsTheDatabaseInItsFixedOrder) {
+    RecordingDatabase database;
+    Run(database, {Path("A.000")});
+    std::vector<std::string> expected = {"Open", "BeginChart", "RegisterChart", "EnsureTables"};
+    for (const char* table : {"AREA_COMMON_A_10", "AREA_COMMON_L_10", "AREA_COMMON_M_10", "AREA_DEPARE_10",
+                              "AREA_LNDARE_10", "AREA_DRGARE_10", "AREA_OBSTRN_10", "LINE_COMMON_ML_10",
+                              "POINT_COMMON_ICON_10", "POINT_SOUNDG_10"}) {
+        expected.push_back(std::string("BeginTable ") + table);
+        expected.push_back("FinishTable");
+    }
+    expected.insert(expected.end(), {"CommitChart", "Close"});
+    EXPECT_EQ(database.calls, expected);
+    // The sample cell's depth area, in the memory the driver wrote through.
+    ASSERT_EQ(database.memory.RowsOf("AREA_DEPARE_10").size(), 1u);
+    EXPECT_EQ(database.memory.Charts(), (std::vector<std::string>{"A.000"}));
 }
 
 TEST_F(Driver, TheResultTellsWhatBecameOfEachFile) {
-    RecordingHandler handler;
-    handler.throwOnChart = 1;
-    const BatchResult result = processChartsWith(handler, handler.channel, Path("out.sqlite"),
+    RecordingDatabase database;
+    database.throwOnChart = 1;
+    const BatchResult result = processChartsWith(database, database.channel, Path("out.sqlite"),
                                                  {Path("A.000"), Path("B.000"), Path("none.000")}, Resources());
     EXPECT_EQ(result.written, (std::vector<std::string>{Path("A.000")}));
     ASSERT_EQ(result.incomplete.size(), 1u);
@@ -147,9 +148,9 @@ TEST_F(Driver, TheResultTellsWhatBecameOfEachFile) {
     EXPECT_TRUE(result.failed.empty());
     EXPECT_EQ(result.stopped, "");
     // The chart that threw is committed with what it wrote, explicitly.
-    EXPECT_EQ(CountOf(handler.calls, "CommitChart"), 2u);
+    EXPECT_EQ(CountOf(database.calls, "CommitChart"), 2u);
 
-    RecordingHandler stopping;
+    RecordingDatabase stopping;
     const BatchResult stopped = processChartsWith(stopping, stopping.channel, Path("out.sqlite"), {Path("A.000")}, "");
     EXPECT_EQ(stopped.stopped, "resource folder does not exist: ");
     EXPECT_TRUE(stopped.written.empty());
@@ -157,10 +158,10 @@ TEST_F(Driver, TheResultTellsWhatBecameOfEachFile) {
 
 TEST_F(Driver, AnExceptionInAWriterEndsOnlyItsFile) {
     for (const bool standard : {true, false}) {
-        RecordingHandler handler;
-        handler.throwOnChart = 1;
-        handler.throwStandard = standard;
-        const std::vector<std::string> lines = Run(handler, {Path("A.000"), Path("B.000"), Path("C.000")});
+        RecordingDatabase database;
+        database.throwOnChart = 1;
+        database.throwStandard = standard;
+        const std::vector<std::string> lines = Run(database, {Path("A.000"), Path("B.000"), Path("C.000")});
         const std::string guardLine = standard
                                           ? "[EXCEPTION] std::exception caught: invalid stod argument"
                                           : "[EXCEPTION] Unknown exception caught while processing file: " + Path("B.000");
@@ -168,43 +169,43 @@ TEST_F(Driver, AnExceptionInAWriterEndsOnlyItsFile) {
         EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (3/3): " + Path("C.000")), 1u);
         EXPECT_EQ(CountOf(lines, "[DEBUG] Processing point SOUNDG..."), 2u);
         EXPECT_EQ(lines.back(), "[DEBUG] Closing database...");
-        EXPECT_EQ(CountOf(handler.calls, "BindChart"), 3u);
-        EXPECT_EQ(handler.calls.back(), "CloseDatabase");
+        EXPECT_EQ(CountOf(database.calls, "RegisterChart"), 3u);
+        EXPECT_EQ(database.calls.back(), "Close");
     }
 }
 
 TEST_F(Driver, AnExceptionOutsideTheFileGuardEndsTheRun) {
-    RecordingHandler handler;
-    handler.throwOnOpen = true;
-    const std::vector<std::string> lines = Run(handler, {Path("A.000")});
+    RecordingDatabase database;
+    database.throwOnOpen = true;
+    const std::vector<std::string> lines = Run(database, {Path("A.000")});
     EXPECT_EQ(lines, (std::vector<std::string>{"[EXCEPTION] std::exception caught in processCharts: cannot open"}));
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"OpenDatabase"}));
+    EXPECT_EQ(database.calls, (std::vector<std::string>{"Open"}));
 }
 
 TEST_F(Driver, ProgressCountsSkipUnreadableFiles) {
-    RecordingHandler handler;
-    const std::vector<std::string> lines = Run(handler, {Path("A.000"), Path("missing.000"), Path("C.000")});
+    RecordingDatabase database;
+    const std::vector<std::string> lines = Run(database, {Path("A.000"), Path("missing.000"), Path("C.000")});
     EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (1/3): " + Path("A.000")), 1u);
     EXPECT_EQ(CountOf(lines, "[ERROR] Chart file does not exist: " + Path("missing.000")), 1u);
     EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (3/3): " + Path("C.000")), 1u);
-    EXPECT_EQ(CountOf(handler.calls, "BindChart"), 2u);
+    EXPECT_EQ(CountOf(database.calls, "RegisterChart"), 2u);
 }
 
 TEST_F(Driver, ACatalogueFaultStopsTheBatchBeforeAnyChart) {
     std::ofstream(dir_ / "res" / "s57attributes.csv", std::ios::trunc).flush();
-    RecordingHandler handler;
-    const std::vector<std::string> lines = Run(handler, {Path("A.000"), Path("B.000")});
+    RecordingDatabase database;
+    const std::vector<std::string> lines = Run(database, {Path("A.000"), Path("B.000")});
     EXPECT_EQ(lines.back(), "[ERROR] Catalogue file " + Path("res") + "/s57attributes.csv: empty");
     EXPECT_EQ(CountOf(lines, "[DEBUG] LoadCodeNameSystem..."), 0u);
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"OpenDatabase", "CloseDatabase"}));
+    EXPECT_EQ(database.calls, (std::vector<std::string>{"Open", "Close"}));
 }
 
 TEST_F(Driver, AMissingResourceFolderStopsTheBatchAndClosesTheDatabase) {
-    RecordingHandler handler;
-    processChartsWith(handler, handler.channel, Path("out.sqlite"), {Path("A.000")}, Path("no-such-folder"));
-    const std::vector<std::string> lines = StandardOutputLines(handler.channel);
+    RecordingDatabase database;
+    processChartsWith(database, database.channel, Path("out.sqlite"), {Path("A.000")}, Path("no-such-folder"));
+    const std::vector<std::string> lines = StandardOutputLines(database.channel);
     EXPECT_EQ(lines.back(), "[ERROR] resourceFolder does not exist: " + Path("no-such-folder"));
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"OpenDatabase", "CloseDatabase"}));
+    EXPECT_EQ(database.calls, (std::vector<std::string>{"Open", "Close"}));
 }
 
 // Each input is followed by a good cell, which must still be written.
@@ -225,16 +226,16 @@ TEST_F(Driver, AFileThatIsNotACellIsNoChartAndTheBatchGoesOn) {
         {"EMPTY.000", "[ERROR] Chart file holds no data set identification (DSID), nothing written: ", true},
     };
     for (const auto& c : cases) {
-        RecordingHandler handler;
-        const std::vector<std::string> lines = Run(handler, {Path(c.name), Path("A.000")});
+        RecordingDatabase database;
+        const std::vector<std::string> lines = Run(database, {Path(c.name), Path("A.000")});
         const auto errors = std::count_if(lines.begin(), lines.end(),
                                           [](const std::string& line) { return line.rfind("[ERROR]", 0) == 0; });
         EXPECT_EQ(errors, 1) << c.name;
         EXPECT_EQ(CountOf(lines, c.line + Path(c.name)), 1u) << c.name;
         EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (1/2): " + Path(c.name)), c.loaded ? 1u : 0u) << c.name;
         EXPECT_EQ(CountOf(lines, "[DEBUG] Processing point SOUNDG..."), 1u) << c.name;
-        EXPECT_EQ(CountOf(handler.calls, "BindChart"), 1u) << c.name;
-        EXPECT_EQ(handler.calls.back(), "CloseDatabase") << c.name;
+        EXPECT_EQ(CountOf(database.calls, "RegisterChart"), 1u) << c.name;
+        EXPECT_EQ(database.calls.back(), "Close") << c.name;
     }
 }
 
@@ -293,8 +294,8 @@ TEST_F(Driver, EveryLineGoesToItsStreamInOrder) {
     std::ofstream(dir_ / "PICTURE.000", std::ios::binary) << std::string(png, sizeof png - 1);
 
     RecordingReport channel;
-    DBHandler_Spatialite handler(channel);
-    processChartsWith(handler, channel, Path("out.sqlite"), {Path("BROKEN.000"), Path("PICTURE.000")}, Resources());
+    SpatialiteDatabase database(channel);
+    processChartsWith(database, channel, Path("out.sqlite"), {Path("BROKEN.000"), Path("PICTURE.000")}, Resources());
     const std::vector<RecordedLine>& said = channel.Lines();
     ASSERT_GE(said.size(), 2u);
     EXPECT_EQ(said[0].text.rfind("SQLite version: ", 0), 0u);
@@ -327,7 +328,7 @@ TEST_F(Driver, EveryLineGoesToItsStreamInOrder) {
 // A colour list that loses values is said once per reading, right after the rule that read it,
 // and before the line of the strict conversion that ends the writer in the same row.
 TEST_F(Driver, ALostListValueIsSaidWhereTheRuleReadIt) {
-    // A catalogue of its own: the handler writes the fixture's when it opens the database.
+    // A catalogue of its own: the database writes the fixture's when it opens the database.
     fs::create_directory(dir_ / "lights");
     testing::WriteWholeCatalogue(dir_ / "lights", {{75, "LIGHTS"}},
                                  {{75, "COLOUR"}, {136, "SECTR1"}, {137, "SECTR2"}});
@@ -348,8 +349,8 @@ TEST_F(Driver, ALostListValueIsSaidWhereTheRuleReadIt) {
         cell.Dsid().Dspm().IsolatedNode(21, {423500000, -708500000}).Feature({102, 1, 75, 1, c.attributes, {{110, 21}}, {}});
         std::ofstream(dir_ / "LIGHT.000", std::ios::binary | std::ios::trunc) << cell.Bytes();
         RecordingReport channel;
-        DBHandler_Spatialite handler(channel);
-        processChartsWith(handler, channel, Path(std::string("out-") + c.what + ".sqlite"), {Path("LIGHT.000")},
+        SpatialiteDatabase database(channel);
+        processChartsWith(database, channel, Path(std::string("out-") + c.what + ".sqlite"), {Path("LIGHT.000")},
                           Path("lights") + "/");
         const std::vector<std::string> lines = StandardOutputLines(channel);
         const auto icon = std::find(lines.begin(), lines.end(), "[DEBUG] Processing point common icon...");
@@ -377,21 +378,25 @@ TEST_F(Driver, TiledAreasRefuseWhatIsNotACellAlike) {
     EXPECT_EQ(lines.back(), "[DEBUG] Closing database...");
 }
 
-TEST_F(Driver, CustomizeRunsTheFourAreaWritersThroughTheInterface) {
-    RecordingHandler handler;
-    DBH_Base& base = handler;
-    base.ProcessAreaCustomize();
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"ProcessAreaDEPARE", "ProcessAreaLNDARE", "ProcessAreaDRGARE",
-                                                       "ProcessAreaOBSTRN"}));
+TEST_F(Driver, UnderTheCustomizeLineRunTheFourAreaWritersAndNoTiledOne) {
+    const std::vector<WriterDescription>& writers = LevelWriters();
+    const auto customize = std::find_if(writers.begin(), writers.end(), [](const WriterDescription& writer) {
+        return writer.progressLine != nullptr && std::string(writer.progressLine) == "[DEBUG] Processing area customize...\n";
+    });
+    ASSERT_NE(customize, writers.end());
+    std::vector<std::string> under = {customize->tablePrefix};
+    for (auto next = customize + 1; next != writers.end() && next->progressLine == nullptr; ++next) {
+        under.push_back(next->tablePrefix);
+    }
+    EXPECT_EQ(under, (std::vector<std::string>{"AREA_DEPARE_", "AREA_LNDARE_", "AREA_DRGARE_", "AREA_OBSTRN_"}));
+    for (const WriterDescription& writer : writers) EXPECT_FALSE(DescribedTable(writer.tablePrefix).Tiled());
 }
 
-TEST(Handler, FreshHandlerIsUnbound) {
-    DBHandler_Spatialite handler;
-    EXPECT_EQ(handler.chartUid, -1);
-    EXPECT_TRUE(handler.chartUidText.empty());
-    EXPECT_FALSE(handler.tablesCreated);
-    EXPECT_EQ(handler.chart, nullptr);
-    EXPECT_EQ(handler.db, nullptr);
+TEST(Database, FreshSpatialiteDatabaseIsUnbound) {
+    SpatialiteDatabase database;
+    EXPECT_EQ(database.ChartUid(), -1);
+    EXPECT_TRUE(database.ChartUidText().empty());
+    EXPECT_EQ(database.db, nullptr);
 }
 
 }  // namespace

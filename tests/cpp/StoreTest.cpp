@@ -1,11 +1,11 @@
 #include "module/ProcessCharts.h"
 #include "s57/Meridian.h"
 #include "store/AreaGeometry.h"
-#include "store/DBHandler_Spatialite.h"
+#include "store/ChartWriters.h"
+#include "store/SpatialiteDatabase.h"
 #include "store/DeferredSpatialIndex.h"
 #include "store/Geometry.h"
 #include "store/TableCatalogue.h"
-#include "store/TableWriter.h"
 #include "store/Tiling.h"
 #include "store/Writers.h"
 
@@ -57,8 +57,8 @@ Rows Query(sqlite3* db, const std::string& sql) {
 
 // No insert statement of a writer is left and nothing is mid-step. (SQLite's R-tree module keeps
 // statements of its own prepared on the connection; they are idle between steps.)
-bool NoStatementOfOursIsOpen(const DBHandler_Spatialite& handler) {
-    for (sqlite3_stmt* s = sqlite3_next_stmt(handler.db, nullptr); s != nullptr; s = sqlite3_next_stmt(handler.db, s)) {
+bool NoStatementOfOursIsOpen(const SpatialiteDatabase& database) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(database.db, nullptr); s != nullptr; s = sqlite3_next_stmt(database.db, s)) {
         if (sqlite3_stmt_busy(s) || std::string(sqlite3_sql(s)).rfind("INSERT INTO", 0) == 0) return false;
     }
     return true;
@@ -69,17 +69,39 @@ std::string One(sqlite3* db, const std::string& sql) {
     return rows.empty() || rows[0].empty() ? "<none>" : rows[0][0];
 }
 
-// A database in a fresh folder, opened through a handler, with charts loaded from builder bytes.
+// A chart registered as the driver registers it, with what its writers read.
+class Bound {
+public:
+    Bound(SpatialiteDatabase& database, const Chart& chart)
+        : database_(database),
+          chart_(chart),
+          uid_(database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level)),
+          context_(chart) {}
+
+    // Runs the writer of the table with this prefix over the chart.
+    void Write(const char* tablePrefix) {
+        RunWriter(database_, WriterOf(tablePrefix), ChartInput{chart_, uid_, context_, *database_.report});
+    }
+
+private:
+    SpatialiteDatabase& database_;
+    const Chart& chart_;
+    int32_t uid_;
+    PortrayalContext context_;
+};
+
+// A SpatiaLite database in a fresh folder, with charts loaded from builder bytes.
 class Store : public ::testing::Test {
 protected:
     Store() {
         char pattern[] = "/tmp/qorvel-store-XXXXXX";
         dir_ = mkdtemp(pattern);
         StdoutCapture quiet;
-        handler.OpenDatabase((dir_ / "out.sqlite").string());
+        database.Open((dir_ / "out.sqlite").string());
     }
     ~Store() override {
-        handler.CloseDatabase();
+        bound_.reset();
+        database.Close();
         fs::remove_all(dir_);
     }
 
@@ -108,22 +130,35 @@ protected:
     // Binds the chart and runs the table set-up and the four area writers and the soundings.
     std::string Write(Chart& chart) {
         StdoutCapture capture;
-        handler.BindChart(chart);
-        handler.InitChartLevelTables();
-        handler.ProcessAreaCommonA();
-        handler.ProcessAreaCommonL();
-        handler.ProcessAreaCommonM();
-        handler.ProcessAreaCustomize();
-        handler.ProcessLineCommonML();
-        handler.ProcessPointCommonIcon();
-        handler.ProcessPointSOUNDG();
+        BindChart(chart);
+        InitChartLevelTables();
+        Process("AREA_COMMON_A_");
+        Process("AREA_COMMON_L_");
+        Process("AREA_COMMON_M_");
+        Process("AREA_DEPARE_");
+        Process("AREA_LNDARE_");
+        Process("AREA_DRGARE_");
+        Process("AREA_OBSTRN_");
+        Process("LINE_COMMON_ML_");
+        Process("POINT_COMMON_ICON_");
+        Process("POINT_SOUNDG_");
         return capture.text();
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+    // As the driver begins a chart: registered, and what its rules share read once.
+    void BindChart(const Chart& chart) {
+        bound_.reset();
+        bound_.emplace(database, chart);
+    }
+    void InitChartLevelTables() { database.EnsureTables(TableKind::kLevel, 10); }
+    void InitTiledTables() { database.EnsureTables(TableKind::kTiled, 10); }
+    void Process(const char* tablePrefix) { bound_->Write(tablePrefix); }
+
     fs::path dir_;
-    DBHandler_Spatialite handler;
+    SpatialiteDatabase database;
+    std::optional<Bound> bound_;
 };
 
 TEST_F(Store, RegistryNumbersChartsByFileName) {
@@ -131,32 +166,32 @@ TEST_F(Store, RegistryNumbersChartsByFileName) {
     a.Dsid().Dspm(10000000, 10, 22000);
     auto first = Load(a.Bytes(), "A0000001.000");
     StdoutCapture quiet;
-    handler.BindChart(*first);
-    EXPECT_EQ(handler.chartUid, 1);
-    EXPECT_EQ(handler.chartUidText, "1");
+    BindChart(*first);
+    EXPECT_EQ(database.ChartUid(), 1);
+    EXPECT_EQ(database.ChartUidText(), "1");
 
     CellBuilder b;
     b.Dsid().Dspm(10000000, 10, 50000);
     auto sameName = Load(b.Bytes(), "A0000001.000");
-    handler.BindChart(*sameName);
-    EXPECT_EQ(handler.chartUid, 1);
-    EXPECT_EQ(Query(handler.db, "SELECT CHART_UID, CHART_NAME, CHART_SCALE, CHART_LEVEL FROM CHART_FILE_NAME"),
+    BindChart(*sameName);
+    EXPECT_EQ(database.ChartUid(), 1);
+    EXPECT_EQ(Query(database.db, "SELECT CHART_UID, CHART_NAME, CHART_SCALE, CHART_LEVEL FROM CHART_FILE_NAME"),
               (Rows{{"1", "A0000001.000", "22000", "10"}}));
 
     auto apostrophe = Load(b.Bytes(), "O'Brien.000");
-    handler.BindChart(*apostrophe);
-    EXPECT_EQ(handler.chartUid, 2);
-    handler.BindChart(*apostrophe);
-    EXPECT_EQ(handler.chartUid, 2);
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM CHART_FILE_NAME"), "2");
+    BindChart(*apostrophe);
+    EXPECT_EQ(database.ChartUid(), 2);
+    BindChart(*apostrophe);
+    EXPECT_EQ(database.ChartUid(), 2);
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM CHART_FILE_NAME"), "2");
 }
 
 TEST_F(Store, RecordExistsSeesTheBoundChartsRows) {
     auto chart = Load(testing::SampleCellBytes());
     Write(*chart);
-    EXPECT_TRUE(handler.RecordExists("AREA_DEPARE_10", 101));
-    EXPECT_FALSE(handler.RecordExists("AREA_DEPARE_10", 102));
-    EXPECT_FALSE(handler.RecordExists("AREA_LNDARE_10", 101));
+    EXPECT_TRUE(database.RecordExists("AREA_DEPARE_10", 101));
+    EXPECT_FALSE(database.RecordExists("AREA_DEPARE_10", 102));
+    EXPECT_FALSE(database.RecordExists("AREA_LNDARE_10", 101));
 }
 
 // The texts databases have always stored; a table's definition must not change under an existing database.
@@ -259,9 +294,9 @@ TEST_F(Store, EveryDescribedTableIsMadeWithItsColumnsGeometryAndKeyIndex) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
-        handler.InitTiledTables();
+        BindChart(*chart);
+        InitChartLevelTables();
+        InitTiledTables();
     }
     for (const TableDescription& table : TableCatalogue()) {
         const std::string name = table.Name("10");
@@ -270,14 +305,14 @@ TEST_F(Store, EveryDescribedTableIsMadeWithItsColumnsGeometryAndKeyIndex) {
         // SpatiaLite declares the geometry column itself (POINTZ as POINT); its type is checked below.
         if (table.HasGeometry()) columns += "Geometry;";
         std::string stored;
-        for (const auto& row : Query(handler.db, "SELECT name, type FROM pragma_table_info('" + name + "')")) {
+        for (const auto& row : Query(database.db, "SELECT name, type FROM pragma_table_info('" + name + "')")) {
             stored += row[0] == "Geometry" ? "Geometry;" : row[0] + " " + row[1] + ";";
         }
         EXPECT_EQ(stored, columns) << name;
         if (table.kind == TableKind::kRegistry) continue;
-        EXPECT_EQ(One(handler.db, "SELECT sql FROM sqlite_master WHERE name = '" + name + "_KEY'"),
+        EXPECT_EQ(One(database.db, "SELECT sql FROM sqlite_master WHERE name = '" + name + "_KEY'"),
                   "CREATE INDEX \"" + name + "_KEY\" ON \"" + name + "\" (" + KeyColumnList(table) + ")");
-        EXPECT_EQ(One(handler.db, "SELECT coord_dimension FROM geometry_columns WHERE f_table_name = lower('" + name +
+        EXPECT_EQ(One(database.db, "SELECT coord_dimension FROM geometry_columns WHERE f_table_name = lower('" + name +
                                       "')"),
                   std::to_string(table.dimensions))
             << name;
@@ -290,7 +325,7 @@ TEST_F(Store, LevelTablesGetGeometryColumnsAndIndexesOnce) {
     auto chart = Load(testing::SampleCellBytes());
     const std::string firstRun = Write(*chart);
     EXPECT_NE(firstRun.find("init chart level tables: 10\n"), std::string::npos);
-    const Rows columns = Query(handler.db,
+    const Rows columns = Query(database.db,
                                "SELECT f_table_name, geometry_type, coord_dimension, srid, spatial_index_enabled "
                                "FROM geometry_columns ORDER BY f_table_name");
     EXPECT_EQ(columns, (Rows{{"area_common_a_10", "3", "2", "4326", "1"},
@@ -303,51 +338,41 @@ TEST_F(Store, LevelTablesGetGeometryColumnsAndIndexesOnce) {
                              {"line_common_ml_10", "5", "2", "4326", "1"},
                              {"point_common_icon_10", "1", "2", "4326", "1"},
                              {"point_soundg_10", "1001", "3", "4326", "1"}}));
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx\\_%\\_Geometry' ESCAPE '\\'"),
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx\\_%\\_Geometry' ESCAPE '\\'"),
               "10");
 
     StdoutCapture capture;
-    handler.InitChartLevelTables();
+    InitChartLevelTables();
     EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(Store, MissingGeometryColumnIsAddedToAnExistingTable) {
-    sqlite3_exec(handler.db,
+    sqlite3_exec(database.db,
                  "CREATE TABLE AREA_DEPARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID INTEGER, "
                  "RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)",
                  nullptr, nullptr, nullptr);
-    handler.EnsureGeometryColumn("AREA_DEPARE_10", "POLYGON", 2);
-    EXPECT_EQ(One(handler.db, "SELECT srid FROM geometry_columns WHERE f_table_name = 'area_depare_10'"), "4326");
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_AREA_DEPARE_10_Geometry'"), "1");
+    database.EnsureGeometryColumn("AREA_DEPARE_10", "POLYGON", 2);
+    EXPECT_EQ(One(database.db, "SELECT srid FROM geometry_columns WHERE f_table_name = 'area_depare_10'"), "4326");
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_AREA_DEPARE_10_Geometry'"), "1");
 }
 
 TEST_F(Store, WritersFillTheirTablesOnceAndSkipDeletions) {
     auto chart = Load(testing::SampleCellBytes());
     EXPECT_EQ(Write(*chart), "init chart level tables: 10\n");
-    EXPECT_EQ(Query(handler.db, "SELECT CHARTID, RCID, OBJL, DRVAL1, DRVAL2, ST_GeometryType(Geometry), "
+    EXPECT_EQ(Query(database.db, "SELECT CHARTID, RCID, OBJL, DRVAL1, DRVAL2, ST_GeometryType(Geometry), "
                                 "ST_NPoints(Geometry) FROM AREA_DEPARE_10"),
               (Rows{{"1", "101", "42", "0.0", "10.0", "POLYGON", "9"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, X(Geometry), Y(Geometry), Z(Geometry) FROM POINT_SOUNDG_10"),
+    EXPECT_EQ(Query(database.db, "SELECT RCID, X(Geometry), Y(Geometry), Z(Geometry) FROM POINT_SOUNDG_10"),
               (Rows{{"1030000", "-70.81", "42.31", "12.5"}, {"1030001", "-70.82", "42.32", "3.7"}}));
 
     // The same cell again: nothing new.
     auto again = Load(testing::SampleCellBytes());
     Write(*again);
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"), "1");
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "2");
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM AREA_DEPARE_10"), "1");
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "2");
 }
 
-CellBuilder SquareCell() {
-    CellBuilder cell;
-    cell.Dsid().Dspm()
-        .ConnectedNode(1, {423000000, -709000000})
-        .ConnectedNode(2, {423000000, -708000000})
-        .ConnectedNode(3, {424000000, -708000000})
-        .Edge(11, 1, 2, {})
-        .Edge(12, 2, 3, {})
-        .Edge(13, 3, 1, {});
-    return cell;
-}
+CellBuilder SquareCell() { return testing::TriangleCell(); }
 
 const std::vector<testing::SpatialRef> kTriangle = {{130, 11}, {130, 12}, {130, 13}};
 
@@ -364,12 +389,12 @@ TEST_F(Store, AreaRowsAndTheirValues) {
         .Feature({8, 3, 86, 1, {{81, "6"}, {187, "4"}}, kTriangle, {}});
     auto chart = Load(cell.Bytes());
     Write(*chart);
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, DRVAL1, DRVAL2, Geometry IS NULL FROM AREA_DEPARE_10 ORDER BY RCID"),
+    EXPECT_EQ(Query(database.db, "SELECT RCID, DRVAL1, DRVAL2, Geometry IS NULL FROM AREA_DEPARE_10 ORDER BY RCID"),
               (Rows{{"1", "-10.0", "-10.0", "0"}, {"2", "5.0", "-10.0", "0"}, {"3", "2.5", "7.0", "1"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, DRVAL1, DRVAL2 FROM AREA_DRGARE_10"), (Rows{{"5", "3.0", "4.0"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, NOBJNM, OBJNAM IS NULL FROM AREA_LNDARE_10 ORDER BY RCID"),
+    EXPECT_EQ(Query(database.db, "SELECT RCID, DRVAL1, DRVAL2 FROM AREA_DRGARE_10"), (Rows{{"5", "3.0", "4.0"}}));
+    EXPECT_EQ(Query(database.db, "SELECT RCID, OBJNAM, NOBJNM, OBJNAM IS NULL FROM AREA_LNDARE_10 ORDER BY RCID"),
               (Rows{{"6", "", "", "0"}, {"7", "Isle", "Is", "0"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, FILLTYPE FROM AREA_OBSTRN_10"), (Rows{{"8", "1"}}));
+    EXPECT_EQ(Query(database.db, "SELECT RCID, FILLTYPE FROM AREA_OBSTRN_10"), (Rows{{"8", "1"}}));
 }
 
 TEST_F(Store, PortrayalTablesTakeTheirClasses) {
@@ -391,15 +416,15 @@ TEST_F(Store, PortrayalTablesTakeTheirClasses) {
         .Feature({14, 3, 42, 1, {}, kTriangle, {}});                                 // DEPARE: none of the three
     auto chart = Load(cell.Bytes());
     Write(*chart);
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJL, OBJNAM, NOBJNM, FillType, ST_GeometryType(Geometry) FROM "
+    EXPECT_EQ(Query(database.db, "SELECT RCID, OBJL, OBJNAM, NOBJNM, FillType, ST_GeometryType(Geometry) FROM "
                                 "AREA_COMMON_A_10 ORDER BY RCID"),
               (Rows{{"1", "69", "Pond", "", "0", "POLYGON"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, LineType, ST_GeometryType(Geometry) FROM AREA_COMMON_L_10 ORDER BY RCID"),
+    EXPECT_EQ(Query(database.db, "SELECT RCID, LineType, ST_GeometryType(Geometry) FROM AREA_COMMON_L_10 ORDER BY RCID"),
               (Rows{{"1", "0", "LINESTRING"}, {"3", "4", "LINESTRING"}, {"4", "0", "LINESTRING"},
                     {"5", "0", "LINESTRING"}, {"6", "0", "LINESTRING"}, {"7", "0", "LINESTRING"},
                     {"8", "0", "LINESTRING"}, {"9", "0", "LINESTRING"}, {"10", "0", "LINESTRING"},
                     {"11", "0", "LINESTRING"}, {"12", "0", "LINESTRING"}, {"13", "0", "NULL"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, MarkerName1, MarkerName2, ORIENT, ST_GeometryType(Geometry) "
+    EXPECT_EQ(Query(database.db, "SELECT RCID, OBJNAM, MarkerName1, MarkerName2, ORIENT, ST_GeometryType(Geometry) "
                                 "FROM AREA_COMMON_M_10 ORDER BY RCID"),
               (Rows{{"3", "", "", "", "NULL", "POINT"},
                     {"4", "", "", "", "0.0", "POINT"},
@@ -413,7 +438,7 @@ TEST_F(Store, PortrayalTablesTakeTheirClasses) {
                     {"12", "clr ", "", "", "NULL", "POINT"},
                     {"13", "clr ", "", "", "NULL", "NULL"}}));
     // The marker stands at the triangle's centroid.
-    EXPECT_EQ(One(handler.db, "SELECT printf('%.6f %.6f', X(Geometry), Y(Geometry)) FROM AREA_COMMON_M_10 WHERE RCID = 4"),
+    EXPECT_EQ(One(database.db, "SELECT printf('%.6f %.6f', X(Geometry), Y(Geometry)) FROM AREA_COMMON_M_10 WHERE RCID = 4"),
               "-70.833333 42.333333");
 }
 
@@ -423,12 +448,12 @@ TEST_F(Store, BadOrientEndsTheMarkerWriter) {
     auto chart = Load(cell.Bytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
-    EXPECT_THROW(handler.ProcessAreaCommonM(), std::invalid_argument);
-    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
-    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
+    EXPECT_THROW(Process("AREA_COMMON_M_"), std::invalid_argument);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(database));
+    EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
 }
 
 TEST_F(Store, LinesAreMultiLinestringsOfTheirEdgesOnly) {
@@ -443,7 +468,7 @@ TEST_F(Store, LinesAreMultiLinestringsOfTheirEdgesOnly) {
         .Feature({8, 2, 30, 2, {}, {}, {}});
     auto chart = Load(cell.Bytes());
     Write(*chart);
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, CATEGORY, ST_GeometryType(Geometry), ST_NumGeometries(Geometry), "
+    EXPECT_EQ(Query(database.db, "SELECT RCID, OBJNAM, CATEGORY, ST_GeometryType(Geometry), ST_NumGeometries(Geometry), "
                                 "CASE WHEN Geometry IS NULL THEN 'NULL' ELSE printf('%.2f %.2f %.2f %.2f', MbrMinX(Geometry), "
                                 "MbrMinY(Geometry), MbrMaxX(Geometry), MbrMaxY(Geometry)) END "
                                 "FROM LINE_COMMON_ML_10 ORDER BY RCID"),
@@ -455,7 +480,7 @@ TEST_F(Store, LinesAreMultiLinestringsOfTheirEdgesOnly) {
                     {"6", "", "2", "NULL", "NULL", "NULL"},
                     {"7", "", "2", "MULTILINESTRING", "1", "-70.80 42.30 -70.80 42.40"}}));
     // Parts in reference order, each edge in its stored direction.
-    EXPECT_EQ(One(handler.db, "SELECT AsText(Geometry) FROM LINE_COMMON_ML_10 WHERE RCID = 2"),
+    EXPECT_EQ(One(database.db, "SELECT AsText(Geometry) FROM LINE_COMMON_ML_10 WHERE RCID = 2"),
               "MULTILINESTRING((-70.8 42.4, -70.9 42.3), (-70.9 42.3, -70.8 42.3), (-70.8 42.3, -70.8 42.4))");
 }
 
@@ -468,7 +493,7 @@ TEST_F(Store, LinePartsOfASinglePositionAreDropped) {
         .Feature({3, 2, 30, 1, {}, {{130, 16}, {130, 15}}, {}});
     auto chart = Load(cell.Bytes());
     Write(*chart);
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, AsText(Geometry), ST_IsValid(Geometry) FROM LINE_COMMON_ML_10 ORDER BY RCID"),
+    EXPECT_EQ(Query(database.db, "SELECT RCID, AsText(Geometry), ST_IsValid(Geometry) FROM LINE_COMMON_ML_10 ORDER BY RCID"),
               (Rows{{"1", "NULL", "-1"}, {"2", "MULTILINESTRING((-70.9 42.3, -70.8 42.3))", "1"}, {"3", "NULL", "-1"}}));
 }
 
@@ -496,7 +521,7 @@ TEST_F(Store, PointIconsLabelsValuesAndPositions) {
     cell.Feature({15, 1, 75, 2, {}, {}, {}});
     auto chart = Load(cell.Bytes());
     Write(*chart);
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, CATEGORY, VAL1, VAL2, CATEGORY_S, "
+    EXPECT_EQ(Query(database.db, "SELECT RCID, OBJNAM, CATEGORY, VAL1, VAL2, CATEGORY_S, "
                                 "CASE WHEN Geometry IS NULL THEN 'NULL' ELSE printf('%.2f %.2f', X(Geometry), Y(Geometry)) END "
                                 "FROM POINT_COMMON_ICON_10 ORDER BY RCID"),
               (Rows{{"1", "", "201", "45.0", "120.0", "NULL", "-70.50 42.30"},
@@ -520,10 +545,10 @@ TEST_F(Store, SoundingsWithoutTheirAcronymAreWrittenAsPoints) {
     auto chart = Load(cell.Bytes());
     chart->objectClassNames.erase(129);
     Write(*chart);
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, CATEGORY, printf('%.2f %.2f', X(Geometry), Y(Geometry)) FROM "
+    EXPECT_EQ(Query(database.db, "SELECT RCID, CATEGORY, printf('%.2f %.2f', X(Geometry), Y(Geometry)) FROM "
                                 "POINT_COMMON_ICON_10"),
               (Rows{{"14", "-1", "-70.51 42.31"}}));
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "1");
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "1");
 }
 
 TEST_F(Store, BadSectorLimitEndsThePointWriter) {
@@ -533,11 +558,11 @@ TEST_F(Store, BadSectorLimitEndsThePointWriter) {
     auto chart = Load(cell.Bytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
-    EXPECT_THROW(handler.ProcessPointCommonIcon(), std::invalid_argument);
-    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+    EXPECT_THROW(Process("POINT_COMMON_ICON_"), std::invalid_argument);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(database));
 }
 
 std::string IndexDifference(sqlite3* db, const std::string& table);
@@ -554,22 +579,22 @@ TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
     chart->edges[2].points = {{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.15}, {0.1, 0.1}};
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitTiledTables();
+        BindChart(*chart);
+        InitTiledTables();
         for (int run = 0; run < 2; ++run) {
-            handler.ProcessAreaDEPARETiled();
-            handler.ProcessAreaLNDARETiled();
+            Process("AREA_DEPARE_TILED_");
+            Process("AREA_LNDARE_TILED_");
         }
     }
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, ST_GeometryType(Geometry), "
+    EXPECT_EQ(Query(database.db, "SELECT RCID, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, ST_GeometryType(Geometry), "
                                 "ST_NumGeometries(Geometry) FROM AREA_DEPARE_TILED_10 ORDER BY TILE_Y"),
               (Rows{{"1", "3.0", "-10.0", "10", "512", "512", "MULTIPOLYGON", "1"},
                     {"1", "3.0", "-10.0", "10", "512", "513", "MULTIPOLYGON", "2"}}));
     const double whole = 0.25 * (north + 0.1 - 0.2) - 0.15 * 0.15;
-    EXPECT_NEAR(std::stod(One(handler.db, "SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10")), whole, 1e-9 * whole);
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, OBJNAM, NOBJNM, TILE_X, TILE_Y FROM AREA_LNDARE_TILED_10"),
+    EXPECT_NEAR(std::stod(One(database.db, "SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10")), whole, 1e-9 * whole);
+    EXPECT_EQ(Query(database.db, "SELECT RCID, OBJNAM, NOBJNM, TILE_X, TILE_Y FROM AREA_LNDARE_TILED_10"),
               (Rows{{"2", "Isle", "", "512", "512"}}));
-    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_TILED_10"), "0 0 of 2");
+    EXPECT_EQ(IndexDifference(database.db, "AREA_DEPARE_TILED_10"), "0 0 of 2");
 }
 
 // The spatial index entries the per-row trigger (RTreeAlign) would have made for the table,
@@ -607,29 +632,29 @@ TEST_F(Store, SpatialIndexHoldsTheEntriesTheTriggersWouldMake) {
     first.SoundingNode(5, soundings).Feature({7, 1, 129, 1, {}, {{110, 5}}, {}}).Feature({1, 3, 42, 1, {}, kTriangle, {}});
     auto chart = Load(first.Bytes(), "FIRST001.000");
     Write(*chart);
-    const std::string triggersBefore = Triggers(handler.db);
+    const std::string triggersBefore = Triggers(database.db);
     CellBuilder second = SquareCell();
     second.SoundingNode(5, soundings).Feature({8, 1, 129, 1, {}, {{110, 5}}, {}});
     for (int32_t id = 10; id < 90; ++id) second.Feature({id, 3, 42, 1, {}, kTriangle, {}});
     auto more = Load(second.Bytes(), "SECOND01.000");
     Write(*more);
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "600");
-    EXPECT_EQ(IndexDifference(handler.db, "POINT_SOUNDG_10"), "0 0 of 600");
-    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 81");
-    sqlite3_exec(handler.db, "DROP TABLE expected_index", nullptr, nullptr, nullptr);
-    EXPECT_EQ(Triggers(handler.db), triggersBefore);
-    EXPECT_EQ(One(handler.db, "SELECT last_insert IS NOT NULL FROM geometry_columns_time WHERE "
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "600");
+    EXPECT_EQ(IndexDifference(database.db, "POINT_SOUNDG_10"), "0 0 of 600");
+    EXPECT_EQ(IndexDifference(database.db, "AREA_DEPARE_10"), "0 0 of 81");
+    sqlite3_exec(database.db, "DROP TABLE expected_index", nullptr, nullptr, nullptr);
+    EXPECT_EQ(Triggers(database.db), triggersBefore);
+    EXPECT_EQ(One(database.db, "SELECT last_insert IS NOT NULL FROM geometry_columns_time WHERE "
                               "f_table_name = 'point_soundg_10'"),
               "1");
     // The connection's triggers are back on: a row inserted by anyone else is indexed by them.
-    EXPECT_TRUE(TriggersOn(handler.db));
-    Query(handler.db, "INSERT INTO POINT_SOUNDG_10 (CHARTID, RCID, Geometry) VALUES (99, 1, "
+    EXPECT_TRUE(TriggersOn(database.db));
+    Query(database.db, "INSERT INTO POINT_SOUNDG_10 (CHARTID, RCID, Geometry) VALUES (99, 1, "
                       "MakePointZ(1.5, 2.5, 3.5, 4326))");
-    EXPECT_EQ(IndexDifference(handler.db, "POINT_SOUNDG_10"), "0 0 of 601");
+    EXPECT_EQ(IndexDifference(database.db, "POINT_SOUNDG_10"), "0 0 of 601");
 }
 
-// A SpatiaLite blob of one geometry, with its declared type and SRID.
-GeometryBlob BlobOf(int declaredType, int srid) {
+// One geometry, with its declared type and SRID.
+GeomColl GeometryOf(int declaredType, int srid) {
     GeomColl geometry = NewGeomColl();
     geometry->Srid = srid;
     geometry->DeclaredType = declaredType;
@@ -640,8 +665,11 @@ GeometryBlob BlobOf(int declaredType, int srid) {
         const double ring[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
         for (int i = 0; i < 4; ++i) gaiaSetPoint(polygon->Exterior->Coords, i, ring[i][0], ring[i][1]);
     }
-    return GeometryBlob::Encode(std::move(geometry));
+    return geometry;
 }
+
+// Its SpatiaLite blob.
+GeometryBlob BlobOf(int declaredType, int srid) { return GeometryBlob::Encode(GeometryOf(declaredType, srid)); }
 
 TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
     // The trigger's RTreeAlign passes the bounds on as decimal text of 12 places, so a value a
@@ -650,8 +678,8 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     const double values[] = {-176.13281250000003, -176.13281249999997, 0.49999999999995, 0.5000000000005,
                              42.24999999999958,   42.250000004225,     1e-40,            -1e-40,
@@ -659,42 +687,39 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
     {
         StdoutCapture quiet;
         // Only the key and the point: the marker's other columns stay NULL.
-        TableWriter writer(handler, "AREA_COMMON_M_");
-        ASSERT_TRUE(writer.Prepared());
-        int rcid = 0;
+        TableInProgress table(database, DescribedTable("AREA_COMMON_M_"), 10);
+        int64_t rcid = 0;
         for (double x : values) {
             for (double y : values) {
-                GeomColl point = NewGeomColl();
-                gaiaAddPointToGeomColl(point.get(), x, y / 2);
-                const GeometryBlob blob = GeometryBlob::Encode(std::move(point));
-                writer.NewRow();
-                writer.BindInt(1, handler.chartUid);
-                writer.BindInt(2, ++rcid);
-                writer.BindGeometry(9, blob);
-                writer.BindInt(10, rcid);
-                writer.Step();
+                Row row;
+                row.values.assign(8, Value());
+                row.values[0] = int64_t{database.ChartUid()};
+                row.values[1] = ++rcid;
+                row.geometry = NewGeomColl();
+                gaiaAddPointToGeomColl(row.geometry.get(), x, y / 2);
+                table.Insert(std::move(row));
             }
         }
     }
-    EXPECT_EQ(IndexDifference(handler.db, "AREA_COMMON_M_10"), "0 0 of 144");
+    EXPECT_EQ(IndexDifference(database.db, "AREA_COMMON_M_10"), "0 0 of 144");
     // Found by a probe; were it unknown, every writer would fall back to the per-row triggers.
-    EXPECT_NE(handler.insertTriggers.BoundForm(handler.db), AlignedBound::kUnknown);
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM temp.sqlite_master"), "0");
+    EXPECT_NE(database.insertTriggers.BoundForm(database.db), AlignedBound::kUnknown);
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM temp.sqlite_master"), "0");
 }
 
 TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
-    sqlite3_exec(handler.db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(database.db, "BEGIN", nullptr, nullptr, nullptr);
     {
-        DeferredSpatialIndex index(handler.db, "AREA_DEPARE_10", handler.insertTriggers);
+        DeferredSpatialIndex index(database.db, "AREA_DEPARE_10", database.insertTriggers);
         index.Defer();
         EXPECT_TRUE(index.Deferred());
-        EXPECT_FALSE(TriggersOn(handler.db));
+        EXPECT_FALSE(TriggersOn(database.db));
         const struct {
             int type;
             int srid;
@@ -706,28 +731,28 @@ TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
         }
         EXPECT_TRUE(index.Admits(GeometryBlob()));
         index.Finish();
-        EXPECT_TRUE(TriggersOn(handler.db));
+        EXPECT_TRUE(TriggersOn(database.db));
     }
-    sqlite3_exec(handler.db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(database.db, "COMMIT", nullptr, nullptr, nullptr);
 
     // Outside a transaction, or on a table with a trigger of someone else's, nothing is held back.
-    DeferredSpatialIndex outside(handler.db, "AREA_DEPARE_10", handler.insertTriggers);
+    DeferredSpatialIndex outside(database.db, "AREA_DEPARE_10", database.insertTriggers);
     outside.Defer();
     EXPECT_FALSE(outside.Deferred());
-    Query(handler.db, "CREATE TABLE audit (rcid INTEGER)");
-    Query(handler.db, "CREATE TRIGGER audit_depare AFTER INSERT ON AREA_DEPARE_10 BEGIN "
+    Query(database.db, "CREATE TABLE audit (rcid INTEGER)");
+    Query(database.db, "CREATE TRIGGER audit_depare AFTER INSERT ON AREA_DEPARE_10 BEGIN "
                       "INSERT INTO audit VALUES (NEW.RCID); END");
-    sqlite3_exec(handler.db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(database.db, "BEGIN", nullptr, nullptr, nullptr);
     {
-        DeferredSpatialIndex audited(handler.db, "AREA_DEPARE_10", handler.insertTriggers);
+        DeferredSpatialIndex audited(database.db, "AREA_DEPARE_10", database.insertTriggers);
         audited.Defer();
         EXPECT_FALSE(audited.Deferred());
-        EXPECT_TRUE(TriggersOn(handler.db));
+        EXPECT_TRUE(TriggersOn(database.db));
     }
-    sqlite3_exec(handler.db, "COMMIT", nullptr, nullptr, nullptr);
-    handler.ProcessAreaDEPARE();
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM audit"), One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"));
-    EXPECT_NE(One(handler.db, "SELECT count(*) FROM audit"), "0");
+    sqlite3_exec(database.db, "COMMIT", nullptr, nullptr, nullptr);
+    Process("AREA_DEPARE_");
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM audit"), One(database.db, "SELECT count(*) FROM AREA_DEPARE_10"));
+    EXPECT_NE(One(database.db, "SELECT count(*) FROM audit"), "0");
 }
 
 // The store's failure as the writer throws it: table and SQLite's message.
@@ -747,32 +772,30 @@ TEST_F(Store, RowTheConstraintRefusesFailsTheWriterAndNothingOfItStays) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     StdoutCapture capture;
     const std::string failure = StoreFailure([&] {
-        TableWriter writer(handler, "AREA_DEPARE_");
-        ASSERT_TRUE(writer.Prepared());
+        TableInProgress table(database, DescribedTable("AREA_DEPARE_"), 10);
         const int types[] = {GAIA_POLYGON, GAIA_POINT, GAIA_POLYGON};
-        for (int rcid = 1; rcid <= 3; ++rcid) {
-            const GeometryBlob blob = BlobOf(types[rcid - 1], 4326);
-            writer.NewRow();
-            writer.BindInt(1, handler.chartUid);
-            writer.BindInt(2, rcid);
-            writer.BindGeometry(6, blob);
-            writer.BindInt(7, rcid);
-            writer.Step();
+        for (int64_t rcid = 1; rcid <= 3; ++rcid) {
+            Row row;
+            row.values.assign(5, Value());
+            row.values[0] = int64_t{database.ChartUid()};
+            row.values[1] = rcid;
+            row.geometry = GeometryOf(types[rcid - 1], 4326);
+            table.Insert(std::move(row));
         }
     });
     EXPECT_EQ(failure, "AREA_DEPARE_10 | AREA_DEPARE_10.Geometry violates Geometry constraint "
                        "[geom-type or SRID not allowed]");
     EXPECT_EQ(capture.text(), "");  // the batch driver says it, once for the chart
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"), "0");
-    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 0");
-    EXPECT_TRUE(TriggersOn(handler.db));
-    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
-    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM AREA_DEPARE_10"), "0");
+    EXPECT_EQ(IndexDifference(database.db, "AREA_DEPARE_10"), "0 0 of 0");
+    EXPECT_TRUE(TriggersOn(database.db));
+    EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(database));
 }
 
 TEST_F(Store, RowsWhoseIndexEntriesCannotBeMadeAreNotKeptAndFailTheChart) {
@@ -781,21 +804,21 @@ TEST_F(Store, RowsWhoseIndexEntriesCannotBeMadeAreNotKeptAndFailTheChart) {
     auto chart = Load(testing::SampleCellBytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
-    Query(handler.db, "DROP TABLE idx_AREA_DEPARE_10_Geometry");
+    Query(database.db, "DROP TABLE idx_AREA_DEPARE_10_Geometry");
     StdoutCapture capture;
-    handler.ProcessAreaDEPARE();
+    Process("AREA_DEPARE_");
     EXPECT_EQ(capture.text(), "");
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_10"), "0");
-    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
-    EXPECT_TRUE(TriggersOn(handler.db));
-    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM AREA_DEPARE_10"), "0");
+    EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
+    EXPECT_TRUE(TriggersOn(database.db));
+    EXPECT_TRUE(NoStatementOfOursIsOpen(database));
     // The failure, found as the writer ended, stops the chart's next writer.
-    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaLNDARE(); }),
+    EXPECT_EQ(StoreFailure([&] { Process("AREA_LNDARE_"); }),
               "AREA_DEPARE_10 | spatial index: no such table: idx_AREA_DEPARE_10_Geometry");
-    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaLNDARE(); }), "<no failure>");
+    EXPECT_EQ(StoreFailure([&] { Process("AREA_LNDARE_"); }), "<no failure>");
 }
 
 TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
@@ -805,13 +828,13 @@ TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
     auto chart = Load(cell.Bytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
-    const std::string triggersBefore = Triggers(handler.db);
-    EXPECT_THROW(handler.ProcessAreaDEPARE(), std::invalid_argument);
-    EXPECT_EQ(Triggers(handler.db), triggersBefore);
-    EXPECT_EQ(IndexDifference(handler.db, "AREA_DEPARE_10"), "0 0 of 99");
+    const std::string triggersBefore = Triggers(database.db);
+    EXPECT_THROW(Process("AREA_DEPARE_"), std::invalid_argument);
+    EXPECT_EQ(Triggers(database.db), triggersBefore);
+    EXPECT_EQ(IndexDifference(database.db, "AREA_DEPARE_10"), "0 0 of 99");
 }
 
 TEST_F(Store, SoundingKeysAreRcidTimesTenThousandPlusIndex) {
@@ -823,7 +846,7 @@ TEST_F(Store, SoundingKeysAreRcidTimesTenThousandPlusIndex) {
         .Feature({59, 1, 129, 1, {}, {}, {}});
     auto chart = Load(cell.Bytes());
     Write(*chart);
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, ST_Is3D(Geometry), Z(Geometry) FROM POINT_SOUNDG_10 ORDER BY RCID"),
+    EXPECT_EQ(Query(database.db, "SELECT RCID, ST_Is3D(Geometry), Z(Geometry) FROM POINT_SOUNDG_10 ORDER BY RCID"),
               (Rows{{"570000", "1", "12.5"}, {"570001", "1", "3.7"}, {"570002", "1", "0.9"}}));
 }
 
@@ -836,7 +859,7 @@ TEST_F(Store, MoreThanTenThousandSoundingsAreNamedNotLostSilently) {
     for (int i = 0; i < 10002; ++i) chart->isolatedNodes[5].soundings.push_back({-70.5, 42.0 + i * 1e-6, 1.0});
     const std::string out = Write(*chart);
     EXPECT_NE(out.find("SOUNDG feature RCID 7 holds 10002 soundings"), std::string::npos) << out;
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "10002");
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "10002");
 }
 
 TEST_F(Store, SoundingKeysOfLargeRecordIdsDoNotOverflow) {
@@ -853,9 +876,9 @@ TEST_F(Store, SoundingKeysOfLargeRecordIdsDoNotOverflow) {
                        "RCID 2147483648's"),
               std::string::npos)
         << out;
-    EXPECT_EQ(Query(handler.db, "SELECT RCID FROM POINT_SOUNDG_10 WHERE RCID < 10000000000 ORDER BY RCID"),
+    EXPECT_EQ(Query(database.db, "SELECT RCID FROM POINT_SOUNDG_10 WHERE RCID < 10000000000 ORDER BY RCID"),
               (Rows{{"3000000000"}, {"3000000001"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT min(RCID), max(RCID), count(*) FROM POINT_SOUNDG_10 WHERE RCID > 10000000000"),
+    EXPECT_EQ(Query(database.db, "SELECT min(RCID), max(RCID), count(*) FROM POINT_SOUNDG_10 WHERE RCID > 10000000000"),
               (Rows{{"21474836470000", "21474836480000", "10001"}}));
 }
 
@@ -878,20 +901,20 @@ TEST_F(Store, CellWithoutScalingFactorsGetsNullGeometries) {
     auto unscaled = Load(zero.Bytes(), "ZERO0001.000");
     const std::string out = Write(*unscaled);
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, Geometry IS NULL FROM AREA_DEPARE_10"), (Rows{{"1", "1"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT RCID, Geometry IS NULL FROM POINT_SOUNDG_10"), (Rows{{"20000", "1"}}));
+    EXPECT_EQ(Query(database.db, "SELECT RCID, Geometry IS NULL FROM AREA_DEPARE_10"), (Rows{{"1", "1"}}));
+    EXPECT_EQ(Query(database.db, "SELECT RCID, Geometry IS NULL FROM POINT_SOUNDG_10"), (Rows{{"20000", "1"}}));
 }
 
 TEST_F(Store, MissingTableFailsTheWriterAndLeavesTheConnectionClean) {
     auto chart = Load(testing::SampleCellBytes());
     StdoutCapture capture;
-    handler.BindChart(*chart);
-    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaDEPARE(); }), "AREA_DEPARE_10 | no such table: AREA_DEPARE_10");
-    EXPECT_EQ(StoreFailure([&] { handler.ProcessAreaDEPARETiled(); }),
+    BindChart(*chart);
+    EXPECT_EQ(StoreFailure([&] { Process("AREA_DEPARE_"); }), "AREA_DEPARE_10 | no such table: AREA_DEPARE_10");
+    EXPECT_EQ(StoreFailure([&] { Process("AREA_DEPARE_TILED_"); }),
               "AREA_DEPARE_TILED_10 | no such table: AREA_DEPARE_TILED_10");
     EXPECT_EQ(capture.text(), "");
-    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
-    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
+    EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(database));
 }
 
 TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean) {
@@ -902,25 +925,25 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     auto chart = Load(cell.Bytes());
     {
         StdoutCapture quiet;
-        handler.BindChart(*chart);
-        handler.InitChartLevelTables();
+        BindChart(*chart);
+        InitChartLevelTables();
     }
     try {
-        handler.ProcessAreaDEPARE();
+        Process("AREA_DEPARE_");
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "invalid stod argument");
     }
-    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
-    EXPECT_TRUE(NoStatementOfOursIsOpen(handler));
-    EXPECT_EQ(Query(handler.db, "SELECT RCID FROM AREA_DEPARE_10"), (Rows{{"1"}}));
+    EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
+    EXPECT_TRUE(NoStatementOfOursIsOpen(database));
+    EXPECT_EQ(Query(database.db, "SELECT RCID FROM AREA_DEPARE_10"), (Rows{{"1"}}));
 
     CellBuilder huge = SquareCell();
     huge.Feature({1, 3, 46, 1, {{87, "1e999"}}, kTriangle, {}});
     auto hugeChart = Load(huge.Bytes(), "HUGE0001.000");
-    handler.BindChart(*hugeChart);
-    EXPECT_THROW(handler.ProcessAreaDRGARE(), std::out_of_range);
-    EXPECT_NE(sqlite3_get_autocommit(handler.db), 0);
+    BindChart(*hugeChart);
+    EXPECT_THROW(Process("AREA_DRGARE_"), std::out_of_range);
+    EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
 }
 
 // A folder with a whole catalogue and depth-area cells, for whole batches.
@@ -1059,10 +1082,10 @@ TEST(StoreBatch, ChartNamesAreUniqueUnlessADatabaseAlreadyRepeatsOne) {
 
 TEST_F(Store, WritersCommitThroughTheWriteAheadLog) {
     auto chart = Load(testing::SampleCellBytes());
-    EXPECT_EQ(One(handler.db, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(One(database.db, "PRAGMA journal_mode"), "delete");
     Write(*chart);
-    EXPECT_EQ(One(handler.db, "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(One(handler.db, "PRAGMA synchronous"), "2");  // FULL: every commit reaches the disk
+    EXPECT_EQ(One(database.db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(One(database.db, "PRAGMA synchronous"), "2");  // FULL: every commit reaches the disk
 }
 
 TEST(StoreBatch, RollbackJournalIsGivenBackWhenTheBatchCloses) {
@@ -1077,19 +1100,19 @@ TEST(StoreBatch, RollbackJournalIsGivenBackWhenTheBatchCloses) {
 TEST(StoreBatch, ReaderStillOpenAtTheEndKeepsTheDatabaseInWalModeAndALineSaysSo) {
     BatchFolder folder;
     const std::string cell = folder.Cell("ONE00001.000");
-    DBHandler_Spatialite handler;
+    SpatialiteDatabase database;
     Chart chart;
     {
         StdoutCapture quiet;
         testing::CerrCapture quietToo;
-        handler.OpenDatabase(folder.Database());
+        database.Open(folder.Database());
         chart.LoadCodeNameSystem(folder.Resources());
         chart.S57Load(cell);
         chart.SetupFeatures();
         chart.level = 10;
-        handler.BindChart(chart);
-        handler.InitChartLevelTables();
-        handler.ProcessAreaDEPARE();
+        Bound bound(database, chart);
+        database.EnsureTables(TableKind::kLevel, 10);
+        bound.Write("AREA_DEPARE_");
     }
     sqlite3* reader = nullptr;
     sqlite3_open(folder.Database().c_str(), &reader);
@@ -1098,7 +1121,7 @@ TEST(StoreBatch, ReaderStillOpenAtTheEndKeepsTheDatabaseInWalModeAndALineSaysSo)
     std::string out;
     {
         StdoutCapture capture;
-        handler.CloseDatabase();
+        database.Close();
         out = capture.text();
     }
     EXPECT_EQ(out, "[ERROR] Database stays in WAL journal mode: database is locked\n");
@@ -1125,16 +1148,16 @@ TEST(StoreBatch, BatchThatDiesKeepsItsCommitsInADatabaseThatStillOpens) {
         // Dies after the depth areas are committed, without closing anything.
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        DBHandler_Spatialite dying;
-        dying.OpenDatabase(folder.Database());
+        SpatialiteDatabase dying;
+        dying.Open(folder.Database());
         Chart chart;
         chart.LoadCodeNameSystem(folder.Resources());
         chart.S57Load(first);
         chart.SetupFeatures();
         chart.level = 10;
-        dying.BindChart(chart);
-        dying.InitChartLevelTables();
-        dying.ProcessAreaDEPARE();
+        Bound bound(dying, chart);
+        dying.EnsureTables(TableKind::kLevel, 10);
+        bound.Write("AREA_DEPARE_");
         _exit(0);
     }
     int status = 0;
@@ -1308,29 +1331,29 @@ TEST_F(Store, CellAcrossTheMeridianKeepsItsGeometriesContinuous) {
         StdoutCapture quiet;
         Write(*chart);
     }
-    EXPECT_EQ(Query(handler.db, "SELECT printf('%.1f %.1f %.1f %.1f %.1f', MbrMinX(Geometry), MbrMinY(Geometry), "
+    EXPECT_EQ(Query(database.db, "SELECT printf('%.1f %.1f %.1f %.1f %.1f', MbrMinX(Geometry), MbrMinY(Geometry), "
                                 "MbrMaxX(Geometry), MbrMaxY(Geometry), ST_Area(Geometry)) FROM AREA_DEPARE_10"),
               (Rows{{"179.5 -0.5 180.5 0.5 1.0"}}));
-    EXPECT_EQ(One(handler.db, "SELECT AsText(Geometry) FROM LINE_COMMON_ML_10"), "MULTILINESTRING((179.5 -0.5, 180.5 -0.5))");
-    EXPECT_EQ(One(handler.db, "SELECT AsText(Geometry) FROM POINT_COMMON_ICON_10"), "POINT(180.1 0)");
-    EXPECT_EQ(Query(handler.db, "SELECT printf('%.1f %.1f', X(Geometry), Y(Geometry)) FROM POINT_SOUNDG_10 ORDER BY RCID"),
+    EXPECT_EQ(One(database.db, "SELECT AsText(Geometry) FROM LINE_COMMON_ML_10"), "MULTILINESTRING((179.5 -0.5, 180.5 -0.5))");
+    EXPECT_EQ(One(database.db, "SELECT AsText(Geometry) FROM POINT_COMMON_ICON_10"), "POINT(180.1 0)");
+    EXPECT_EQ(Query(database.db, "SELECT printf('%.1f %.1f', X(Geometry), Y(Geometry)) FROM POINT_SOUNDG_10 ORDER BY RCID"),
               (Rows{{"179.9 0.1"}, {"180.1 0.2"}}));
 
     // Tiled, the area lies in the last column and the first, each piece on its own side.
     {
         StdoutCapture quiet;
-        handler.InitTiledTables();
-        handler.ProcessAreaDEPARETiled();
+        InitTiledTables();
+        Process("AREA_DEPARE_TILED_");
     }
-    EXPECT_EQ(Query(handler.db, "SELECT DISTINCT TILE_X FROM AREA_DEPARE_TILED_10 ORDER BY TILE_X"),
+    EXPECT_EQ(Query(database.db, "SELECT DISTINCT TILE_X FROM AREA_DEPARE_TILED_10 ORDER BY TILE_X"),
               (Rows{{"0"}, {"1"}, {"1022"}, {"1023"}}));
-    EXPECT_EQ(Query(handler.db, "SELECT TILE_X, printf('%.4f %.4f', min(MbrMinX(Geometry)), max(MbrMaxX(Geometry))) "
+    EXPECT_EQ(Query(database.db, "SELECT TILE_X, printf('%.4f %.4f', min(MbrMinX(Geometry)), max(MbrMaxX(Geometry))) "
                                 "FROM AREA_DEPARE_TILED_10 WHERE TILE_X IN (0, 1023) GROUP BY TILE_X ORDER BY TILE_X"),
               (Rows{{"0", "-180.0000 -179.6484"}, {"1023", "179.6484 180.0000"}}));
-    EXPECT_EQ(One(handler.db, "SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE MbrMinX(Geometry) < -180 OR "
+    EXPECT_EQ(One(database.db, "SELECT count(*) FROM AREA_DEPARE_TILED_10 WHERE MbrMinX(Geometry) < -180 OR "
                               "MbrMaxX(Geometry) > 180"),
               "0");
-    EXPECT_NEAR(std::stod(One(handler.db, "SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10")), 1.0, 1e-9);
+    EXPECT_NEAR(std::stod(One(database.db, "SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10")), 1.0, 1e-9);
 }
 
 TEST(Meridian, CellsAcrossItAreRecognisedByTheirLongitudes) {

@@ -1,4 +1,4 @@
-#include "store/DBHandler_Spatialite.h"
+#include "store/SpatialiteDatabase.h"
 
 #include "store/Statement.h"
 
@@ -6,7 +6,12 @@
 
 namespace qorvel {
 
-void DBHandler_Spatialite::OpenDatabase(const std::string& path) {
+SpatialiteDatabase::~SpatialiteDatabase() {
+    table_.reset();
+    EndChartTransaction();
+}
+
+void SpatialiteDatabase::Open(const std::string& path) {
     const std::string problem = db.Open(path);
     if (!problem.empty()) {
         // The batch goes on: every chart then fails with a line of its own.
@@ -29,14 +34,17 @@ void DBHandler_Spatialite::OpenDatabase(const std::string& path) {
     }
 }
 
-void DBHandler_Spatialite::BeginChart() {
+void SpatialiteDatabase::BeginChart() {
+    table_.reset();
     EndChartTransaction();
     // The journal mode cannot change inside a transaction.
     journal.UseWriteAheadLog(db, *report);
     chartTransaction_.emplace(db, "the chart's transaction");
 }
 
-bool DBHandler_Spatialite::CommitChart() {
+bool SpatialiteDatabase::CommitChart() {
+    // A table still begun here ended by an exception its own guard has not seen yet.
+    table_.reset();
     if (!chartTransaction_) return false;
     if (notedFailure_) {
         const StoreError failure = *notedFailure_;
@@ -53,36 +61,45 @@ bool DBHandler_Spatialite::CommitChart() {
     return true;
 }
 
-void DBHandler_Spatialite::RollBackChart() { EndChartTransaction(); }
+void SpatialiteDatabase::RollBackChart() {
+    table_.reset();
+    EndChartTransaction();
+}
 
-void DBHandler_Spatialite::EndChartTransaction() {
+void SpatialiteDatabase::EndChartTransaction() {
     notedFailure_.reset();
     if (!chartTransaction_) return;
     chartTransaction_.reset();
     // The tables and the registry index may have been made in the transaction just undone.
-    tablesCreated = false;
+    levelTablesMade_.clear();
     registryIndexChecked_ = false;
 }
 
-void DBHandler_Spatialite::NoteFailure(const StoreError& failure) {
+void SpatialiteDatabase::NoteFailure(const StoreError& failure) {
     if (!notedFailure_) notedFailure_ = failure;
 }
 
-void DBHandler_Spatialite::ThrowNotedFailure() {
+void SpatialiteDatabase::ThrowNotedFailure() {
     if (!notedFailure_) return;
     const StoreError failure = *notedFailure_;
     notedFailure_.reset();
     throw failure;
 }
 
-void DBHandler_Spatialite::ProcessAreaCustomize() {
-    ProcessAreaDEPARE();
-    ProcessAreaLNDARE();
-    ProcessAreaDRGARE();
-    ProcessAreaOBSTRN();
+void SpatialiteDatabase::BeginTable(const TableDescription& table, int32_t level) {
+    table_.reset();
+    table_.emplace(*this, table, table.Name(std::to_string(level)));
 }
 
-void DBHandler_Spatialite::CloseDatabase() {
+void SpatialiteDatabase::InsertRow(Row row) {
+    if (!table_) throw StoreError("", "a row came with no table begun");
+    table_->Insert(std::move(row));
+}
+
+void SpatialiteDatabase::FinishTable() noexcept { table_.reset(); }
+
+void SpatialiteDatabase::Close() {
+    table_.reset();
     EndChartTransaction();
     journal.RestoreRollbackJournal(db, *report);
     db.Close();

@@ -1,0 +1,62 @@
+// The output database as the batch driver and the writers see it, whatever stores it: per chart
+// one unit of work holding the chart's registration, its tables and one table after another,
+// each filled with rows that are inserted only when their key is new.
+#pragma once
+
+#include "store/Row.h"
+#include "store/TableCatalogue.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qorvel {
+
+class Database {
+public:
+    virtual ~Database() = default;
+
+    // Opens the database at path, creating it where missing. One that cannot be opened is said;
+    // every chart then fails with a line of its own.
+    virtual void Open(const std::string& path) = 0;
+    // Begins the chart's unit of work: everything up to CommitChart lands together or not at
+    // all. Throws a StoreError when it cannot begin.
+    virtual void BeginChart() = 0;
+    // Registers the chart under its file name, unless the name is registered already, and
+    // returns the chart's number: the CHARTID of its rows. Throws a StoreError naming the registry.
+    virtual int32_t RegisterChart(const std::string& fileName, int32_t scale, int32_t level) = 0;
+    // Creates the described tables of one kind at the level where missing.
+    virtual void EnsureTables(TableKind kind, int32_t level) = 0;
+    // Begins filling the described table at the level: its rows go in with it, or not at all.
+    // Throws a StoreError naming the table, or the failure an earlier table of the chart left.
+    virtual void BeginTable(const TableDescription& table, int32_t level) = 0;
+    // Inserts the row into the begun table unless a row of the same key is there. A row the
+    // database refuses throws a StoreError naming the table; the table's rows then go with the chart.
+    virtual void InsertRow(Row row) = 0;
+    // Ends the begun table: completes its spatial index and keeps its rows, also when a strict
+    // number conversion ended the table early. What fails here fails the chart at its next step.
+    virtual void FinishTable() noexcept = 0;
+    // Commits the chart; false when none was begun. Throws a StoreError when something of the
+    // chart failed or the commit fails: the chart is then rolled back.
+    virtual bool CommitChart() = 0;
+    // Rolls the chart back, when one is begun: nothing of it stays.
+    virtual void RollBackChart() = 0;
+    virtual void Close() = 0;
+};
+
+// Finishes the table it began when it goes, on every path out of the table's rows.
+class TableInProgress {
+public:
+    TableInProgress(Database& database, const TableDescription& table, int32_t level) : database_(database) {
+        database_.BeginTable(table, level);
+    }
+    ~TableInProgress() { database_.FinishTable(); }
+    TableInProgress(const TableInProgress&) = delete;
+    TableInProgress& operator=(const TableInProgress&) = delete;
+
+    void Insert(Row row) { database_.InsertRow(std::move(row)); }
+
+private:
+    Database& database_;
+};
+
+}  // namespace qorvel

@@ -1,0 +1,92 @@
+// The SpatiaLite implementation of the output database: one SQLite connection, each chart in a
+// transaction, each table in a savepoint of it with one prepared insert-if-absent statement.
+#pragma once
+
+#include "common/Report.h"
+#include "store/BatchJournal.h"
+#include "store/Connection.h"
+#include "store/Database.h"
+#include "store/InsertTriggers.h"
+#include "store/StoreError.h"
+#include "store/TableCatalogue.h"
+#include "store/TableWriter.h"
+#include "store/Transaction.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace qorvel {
+
+class SpatialiteDatabase : public Database {
+public:
+    SpatialiteDatabase() = default;
+    // A database whose lines go to the batch's channel.
+    explicit SpatialiteDatabase(ReportChannel& channel) : report(channel) {}
+    SpatialiteDatabase(const SpatialiteDatabase&) = delete;
+    SpatialiteDatabase& operator=(const SpatialiteDatabase&) = delete;
+    // Rolls back an open chart and closes the connection; Close first gives the journal back.
+    ~SpatialiteDatabase() override;
+
+    void Open(const std::string& path) override;
+    void BeginChart() override;
+    int32_t RegisterChart(const std::string& fileName, int32_t scale, int32_t level) override;
+    // The level tables once per chart transaction, each level saying its line; the tiled tables
+    // every time, silently.
+    void EnsureTables(TableKind kind, int32_t level) override;
+    void BeginTable(const TableDescription& table, int32_t level) override;
+    void InsertRow(Row row) override;
+    void FinishTable() noexcept override;
+    bool CommitChart() override;
+    void RollBackChart() override;
+    void Close() override;
+
+    // The registered chart's number; -1 before a chart is registered.
+    int32_t ChartUid() const { return chartUid_; }
+    // The registered chart's number as the insert statements carry it.
+    const std::string& ChartUidText() const { return chartUidText_; }
+
+    // Whether the table holds a row of the registered chart with this RCID. No writer asks: the
+    // insert statement tests the key itself.
+    bool RecordExists(const std::string& tableName, int32_t rcid);
+
+    // Creates the described table at the level where missing, with its geometry column, spatial
+    // index and key index.
+    void EnsureTable(const TableDescription& table, const std::string& level);
+
+    // Indexes the columns that the writers' duplicate check looks up, when not yet indexed.
+    void EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns);
+
+    // Adds the Geometry column (SRID 4326, 2 or 3 coordinate dimensions) and its spatial index to
+    // a table that lacks them.
+    void EnsureGeometryColumn(const std::string& tableName, const std::string& geometryType, int dimensions);
+
+    // A failure found where it could not be thrown (a table ending): the next table or the
+    // chart's commit throws it, so that the chart is rolled back. Only the first one is kept.
+    void NoteFailure(const StoreError& failure);
+    // Throws the noted failure, if any, and forgets it.
+    void ThrowNotedFailure();
+
+    ReportLink report;
+    Connection db;
+    BatchJournal journal;
+    InsertTriggerCache insertTriggers;
+
+private:
+    // Declared before the table, so that the table's statement and savepoint go first.
+    std::optional<Transaction> chartTransaction_;
+    std::optional<TableWriter> table_;
+    std::optional<StoreError> notedFailure_;
+    std::set<int32_t> levelTablesMade_;
+    bool registryIndexChecked_ = false;
+    int32_t chartUid_ = -1;
+    std::string chartUidText_;
+
+    void EnsureUniqueChartNames();
+    // Rolls back the chart's transaction when one is open; forgets a noted failure.
+    void EndChartTransaction();
+};
+
+}  // namespace qorvel

@@ -1,0 +1,278 @@
+// The writers' rows as each backend receives them: the same batch through the SpatiaLite
+// database and through the in-memory one gives the same rows, keys and kept rows.
+#include "module/ProcessCharts.h"
+#include "store/ChartWriters.h"
+#include "store/Connection.h"
+#include "store/MemoryDatabase.h"
+#include "store/SpatialiteDatabase.h"
+#include "store/Statement.h"
+#include "store/StoreError.h"
+
+#include "CatalogueFiles.h"
+#include "CellBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace qorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CellBuilder;
+
+// A row as a test compares it: the written columns' values, then the geometry's text (NULL when
+// it has none).
+using ValueRow = std::vector<Value>;
+
+const std::vector<const char*>& Backends() {
+    static const std::vector<const char*> names = {"memory", "spatialite"};
+    return names;
+}
+
+std::vector<std::string> WrittenColumnNames(const TableDescription& table) {
+    std::vector<std::string> names;
+    for (const ColumnDescription& column : table.columns) {
+        if (column.written) names.push_back(column.name);
+    }
+    return names;
+}
+
+Value ColumnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: return int64_t{sqlite3_column_int64(statement, column)};
+        case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+        case SQLITE_NULL: return Value();
+        default: {
+            const unsigned char* text = sqlite3_column_text(statement, column);
+            return std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+}
+
+// A folder with a catalogue, and a batch into either backend with the rows it left.
+class BackendBatch : public ::testing::Test {
+protected:
+    BackendBatch() {
+        char pattern[] = "/tmp/qorvel-backends-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        fs::create_directory(dir_ / "res");
+        testing::WriteWholeCatalogue(
+            dir_ / "res", {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"}},
+            {{4, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"}});
+    }
+    ~BackendBatch() override { fs::remove_all(dir_); }
+
+    Database& Backend(bool spatialite) { return spatialite ? static_cast<Database&>(spatialite_) : memory_; }
+    std::string DatabasePath() const { return (dir_ / "out.sqlite").string(); }
+
+    // Converts the cells, each given as (file name, bytes), in one batch into the backend: into
+    // the level tables, or into the tiled ones.
+    BatchResult Convert(bool spatialite, const std::vector<std::pair<std::string, std::string>>& cells,
+                        bool tiled = false) {
+        std::vector<std::string> paths;
+        for (const auto& [name, bytes] : cells) {
+            std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
+            paths.push_back((dir_ / name).string());
+        }
+        const std::string resources = (dir_ / "res").string() + "/";
+        return tiled ? writeTiledAreasWith(Backend(spatialite), channel_, DatabasePath(), paths, resources)
+                     : processChartsWith(Backend(spatialite), channel_, DatabasePath(), paths, resources);
+    }
+
+    // The rows of the table in the backend, in insertion order.
+    std::vector<ValueRow> Rows(bool spatialite, const std::string& prefix) {
+        const TableDescription& table = DescribedTable(prefix);
+        const std::string name = table.Name("10");
+        std::vector<ValueRow> rows;
+        if (!spatialite) {
+            for (const RecordedRow& recorded : memory_.RowsOf(name)) {
+                ValueRow row = recorded.values;
+                row.push_back(recorded.geometry.empty() ? Value() : Value(recorded.geometry));
+                rows.push_back(row);
+            }
+            return rows;
+        }
+        Connection db;
+        EXPECT_EQ(db.Open(DatabasePath()), "");
+        std::string columns;
+        for (const std::string& column : WrittenColumnNames(table)) columns += column + ", ";
+        Statement select(db, "SELECT " + columns + "AsText(Geometry) FROM " + name + " ORDER BY PK_UID");
+        if (!select.Prepared()) return rows;  // a table never made holds no rows
+        while (select.StepRow()) {
+            ValueRow row;
+            for (int i = 0; i < sqlite3_column_count(select.get()); ++i) row.push_back(ColumnValue(select.get(), i));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    fs::path dir_;
+    RecordingReport channel_;
+    SpatialiteDatabase spatialite_{channel_};
+    MemoryDatabase memory_;
+};
+
+// The same batch through each backend.
+class WriterBackends : public BackendBatch, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool Spatialite() const { return std::string(GetParam()) == "spatialite"; }
+    BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells, bool tiled = false) {
+        return BackendBatch::Convert(Spatialite(), cells, tiled);
+    }
+    std::vector<ValueRow> Rows(const std::string& prefix) { return BackendBatch::Rows(Spatialite(), prefix); }
+    // The rows without their geometry.
+    std::vector<ValueRow> Values(const std::string& prefix) {
+        std::vector<ValueRow> rows = Rows(prefix);
+        for (ValueRow& row : rows) row.pop_back();
+        return rows;
+    }
+};
+
+const std::vector<testing::SpatialRef> kTriangle = {{130, 11}, {130, 12}, {130, 13}};
+
+ValueRow R(std::vector<Value> values) { return values; }
+
+TEST_P(WriterBackends, RowsCarryTheirValuesAndDeletedFeaturesHaveNone) {
+    CellBuilder cell = testing::TriangleCell();
+    cell.Feature({1, 3, 42, 1, {{87, "2.5"}, {88, "7"}}, kTriangle, {}})
+        .Feature({2, 3, 42, 1, {}, {}, {}})
+        .Feature({2, 3, 42, 2, {}, {}, {}})
+        .Feature({3, 3, 42, 2, {}, kTriangle, {}})
+        .Feature({4, 3, 46, 1, {{87, "3"}}, kTriangle, {}})
+        .Feature({5, 3, 71, 1, {}, kTriangle, {}})
+        .Feature({6, 3, 71, 1, {{116, "Isle"}}, kTriangle, {{300, std::string("I\0s\0\x1f\0", 6)}}});
+    const BatchResult result = Convert({{"CELL0001.000", cell.Bytes()}});
+    EXPECT_EQ(result.written.size(), 1u);
+
+    const struct {
+        const char* table;
+        std::vector<ValueRow> values;
+    } cases[] = {
+        // The RCID 2 feature was deleted by its update: no row. An absent number reads -10.
+        {"AREA_DEPARE_", {R({int64_t{1}, int64_t{1}, int64_t{42}, 2.5, 7.0})}},
+        {"AREA_DRGARE_", {R({int64_t{1}, int64_t{4}, int64_t{46}, 3.0, -10.0})}},
+        // A name the feature lacks is the empty text, not NULL.
+        {"AREA_LNDARE_",
+         {R({int64_t{1}, int64_t{5}, int64_t{71}, std::string(), std::string()}),
+          R({int64_t{1}, int64_t{6}, int64_t{71}, std::string("Isle"), std::string("Is")})}},
+        {"AREA_OBSTRN_", {}},
+        {"POINT_SOUNDG_", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Values(c.table), c.values) << c.table << " in " << GetParam();
+    // A feature without edges has a NULL geometry; one with them a polygon.
+    const std::vector<ValueRow> depth = Rows("AREA_DEPARE_");
+    ASSERT_EQ(depth.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<std::string>(depth[0].back()));
+    EXPECT_EQ(std::get<std::string>(depth[0].back()).rfind("POLYGON", 0), 0u);
+}
+
+TEST_P(WriterBackends, AChartWrittenTwiceAddsNoRows) {
+    const std::string sample = testing::SampleCellBytes();
+    Convert({{"SAMPLE01.000", sample}, {"SAMPLE01.000", sample}});
+    const struct {
+        const char* table;
+        size_t rows;
+    } cases[] = {{"AREA_DEPARE_", 1}, {"POINT_COMMON_ICON_", 1}, {"POINT_SOUNDG_", 2}, {"LINE_COMMON_ML_", 1}};
+    for (const auto& c : cases) EXPECT_EQ(Rows(c.table).size(), c.rows) << c.table << " in " << GetParam();
+    // Soundings are keyed by their feature's RCID times 10000 plus their place.
+    EXPECT_EQ(Values("POINT_SOUNDG_"),
+              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1030000}, int64_t{129}, std::string(), std::string()}),
+                                     R({int64_t{1}, int64_t{1030001}, int64_t{129}, std::string(), std::string()})}));
+}
+
+TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart) {
+    CellBuilder cell = testing::TriangleCell();
+    cell.Feature({1, 3, 42, 1, {{87, "4"}}, kTriangle, {}})
+        .Feature({2, 3, 42, 1, {{87, "abc"}}, kTriangle, {}})
+        .Feature({3, 3, 42, 1, {{87, "6"}}, kTriangle, {}})
+        .Feature({4, 3, 71, 1, {}, kTriangle, {}});
+    const BatchResult result = Convert({{"CELL0001.000", cell.Bytes()}});
+    ASSERT_EQ(result.incomplete.size(), 1u);
+    EXPECT_EQ(result.incomplete[0].reason, "invalid stod argument");
+    EXPECT_EQ(Values("AREA_DEPARE_"), (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 4.0, -10.0})}));
+    // The writers after the one that failed do not run for the chart.
+    EXPECT_TRUE(Rows("AREA_LNDARE_").empty());
+}
+
+TEST_P(WriterBackends, TilePiecesAreKeyedByTheirTile) {
+    // The sample's depth area lies within one tile of level 10: written twice, its piece is stored once.
+    const std::string sample = testing::SampleCellBytes();
+    Convert({{"SAMPLE01.000", sample}, {"SAMPLE01.000", sample}}, true);
+    const std::vector<ValueRow> pieces = Values("AREA_DEPARE_TILED_");
+    ASSERT_EQ(pieces.size(), 1u);
+    // CHARTID, RCID, OBJL, DRVAL1, DRVAL2, then the tile's level and column.
+    ASSERT_EQ(pieces[0].size(), 8u);
+    EXPECT_EQ(ValueRow(pieces[0].begin(), pieces[0].begin() + 6),
+              R({int64_t{1}, int64_t{101}, int64_t{42}, 0.0, 10.0, int64_t{10}}));
+    EXPECT_TRUE(Rows("AREA_LNDARE_TILED_").empty());
+    EXPECT_TRUE(Rows("AREA_DEPARE_").empty());
+}
+
+TEST_F(BackendBatch, BothBackendsReceiveTheSameRows) {
+    const std::string sample = testing::SampleCellBytes();
+    for (const bool spatialite : {true, false}) {
+        Convert(spatialite, {{"SAMPLE01.000", sample}});
+        Convert(spatialite, {{"SAMPLE01.000", sample}}, true);
+    }
+    for (const auto* writers : {&LevelWriters(), &TiledWriters()}) {
+        for (const WriterDescription& writer : *writers) {
+            EXPECT_EQ(Rows(false, writer.tablePrefix), Rows(true, writer.tablePrefix)) << writer.tablePrefix;
+        }
+    }
+    EXPECT_FALSE(Rows(true, "AREA_DEPARE_").empty());
+    EXPECT_FALSE(Rows(true, "POINT_COMMON_ICON_").empty());
+}
+
+// A depth row of the chart and RCID, its two depths given.
+Row DepthRow(int64_t chart, int64_t rcid, double drval1) {
+    Row row;
+    row.values = {chart, rcid, int64_t{42}, drval1, 0.0};
+    return row;
+}
+
+TEST(MemoryDatabase, KeepsTheFirstRowOfAKeyAndWhatACommittedChartWrote) {
+    MemoryDatabase memory;
+    const TableDescription& depth = DescribedTable("AREA_DEPARE_");
+    EXPECT_THROW(memory.BeginTable(depth, 10), StoreError);  // not yet made
+
+    memory.BeginChart();
+    EXPECT_EQ(memory.RegisterChart("A.000", 22000, 10), 1);
+    EXPECT_EQ(memory.RegisterChart("B.000", 22000, 10), 2);
+    EXPECT_EQ(memory.RegisterChart("A.000", 50000, 10), 1);
+    memory.EnsureTables(TableKind::kLevel, 10);
+    {
+        TableInProgress table(memory, depth, 10);
+        table.Insert(DepthRow(1, 7, 1.0));
+        table.Insert(DepthRow(1, 7, 2.0));  // the same key: not inserted, not updated
+        table.Insert(DepthRow(2, 7, 3.0));  // another chart's
+        EXPECT_THROW(table.Insert(Row{}), StoreError);  // no values for the written columns
+    }
+    EXPECT_TRUE(memory.CommitChart());
+    EXPECT_FALSE(memory.CommitChart());
+
+    memory.BeginChart();
+    memory.RegisterChart("C.000", 22000, 10);
+    {
+        TableInProgress table(memory, depth, 10);
+        table.Insert(DepthRow(3, 8, 4.0));
+    }
+    memory.RollBackChart();
+
+    const std::vector<RecordedRow> rows = memory.RowsOf("AREA_DEPARE_10");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].values, DepthRow(1, 7, 1.0).values);
+    EXPECT_EQ(rows[1].values, DepthRow(2, 7, 3.0).values);
+    EXPECT_EQ(MemoryDatabase::ValueOf(depth, rows[1], "DRVAL1"), Value(3.0));
+    EXPECT_EQ(rows[0].geometry, "");  // no geometry: NULL
+    EXPECT_EQ(memory.Charts(), (std::vector<std::string>{"A.000", "B.000"}));
+    EXPECT_FALSE(memory.HasTable("AREA_DEPARE_TILED_10"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WriterBackends, ::testing::ValuesIn(Backends()),
+                         [](const ::testing::TestParamInfo<const char*>& backend) { return std::string(backend.param); });
+
+}  // namespace
+}  // namespace qorvel
