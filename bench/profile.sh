@@ -12,7 +12,7 @@ cells=("$@")
 if [ "${#cells[@]}" -eq 0 ]; then
   mapfile -t cells < <(find "$ROOT/../shared/data/enc/noaa" -name '*.000' | sort)
 fi
-resources="$("$PY" -c 'from qorvel.cli import gdal_data_folder; print(gdal_data_folder() + "/")')"
+resources="$("$PY" -c 'from qorvel.cli import gdal_data_folder; print(gdal_data_folder())')"
 "$PY" -c "from qorvel.samplecell import write_sample_cells; write_sample_cells('$work/warm', 1)"
 "$PY" -c "import sys, _qorvel_core; _qorvel_core.process_charts('$work/db.sqlite', ['$work/warm/QV000001.000'], '$resources')" > /dev/null
 cat > "$work/run.py" <<PYTHON
@@ -25,7 +25,7 @@ echo "instructions in all: $total"
 echo
 echo "by step (inclusive):"
 callgrind_annotate --inclusive=yes "$work/callgrind.out" 2>/dev/null \
-  | grep -E 'qorvel::(Chart::S57Load|Chart::SetupFeatures|Chart::LoadCodeNameSystem|DBHandler_Spatialite::(Process|BindChart|InitChart))|qorvel::TableWriter::Step|qorvel::DeferredSpatialIndex::Finish|qorvel::GeometryBlob::Encode|qorvel::AssembleAreaPolygon' \
+  | grep -E 'qorvel::(Chart::S57Load|Chart::SetupFeatures|LoadCheckedCatalogue|RunWriter|SpatialiteDatabase::(RegisterChart|EnsureTables|CommitChart))|qorvel::TableWriter::|qorvel::DeferredSpatialIndex::Finish|qorvel::GeometryBlob::Encode|qorvel::AssembleAreaPolygon' \
   | sed -E 's/\(std::.*//; s/\(qorvel::.*//; s/\[.*//; s/\?\?\?://' | head -30
 echo
 echo "by function (own instructions):"
