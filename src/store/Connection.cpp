@@ -4,7 +4,7 @@
 
 namespace qorvel {
 
-std::string Connection::Open(const std::string& path) {
+std::string Connection::Open(const std::string& path, int busyTimeoutMilliseconds) {
     Close();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -13,9 +13,10 @@ std::string Connection::Open(const std::string& path) {
         return problem;
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMilliseconds);
     spatialiteCache_ = spatialite_alloc_connection();
     spatialite_init_ex(db_, spatialiteCache_, 0);
+    // After SpatiaLite's set-up, which gives the connection a busy timeout of its own.
+    sqlite3_busy_timeout(db_, busyTimeoutMilliseconds);
     return std::string();
 }
 

@@ -15,9 +15,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens (creating it when missing) the database at path, with SpatiaLite and a busy timeout;
-    // returns SQLite's reason when it cannot, and then holds no connection.
-    std::string Open(const std::string& path);
+    // Opens (creating it when missing) the database at path, with SpatiaLite and a busy timeout
+    // of that many milliseconds; returns SQLite's reason when it cannot, and then holds no connection.
+    std::string Open(const std::string& path, int busyTimeoutMilliseconds);
     void Close();
 
     sqlite3* get() const { return db_; }

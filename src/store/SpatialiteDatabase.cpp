@@ -12,7 +12,7 @@ SpatialiteDatabase::~SpatialiteDatabase() {
 }
 
 void SpatialiteDatabase::Open(const std::string& path) {
-    const std::string problem = db.Open(path);
+    const std::string problem = db.Open(path, lockWaitMilliseconds_);
     if (!problem.empty()) {
         // The batch goes on: every chart then fails with a line of its own.
         Say(*report, "[ERROR] Cannot open database %s: %s\n", path.c_str(), problem.c_str());

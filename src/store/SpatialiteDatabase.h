@@ -43,6 +43,10 @@ public:
     void RollBackChart() override;
     void Close() override;
 
+    // How long a statement waits for a lock that another connection holds, from the next Open on;
+    // kBusyTimeoutMilliseconds unless told otherwise.
+    void WaitForLocksAtMost(int milliseconds) { lockWaitMilliseconds_ = milliseconds; }
+
     // The registered chart's number; -1 before a chart is registered.
     int32_t ChartUid() const { return chartUid_; }
     // The registered chart's number as the insert statements carry it.
@@ -82,6 +86,7 @@ private:
     std::set<int32_t> levelTablesMade_;
     bool registryIndexChecked_ = false;
     int32_t chartUid_ = -1;
+    int lockWaitMilliseconds_ = kBusyTimeoutMilliseconds;
     std::string chartUidText_;
 
     void EnsureUniqueChartNames();

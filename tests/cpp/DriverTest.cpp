@@ -2,6 +2,7 @@
 #include "store/ChartWriters.h"
 #include "store/MemoryDatabase.h"
 #include "store/SpatialiteDatabase.h"
+#include "store/Statement.h"
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -390,6 +392,62 @@ TEST_F(Driver, UnderTheCustomizeLineRunTheFourAreaWritersAndNoTiledOne) {
     }
     EXPECT_EQ(under, (std::vector<std::string>{"AREA_DEPARE_", "AREA_LNDARE_", "AREA_DRGARE_", "AREA_OBSTRN_"}));
     for (const WriterDescription& writer : writers) EXPECT_FALSE(DescribedTable(writer.tablePrefix).Tiled());
+}
+
+// Another writer that never lets go of its lock: once the wait runs out, each chart fails with one
+// line and nothing of it stays; the chart written before the lock is whole and alone.
+TEST_F(Driver, ALockNeverReleasedFailsEachChartWithOneLine) {
+    {
+        RecordingReport quiet;
+        SpatialiteDatabase first(quiet);
+        ASSERT_EQ(processChartsWith(first, quiet, Path("out.sqlite"), {Path("A.000")}, Resources()).written.size(), 1u);
+    }
+    Connection holder;
+    ASSERT_EQ(holder.Open(Path("out.sqlite"), 0), "");
+    ExecuteChecked(holder, "BEGIN IMMEDIATE", "the lock holder");
+
+    RecordingReport channel;
+    SpatialiteDatabase database(channel);
+    database.WaitForLocksAtMost(200);
+    const BatchResult result =
+        processChartsWith(database, channel, Path("out.sqlite"), {Path("B.000"), Path("C.000")}, Resources());
+    ExecuteChecked(holder, "ROLLBACK", "the lock holder");
+
+    ASSERT_EQ(result.failed.size(), 2u);
+    EXPECT_TRUE(result.written.empty());
+    std::vector<std::string> failures;
+    for (const std::string& line : StandardOutputLines(channel)) {
+        if (line.find("not written, rolled back") != std::string::npos) failures.push_back(line);
+    }
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].rfind("[ERROR] Chart B.000 not written, rolled back: ", 0), 0u) << failures[0];
+    EXPECT_EQ(failures[1].rfind("[ERROR] Chart C.000 not written, rolled back: ", 0), 0u) << failures[1];
+    for (const std::string& line : failures) EXPECT_NE(line.find("database is locked"), std::string::npos) << line;
+
+    Statement names(holder, "SELECT group_concat(CHART_NAME) FROM CHART_FILE_NAME");
+    ASSERT_TRUE(names.StepRow());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 0))), "A.000");
+    Statement orphans(holder, "SELECT count(*) FROM AREA_DEPARE_10 WHERE CHARTID NOT IN (SELECT CHART_UID FROM "
+                              "CHART_FILE_NAME)");
+    ASSERT_TRUE(orphans.StepRow());
+    EXPECT_EQ(orphans.ColumnInt(0), 0);
+}
+
+// SpatiaLite's set-up gives a connection a busy timeout of its own (5 s); ours must be the one that holds.
+TEST(Database, WaitsForAnotherWritersChartAsLongAsTold) {
+    const std::string path = (fs::temp_directory_path() / ("qorvel-busy-" + std::to_string(getpid()) + ".sqlite")).string();
+    for (const int wait : {kBusyTimeoutMilliseconds, 250}) {
+        RecordingReport quiet;
+        SpatialiteDatabase database(quiet);
+        if (wait != kBusyTimeoutMilliseconds) database.WaitForLocksAtMost(wait);
+        database.Open(path);
+        Statement timeout(database.db, "PRAGMA busy_timeout");
+        ASSERT_TRUE(timeout.StepRow());
+        EXPECT_EQ(timeout.ColumnInt(0), wait);
+        timeout = Statement();
+        database.Close();
+    }
+    fs::remove(path);
 }
 
 TEST(Database, FreshSpatialiteDatabaseIsUnbound) {

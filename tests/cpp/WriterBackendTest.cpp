@@ -96,7 +96,7 @@ protected:
             return rows;
         }
         Connection db;
-        EXPECT_EQ(db.Open(DatabasePath()), "");
+        EXPECT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
         std::string columns;
         for (const std::string& column : WrittenColumnNames(table)) columns += column + ", ";
         Statement select(db, "SELECT " + columns + "AsText(Geometry) FROM " + name + " ORDER BY PK_UID");
