@@ -4,6 +4,7 @@
 #include "portrayal/DisplayRows.h"
 #include "store/AreaGeometry.h"
 #include "store/ListLossLines.h"
+#include "store/StoreError.h"
 #include "store/Tiling.h"
 #include "store/Writers.h"
 
@@ -311,8 +312,9 @@ const WriterDescription& WriterOf(const std::string& tablePrefix) {
     throw std::out_of_range("no writer fills the table with the prefix " + tablePrefix);
 }
 
-void RunWriter(Database& database, const WriterDescription& writer, const ChartInput& input) {
-    TableInProgress table(database, DescribedTable(writer.tablePrefix), input.chart.level);
+namespace {
+
+void BuildRowsOfFamily(const WriterDescription& writer, const ChartInput& input, TableInProgress& table) {
     switch (writer.selection.family) {
         case FeatureFamily::kArea:
             BuildRows(input.chart.areaFeatures, writer, input, table);
@@ -324,6 +326,23 @@ void RunWriter(Database& database, const WriterDescription& writer, const ChartI
             BuildRows(input.chart.pointFeatures, writer, input, table);
             break;
     }
+}
+
+}  // namespace
+
+void RunWriter(Database& database, const WriterDescription& writer, const ChartInput& input) {
+    TableInProgress table(database, DescribedTable(writer.tablePrefix), input.chart.level);
+    try {
+        BuildRowsOfFamily(writer, input, table);
+    } catch (const StoreError&) {
+        throw;  // the database refused: the table goes, and the chart is rolled back
+    } catch (...) {
+        // A rule's error (a strict number conversion) ends the table, and the rows it wrote
+        // before stay, as they always have: kept here, not by the way out.
+        table.Finish();
+        throw;
+    }
+    table.Finish();
 }
 
 }  // namespace qorvel

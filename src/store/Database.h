@@ -32,9 +32,11 @@ public:
     // Inserts the row into the begun table unless a row of the same key is there. A row the
     // database refuses throws a StoreError naming the table; the table's rows then go with the chart.
     virtual void InsertRow(Row row) = 0;
-    // Ends the begun table: completes its spatial index and keeps its rows, also when a strict
-    // number conversion ended the table early. What fails here fails the chart at its next step.
+    // Ends the begun table and keeps its rows: completes its spatial index and releases it into
+    // the chart. What fails here fails the chart at its next step.
     virtual void FinishTable() noexcept = 0;
+    // Ends the begun table without keeping anything it inserted; the chart's other rows stay.
+    virtual void AbandonTable() noexcept = 0;
     // Commits the chart; false when none was begun. Throws a StoreError when something of the
     // chart failed or the commit fails: the chart is then rolled back.
     virtual bool CommitChart() = 0;
@@ -43,20 +45,29 @@ public:
     virtual void Close() = 0;
 };
 
-// Finishes the table it began when it goes, on every path out of the table's rows.
+// One begun table: its rows are kept only by an explicit Finish; an owner that goes without it
+// (an exception on its way out) abandons them.
 class TableInProgress {
 public:
     TableInProgress(Database& database, const TableDescription& table, int32_t level) : database_(database) {
         database_.BeginTable(table, level);
     }
-    ~TableInProgress() { database_.FinishTable(); }
+    ~TableInProgress() {
+        if (!finished_) database_.AbandonTable();
+    }
     TableInProgress(const TableInProgress&) = delete;
     TableInProgress& operator=(const TableInProgress&) = delete;
 
     void Insert(Row row) { database_.InsertRow(std::move(row)); }
+    // Keeps the rows inserted so far and ends the table.
+    void Finish() {
+        finished_ = true;
+        database_.FinishTable();
+    }
 
 private:
     Database& database_;
+    bool finished_ = false;
 };
 
 }  // namespace qorvel

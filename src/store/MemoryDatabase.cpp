@@ -64,6 +64,7 @@ void MemoryDatabase::BeginTable(const TableDescription& table, int32_t level) {
     const auto found = tables_.find(name);
     if (found == tables_.end()) throw StoreError(name, "no such table");
     currentTable_ = name;
+    tableStart_ = found->second;
 }
 
 void MemoryDatabase::InsertRow(Row row) {
@@ -85,6 +86,12 @@ void MemoryDatabase::InsertRow(Row row) {
 
 void MemoryDatabase::FinishTable() noexcept {
     currentTable_.clear();
+    tableStart_.reset();
+}
+
+void MemoryDatabase::AbandonTable() noexcept {
+    if (tableStart_) tables_[currentTable_] = std::move(*tableStart_);
+    FinishTable();
 }
 
 bool MemoryDatabase::CommitChart() {

@@ -31,6 +31,7 @@ public:
     void BeginTable(const TableDescription& table, int32_t level) override;
     void InsertRow(Row row) override;
     void FinishTable() noexcept override;
+    void AbandonTable() noexcept override;
     bool CommitChart() override;
     void RollBackChart() override;
     void Close() override;
@@ -57,6 +58,8 @@ private:
     std::optional<Tables> chartStart_;
     std::vector<std::string> chartsAtStart_;
     std::string currentTable_;
+    // The begun table as it was before its rows, which abandoning it returns to.
+    std::optional<Table> tableStart_;
 };
 
 }  // namespace qorvel

@@ -96,7 +96,12 @@ void SpatialiteDatabase::InsertRow(Row row) {
     table_->Insert(std::move(row));
 }
 
-void SpatialiteDatabase::FinishTable() noexcept { table_.reset(); }
+void SpatialiteDatabase::FinishTable() noexcept {
+    if (table_) table_->Keep();
+    table_.reset();
+}
+
+void SpatialiteDatabase::AbandonTable() noexcept { table_.reset(); }
 
 void SpatialiteDatabase::Close() {
     table_.reset();

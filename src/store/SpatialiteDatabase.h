@@ -39,6 +39,7 @@ public:
     void BeginTable(const TableDescription& table, int32_t level) override;
     void InsertRow(Row row) override;
     void FinishTable() noexcept override;
+    void AbandonTable() noexcept override;
     bool CommitChart() override;
     void RollBackChart() override;
     void Close() override;

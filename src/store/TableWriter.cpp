@@ -57,6 +57,11 @@ TableWriter::~TableWriter() {
     statement_ = Statement();
     // Always: the triggers are the connection's, and the next table needs them back.
     spatialIndex_.Finish();
+}
+
+void TableWriter::Keep() noexcept {
+    statement_ = Statement();
+    spatialIndex_.Finish();
     if (failed_) return;
     if (!spatialIndex_.Failure().empty()) {
         // Kept, these rows would stand without their index entries.

@@ -25,10 +25,7 @@ public:
     // last, and the key columns after CHARTID follow. Throws a StoreError naming the table when
     // either fails, or the failure an earlier table of the chart noted while it ended.
     TableWriter(SpatialiteDatabase& database, const TableDescription& table, std::string tableName);
-    // Fills the spatial index and releases the savepoint, also when a strict number conversion
-    // ends the table: the rows written before it stay, with the chart's other rows. A table
-    // whose statement failed leaves nothing: its savepoint is rolled back with the chart. What
-    // fails here is noted in the database and fails the chart at its next step.
+    // Gives the connection its triggers back; rows not kept are rolled back with the savepoint.
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
@@ -36,6 +33,10 @@ public:
     // Binds the row's values, its geometry and its key, and steps; a row the database refuses,
     // or one whose values do not match the written columns, throws a StoreError naming the table.
     void Insert(Row row);
+    // Fills the spatial index and releases the savepoint: the rows written so far stay, with the
+    // chart's other rows. A table whose statement failed keeps nothing. What fails here is noted
+    // in the database and fails the chart at its next step.
+    void Keep() noexcept;
 
 private:
     // Binds texts without copying them: the row must outlive the step.

@@ -73,6 +73,10 @@ public:
         calls.push_back("FinishTable");
         memory.FinishTable();
     }
+    void AbandonTable() noexcept override {
+        calls.push_back("AbandonTable");
+        memory.AbandonTable();
+    }
     bool CommitChart() override {
         calls.push_back("CommitChart");
         return memory.CommitChart();

@@ -671,6 +671,38 @@ GeomColl GeometryOf(int declaredType, int srid) {
 // Its SpatiaLite blob.
 GeometryBlob BlobOf(int declaredType, int srid) { return GeometryBlob::Encode(GeometryOf(declaredType, srid)); }
 
+// A table's rows are kept only by an explicit Finish: one left on an exception's way out goes,
+// index entries and all, and the chart's other rows stay.
+TEST_F(Store, ATableNotFinishedKeepsNothing) {
+    auto chart = Load(testing::SampleCellBytes());
+    {
+        StdoutCapture quiet;
+        BindChart(*chart);
+        InitChartLevelTables();
+    }
+    const auto depthRow = [&](int64_t rcid) {
+        Row row;
+        row.values = {int64_t{database.ChartUid()}, rcid, int64_t{42}, 1.0, 2.0};
+        row.geometry = GeometryOf(GAIA_POLYGON, 4326);
+        return row;
+    };
+    {
+        TableInProgress kept(database, DescribedTable("AREA_DEPARE_"), 10);
+        kept.Insert(depthRow(1));
+        kept.Finish();
+    }
+    EXPECT_THROW(
+        {
+            TableInProgress left(database, DescribedTable("AREA_DEPARE_"), 10);
+            left.Insert(depthRow(2));
+            throw std::runtime_error("on the way out");
+        },
+        std::runtime_error);
+    EXPECT_EQ(One(database.db, "SELECT group_concat(RCID) FROM AREA_DEPARE_10"), "1");
+    EXPECT_EQ(IndexDifference(database.db, "AREA_DEPARE_10"), "0 0 of 1");
+    EXPECT_TRUE(TriggersOn(database.db));
+}
+
 TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
     // The trigger's RTreeAlign passes the bounds on as decimal text of 12 places, so a value a
     // hair off a single-precision number lands on it, where a bound passed as a double would be
@@ -700,6 +732,7 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
                 table.Insert(std::move(row));
             }
         }
+        table.Finish();
     }
     EXPECT_EQ(IndexDifference(database.db, "AREA_COMMON_M_10"), "0 0 of 144");
     // Found by a probe; were it unknown, every writer would fall back to the per-row triggers.

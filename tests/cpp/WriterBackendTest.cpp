@@ -249,6 +249,7 @@ TEST(MemoryDatabase, KeepsTheFirstRowOfAKeyAndWhatACommittedChartWrote) {
         table.Insert(DepthRow(1, 7, 2.0));  // the same key: not inserted, not updated
         table.Insert(DepthRow(2, 7, 3.0));  // another chart's
         EXPECT_THROW(table.Insert(Row{}), StoreError);  // no values for the written columns
+        table.Finish();
     }
     EXPECT_TRUE(memory.CommitChart());
     EXPECT_FALSE(memory.CommitChart());
