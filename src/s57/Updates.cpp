@@ -2,6 +2,7 @@
 
 #include "s57/SubfieldCursor.h"
 
+#include <cpl_string.h>
 #include <cpl_vsi.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace qorvel {
@@ -667,15 +669,19 @@ std::string Stopped(const std::string& fileName, const Refusal& refusal, size_t 
            " update file(s) after it: " + refusal.record + ": " + refusal.reason;
 }
 
-bool FileExists(const std::string& path) {
-    VSIStatBufL status;
-    return VSIStatL(path.c_str(), &status) == 0;
-}
-
-std::string UpdatePath(const std::string& stem, int number) {
+std::string UpdateName(const std::string& stem, int number) {
     char extension[8];
     std::snprintf(extension, sizeof extension, ".%03d", number);
     return stem + extension;
+}
+
+// The names in a folder, read once: a batch lists the updates of many cells.
+std::set<std::string> FolderNames(const std::string& folder) {
+    std::set<std::string> names;
+    char** list = VSIReadDir(folder.empty() ? "." : folder.c_str());
+    for (char** item = list; item != nullptr && *item != nullptr; ++item) names.insert(*item);
+    CSLDestroy(list);
+    return names;
 }
 
 }  // namespace
@@ -683,18 +689,18 @@ std::string UpdatePath(const std::string& stem, int number) {
 UpdateFiles ListUpdateFiles(const std::string& basePath) {
     UpdateFiles files;
     const size_t slash = basePath.find_last_of("/\\");
-    const size_t dot = basePath.find_last_of('.');
-    const std::string stem =
-        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? basePath : basePath.substr(0, dot);
+    const std::string folder = slash == std::string::npos ? std::string() : basePath.substr(0, slash + 1);
+    const std::string name = FileNameOf(basePath);
+    const size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::set<std::string> names = FolderNames(folder);
     int number = 1;
-    for (; number <= kHighestUpdateNumber; ++number) {
-        const std::string path = UpdatePath(stem, number);
-        if (!FileExists(path)) break;
-        files.paths.push_back(path);
+    for (; number <= kHighestUpdateNumber && names.count(UpdateName(stem, number)) != 0; ++number) {
+        files.paths.push_back(folder + UpdateName(stem, number));
     }
     for (int later = number + 1; later <= kHighestUpdateNumber; ++later) {
-        if (FileExists(UpdatePath(stem, later))) {
-            files.missing = FileNameOf(UpdatePath(stem, number));
+        if (names.count(UpdateName(stem, later)) != 0) {
+            files.missing = UpdateName(stem, number);
             break;
         }
     }

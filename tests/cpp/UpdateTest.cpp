@@ -118,6 +118,18 @@ std::vector<UpdateCase> Cases() {
              EXPECT_EQ(AttributeOf(*buoy, 4), "<absent>");
              EXPECT_EQ(AttributeOf(*buoy, 75), "3");
          }},
+        {"NationalAttributeDeletion",
+         {{1, UpdateBytes({FeatureRecord(102, 1, 17, 2, 3,
+                                         {{"NATF", FieldBytes().U16(301).Raw("A\x1f").U16(302).Raw("B\x1f").Done()}})})},
+          {2, UpdateBytes({FeatureRecord(102, 1, 17, 3, 3, {{"NATF", FieldBytes().U16(301).Raw("\x7f\x1f").Done()}})},
+                          "2")}},
+         2, false, "",
+         [](const Chart& chart) {
+             const Feature* buoy = FindFeature(chart, 102);
+             ASSERT_EQ(buoy->nationalAttributes.size(), 1u);
+             EXPECT_EQ(buoy->nationalAttributes[0].code, 302);
+             EXPECT_EQ(buoy->nationalAttributes[0].value, "B");
+         }},
         {"SpatialPointerInsert",
          {{1, UpdateBytes({FeatureRecord(104, 2, 30, 2, 3,
                                          {{"FSPC", CellBuilder::Control(1, 2, 2)},
