@@ -283,7 +283,11 @@ std::optional<Refusal> ReadUpdateFile(const std::string& path, ReportChannel& re
         if (tag == "DSID") {
             DSID dsid;
             if (file.dsid.has_value()) return Refusal{RecordLabel(number), "a second DSID"};
-            if (dsid.LoadDSIDRecord(*record, report) < 0) return Refusal{RecordLabel(number), "the DSID cannot be read"};
+            // The refusal's line says what failed; the loader's own words on it are not printed.
+            RecordingReport unprinted;
+            if (dsid.LoadDSIDRecord(*record, unprinted) < 0) {
+                return Refusal{RecordLabel(number), "the DSID cannot be read"};
+            }
             file.dsid = dsid;
         } else if (tag == "FRID" || tag == "VRID") {
             UpdateRecord update;
@@ -367,6 +371,12 @@ void ApplyAttributeUpdates(std::vector<AttributeValue>& stored, const std::vecto
     }
 }
 
+// A changed record must carry the version after the stored one. Versions come from the file, so the
+// sum is taken wide enough for any of them.
+bool FollowsVersion(int32_t given, int32_t stored) {
+    return static_cast<int64_t>(given) == static_cast<int64_t>(stored) + 1;
+}
+
 std::string VersionMismatch(int32_t given, int32_t stored) {
     return "RVER " + std::to_string(given) + " does not follow the stored version " + std::to_string(stored);
 }
@@ -443,8 +453,9 @@ private:
             feature.agen = update.agen;
             feature.fidn = update.fidn;
             feature.fids = update.fids;
-            ApplyAttributeUpdates(feature.attributes, update.attributes);
-            ApplyAttributeUpdates(feature.nationalAttributes, update.nationalAttributes);
+            // An inserted feature takes its fields as a base cell's feature does.
+            feature.attributes = update.attributes;
+            feature.nationalAttributes = update.nationalAttributes;
             feature.spatialPointers = update.spatialPointers;
             feature.featurePointers = update.featurePointers;
             Refresh(feature);
@@ -460,7 +471,7 @@ private:
             return std::string("the feature it changes is not in the cell");
         }
         F& stored = features[place->second.objl][place->second.index];
-        if (update.rver != stored.rver + 1) return VersionMismatch(update.rver, stored.rver);
+        if (!FollowsVersion(update.rver, stored.rver)) return VersionMismatch(update.rver, stored.rver);
         if (update.ruin == kDelete) {
             stored.ruin = kRemovedByUpdate;
             places_.erase(place);
@@ -523,7 +534,7 @@ private:
             return "unknown instruction RUIN " + std::to_string(update.ruin);
         }
         if (found == vectors.end()) return std::string("the vector record it changes is not in the cell");
-        if (update.rver != found->second.rver + 1) return VersionMismatch(update.rver, found->second.rver);
+        if (!FollowsVersion(update.rver, found->second.rver)) return VersionMismatch(update.rver, found->second.rver);
         if (update.ruin == kDelete) {
             vectors.erase(found);
             return std::nullopt;
