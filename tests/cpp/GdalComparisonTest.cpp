@@ -370,8 +370,10 @@ TEST_F(RealCells, UpdatedCellsAgreeWithGdal) {
         }
         if (refused == nullptr) {
             EXPECT_EQ(result.applied.size(), listed) << result.stopReason;
+            EXPECT_EQ(std::atoi(chart.dsid.updn.c_str()), static_cast<int>(listed));
         } else {
             EXPECT_EQ(result.applied.size(), 0u);
+            EXPECT_EQ(chart.dsid.updn, "0");
             EXPECT_NE(result.stopReason.find(refused->file), std::string::npos) << result.stopReason;
             EXPECT_NE(result.stopReason.find(refused->reason), std::string::npos) << result.stopReason;
         }
