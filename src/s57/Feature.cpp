@@ -10,7 +10,8 @@ namespace {
 
 constexpr int32_t kObjectNameCode = 116;  // OBJNAM
 
-// LNAM: agency (u16), feature id (u32), subdivision (u16), all little-endian; missing bytes read as zero.
+}  // namespace
+
 void DecodeLongName(const std::string& bytes, FeaturePointer& pointer) {
     unsigned char lnam[8] = {};
     std::memcpy(lnam, bytes.data(), std::min<size_t>(bytes.size(), sizeof lnam));
@@ -20,8 +21,6 @@ void DecodeLongName(const std::string& bytes, FeaturePointer& pointer) {
     pointer.fidn = static_cast<int32_t>(fidn);
     pointer.fids = lnam[6] | lnam[7] << 8;
 }
-
-}  // namespace
 
 Feature::~Feature() = default;
 PointFeature::~PointFeature() = default;

@@ -19,6 +19,9 @@ struct FeaturePointer {
     std::string comment;
 };
 
+// LNAM: agency (u16), feature id (u32), subdivision (u16), all little-endian; missing bytes read as zero.
+void DecodeLongName(const std::string& bytes, FeaturePointer& pointer);
+
 struct SpatialPointer {
     int32_t rcnm = 0, rcid = 0, ornt = 0, usag = 0, mask = 0;
 };

@@ -115,6 +115,16 @@ inline std::vector<FieldDescription> S57Descriptions() {
     };
 }
 
+// The descriptions of an update file: a cell's, and the control fields that say how pointer
+// and coordinate lists change.
+inline std::vector<FieldDescription> UpdateDescriptions() {
+    std::vector<FieldDescription> descriptions = S57Descriptions();
+    descriptions.push_back({"FFPC", "FFUI!FFIX!NFPT", "(b11,2b12)"});
+    descriptions.push_back({"VRPC", "VPUI!VPIX!NVPT", "(b11,2b12)"});
+    descriptions.push_back({"SGCC", "CCUI!CCIX!CCNC", "(b11,2b12)"});
+    return descriptions;
+}
+
 struct Attribute {
     int code;
     std::string value;
@@ -164,6 +174,51 @@ public:
                                     .Done()},
                        {"DSSI", FieldBytes().U8(2).U8(1).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0)
                                     .Done()}});
+    }
+
+    // The DSID of an update file: its edition and update number.
+    CellBuilder& UpdateDsid(const std::string& name, const std::string& edtn, const std::string& updn) {
+        return Record({{"DSID", FieldBytes()
+                                    .U8(10).U32(1).U8(2).U8(2)
+                                    .Text(name).Text(edtn).Text(updn).Raw("20260201").Raw("20260115")
+                                    .Raw("03.1").U8(1).Text("").Text("").U8(1).U16(550).Text("")
+                                    .Done()},
+                       {"DSSI", FieldBytes().U8(2).U8(1).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0)
+                                    .Done()}});
+    }
+
+    // A control field of an update: instruction (1 insert, 2 delete, 3 modify), index, count.
+    static std::string Control(int instruction, int index, int count) {
+        return FieldBytes()
+            .U8(static_cast<uint32_t>(instruction)).U16(static_cast<uint32_t>(index)).U16(static_cast<uint32_t>(count))
+            .Done();
+    }
+
+    static std::string VersionedVrid(int rcnm, int32_t rcid, int rver, int ruin) {
+        return FieldBytes()
+            .U8(static_cast<uint32_t>(rcnm)).I32(rcid).U16(static_cast<uint32_t>(rver)).U8(static_cast<uint32_t>(ruin))
+            .Done();
+    }
+
+    static std::string VersionedFrid(int32_t rcid, int prim, int objl, int rver, int ruin) {
+        return FieldBytes()
+            .U8(100).I32(rcid).U8(static_cast<uint32_t>(prim)).U8(2)
+            .U16(static_cast<uint32_t>(objl)).U16(static_cast<uint32_t>(rver)).U8(static_cast<uint32_t>(ruin))
+            .Done();
+    }
+
+    static std::string Attf(const std::vector<Attribute>& attributes) {
+        FieldBytes attf;
+        for (const Attribute& a : attributes) attf.U16(static_cast<uint32_t>(a.code)).Text(a.value);
+        return attf.Done();
+    }
+
+    static std::string Fspt(const std::vector<SpatialRef>& pointers) {
+        FieldBytes fspt;
+        for (const SpatialRef& p : pointers) {
+            fspt.Name(p.rcnm, p.rcid).U8(static_cast<uint32_t>(p.ornt)).U8(static_cast<uint32_t>(p.usag)).U8(255);
+        }
+        return fspt.Done();
     }
 
     CellBuilder& Dspm(int32_t comf = 10000000, int32_t somf = 10, int32_t cscl = 22000) {

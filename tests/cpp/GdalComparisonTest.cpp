@@ -2,6 +2,7 @@
 // features per class and primitive, attribute texts, point positions and soundings.
 #include "catalogue/AttributeAccess.h"
 #include "s57/Chart.h"
+#include "s57/Updates.h"
 
 #include "CellBuilder.h"
 #include "RealCells.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace qorvel {
@@ -150,13 +152,88 @@ void CompareAttributes(const Chart& chart, const Feature& ours, const OGRFeature
     }
 }
 
+// How much of a cell was held against GDAL's reading of it.
+struct Tally {
+    int attributes = 0;
+    int points = 0;
+    int soundings = 0;
+};
+
+// A set-up chart against GDAL's reading of the same cell: counts per class and primitive,
+// attributes, point positions and soundings.
+void CompareWithGdal(Chart& chart, const GdalView& view, Tally& tally) {
+    EXPECT_EQ(OurCounts(chart), GdalCounts(view));
+
+    // The n-th feature of a record key in our load order is GDAL's n-th of that key.
+    std::map<std::pair<int, int>, size_t> seen;
+    const auto gdalFeatureFor = [&](int32_t objl, const Feature& feature) -> const OGRFeature* {
+        const auto found = view.byRecord.find({objl, feature.rcid});
+        if (found == view.byRecord.end()) return nullptr;
+        const size_t n = seen[{objl, feature.rcid}]++;
+        return n < found->second.size() ? found->second[n].get() : nullptr;
+    };
+    const auto compareAll = [&](const auto& features) {
+        for (const auto& [objl, group] : features) {
+            for (const auto& feature : group) {
+                const OGRFeature* theirFeature = gdalFeatureFor(objl, feature);
+                ASSERT_NE(theirFeature, nullptr) << "OBJL " << objl << " RCID " << feature.rcid;
+                CompareAttributes(chart, feature, *theirFeature, tally.attributes);
+            }
+        }
+    };
+    compareAll(chart.areaFeatures);
+    compareAll(chart.lineFeatures);
+    compareAll(chart.pointFeatures);
+
+    for (auto& [objl, group] : chart.pointFeatures) {
+        for (PointFeature& point : group) {
+            const auto& gdalFeatures = view.byRecord.at({objl, point.rcid});
+            if (objl == kSoundingClass) {
+                std::vector<std::tuple<double, double, double>> soundings;
+                for (const int32_t id : point.spatialIds) {
+                    for (const Sounding& s : chart.isolatedNodes.at(id).soundings) soundings.emplace_back(s.x, s.y, s.depth);
+                }
+                if (soundings.empty()) {
+                    // A sounding record pointing at a node with a 2-D position only: GDAL makes
+                    // one point of depth 0 there; the node holds no sounding for us.
+                    ASSERT_EQ(gdalFeatures.size(), 1u) << "SOUNDG RCID " << point.rcid;
+                    const IsolatedNodeVector& node = chart.isolatedNodes.at(point.spatialIds.at(0));
+                    const auto* geometry = gdalFeatures[0]->GetGeometryRef()->toPoint();
+                    EXPECT_NEAR(node.x, geometry->getX(), 1e-9);
+                    EXPECT_NEAR(node.y, geometry->getY(), 1e-9);
+                    continue;
+                }
+                ASSERT_EQ(soundings.size(), gdalFeatures.size()) << "SOUNDG RCID " << point.rcid;
+                for (size_t i = 0; i < soundings.size(); ++i) {
+                    const auto* geometry = gdalFeatures[i]->GetGeometryRef()->toPoint();
+                    EXPECT_NEAR(std::get<0>(soundings[i]), geometry->getX(), 1e-9);
+                    EXPECT_NEAR(std::get<1>(soundings[i]), geometry->getY(), 1e-9);
+                    EXPECT_NEAR(std::get<2>(soundings[i]), gdalFeatures[i]->GetFieldAsDouble("DEPTH"), 1e-9);
+                    ++tally.soundings;
+                }
+                continue;
+            }
+            ASSERT_EQ(point.ResolvePosition(chart.isolatedNodes, chart.connectedNodes), 0) << point.rcid;
+            const OGRGeometry* geometry = gdalFeatures.front()->GetGeometryRef();
+            if (geometry == nullptr) {
+                // GDAL gives cartographic symbols ($CSYMB and the other classes from 500 on) no
+                // geometry; we place them at their node like any other point.
+                EXPECT_GE(objl, kFirstCartographicClass) << point.rcid;
+                continue;
+            }
+            const auto* p = geometry->toPoint();
+            EXPECT_NEAR(point.x, p->getX(), 1e-9) << point.rcid;
+            EXPECT_NEAR(point.y, p->getY(), 1e-9) << point.rcid;
+            ++tally.points;
+        }
+    }
+}
+
 TEST_F(RealCells, BaseCellsLoadCleanlyAndAgreeWithGdal) {
     const std::vector<fs::path> cells = CellsWithExtension(".000");
     ASSERT_FALSE(cells.empty());
     testing::ReportCollector gdalWarnings;  // GDAL's own notes on these test cells are not ours to judge
-    int comparedAttributes = 0;
-    int comparedPoints = 0;
-    int comparedSoundings = 0;
+    Tally tally;
     for (const fs::path& cell : cells) {
         SCOPED_TRACE(cell.string());
         Chart chart;
@@ -173,74 +250,10 @@ TEST_F(RealCells, BaseCellsLoadCleanlyAndAgreeWithGdal) {
         ASSERT_NE(gdal.dataset, nullptr);
         const GdalView view = ReadWithGdal(*gdal.dataset);
 
-        EXPECT_EQ(OurCounts(chart), GdalCounts(view));
-
-        // The n-th feature of a record key in our load order is GDAL's n-th of that key.
-        std::map<std::pair<int, int>, size_t> seen;
-        const auto gdalFeatureFor = [&](int32_t objl, const Feature& feature) -> const OGRFeature* {
-            const auto found = view.byRecord.find({objl, feature.rcid});
-            if (found == view.byRecord.end()) return nullptr;
-            const size_t n = seen[{objl, feature.rcid}]++;
-            return n < found->second.size() ? found->second[n].get() : nullptr;
-        };
-        const auto compareAll = [&](const auto& features) {
-            for (const auto& [objl, group] : features) {
-                for (const auto& feature : group) {
-                    const OGRFeature* theirFeature = gdalFeatureFor(objl, feature);
-                    ASSERT_NE(theirFeature, nullptr) << "OBJL " << objl << " RCID " << feature.rcid;
-                    CompareAttributes(chart, feature, *theirFeature, comparedAttributes);
-                }
-            }
-        };
-        compareAll(chart.areaFeatures);
-        compareAll(chart.lineFeatures);
-        compareAll(chart.pointFeatures);
-
-        for (auto& [objl, group] : chart.pointFeatures) {
-            for (PointFeature& point : group) {
-                const auto& gdalFeatures = view.byRecord.at({objl, point.rcid});
-                if (objl == kSoundingClass) {
-                    std::vector<std::tuple<double, double, double>> soundings;
-                    for (const int32_t id : point.spatialIds) {
-                        for (const Sounding& s : chart.isolatedNodes.at(id).soundings) soundings.emplace_back(s.x, s.y, s.depth);
-                    }
-                    if (soundings.empty()) {
-                        // A sounding record pointing at a node with a 2-D position only: GDAL makes
-                        // one point of depth 0 there; the node holds no sounding for us.
-                        ASSERT_EQ(gdalFeatures.size(), 1u) << "SOUNDG RCID " << point.rcid;
-                        const IsolatedNodeVector& node = chart.isolatedNodes.at(point.spatialIds.at(0));
-                        const auto* geometry = gdalFeatures[0]->GetGeometryRef()->toPoint();
-                        EXPECT_NEAR(node.x, geometry->getX(), 1e-9);
-                        EXPECT_NEAR(node.y, geometry->getY(), 1e-9);
-                        continue;
-                    }
-                    ASSERT_EQ(soundings.size(), gdalFeatures.size()) << "SOUNDG RCID " << point.rcid;
-                    for (size_t i = 0; i < soundings.size(); ++i) {
-                        const auto* geometry = gdalFeatures[i]->GetGeometryRef()->toPoint();
-                        EXPECT_NEAR(std::get<0>(soundings[i]), geometry->getX(), 1e-9);
-                        EXPECT_NEAR(std::get<1>(soundings[i]), geometry->getY(), 1e-9);
-                        EXPECT_NEAR(std::get<2>(soundings[i]), gdalFeatures[i]->GetFieldAsDouble("DEPTH"), 1e-9);
-                        ++comparedSoundings;
-                    }
-                    continue;
-                }
-                ASSERT_EQ(point.ResolvePosition(chart.isolatedNodes, chart.connectedNodes), 0) << point.rcid;
-                const OGRGeometry* geometry = gdalFeatures.front()->GetGeometryRef();
-                if (geometry == nullptr) {
-                    // GDAL gives cartographic symbols ($CSYMB and the other classes from 500 on) no
-                    // geometry; we place them at their node like any other point.
-                    EXPECT_GE(objl, kFirstCartographicClass) << point.rcid;
-                    continue;
-                }
-                const auto* p = geometry->toPoint();
-                EXPECT_NEAR(point.x, p->getX(), 1e-9) << point.rcid;
-                EXPECT_NEAR(point.y, p->getY(), 1e-9) << point.rcid;
-                ++comparedPoints;
-            }
-        }
+        CompareWithGdal(chart, view, tally);
     }
-    std::cout << cells.size() << " cells: " << comparedAttributes << " attributes, " << comparedPoints
-              << " point positions, " << comparedSoundings << " soundings agree with GDAL\n";
+    std::cout << cells.size() << " cells: " << tally.attributes << " attributes, " << tally.points
+              << " point positions, " << tally.soundings << " soundings agree with GDAL\n";
 }
 
 TEST_F(RealCells, UpdateFilesLoadAsCellsOfTheirOwn) {
@@ -260,6 +273,123 @@ TEST_F(RealCells, UpdateFilesLoadAsCellsOfTheirOwn) {
             for (const PointFeature& f : group) EXPECT_EQ(f.ruin, 1);
         }
     }
+}
+
+// Positions to a tenth of a micro-degree, as sets: the vertices a geometry passes through.
+using VertexSet = std::set<std::pair<long long, long long>>;
+
+void AddVertex(VertexSet& vertices, double x, double y) {
+    vertices.emplace(std::llround(x * 1e7), std::llround(y * 1e7));
+}
+
+void AddVertices(VertexSet& vertices, const OGRGeometry& geometry) {
+    switch (wkbFlatten(geometry.getGeometryType())) {
+        case wkbLineString: {
+            const OGRLineString& line = *geometry.toLineString();
+            for (int i = 0; i < line.getNumPoints(); ++i) AddVertex(vertices, line.getX(i), line.getY(i));
+            break;
+        }
+        case wkbPolygon:
+            for (const OGRLinearRing* ring : *geometry.toPolygon()) AddVertices(vertices, *ring);
+            break;
+        case wkbLinearRing:
+            for (const OGRPoint& point : *geometry.toLinearRing()) AddVertex(vertices, point.getX(), point.getY());
+            break;
+        case wkbMultiLineString:
+        case wkbMultiPolygon:
+        case wkbGeometryCollection:
+            for (const OGRGeometry* part : *geometry.toGeometryCollection()) AddVertices(vertices, *part);
+            break;
+        default:
+            break;
+    }
+}
+
+// The vertices of every edge a line or area feature points at, with the edges' end nodes.
+template <class F>
+VertexSet OurVertices(const Chart& chart, const F& feature) {
+    VertexSet vertices;
+    for (const int32_t id : feature.spatialIds) {
+        const auto edge = chart.edges.find(id);
+        if (edge == chart.edges.end()) continue;
+        for (const Point2& point : edge->second.points) AddVertex(vertices, point.x, point.y);
+    }
+    return vertices;
+}
+
+// Line and area geometry: the same vertices as GDAL's geometry of the same record.
+template <class F>
+void CompareEdgeGeometry(const Chart& chart, const std::map<int32_t, std::vector<F>>& features, const GdalView& view,
+                         int& compared) {
+    for (const auto& [objl, group] : features) {
+        for (const F& feature : group) {
+            const auto found = view.byRecord.find({objl, feature.rcid});
+            if (found == view.byRecord.end() || found->second.front()->GetGeometryRef() == nullptr) continue;
+            VertexSet theirs;
+            AddVertices(theirs, *found->second.front()->GetGeometryRef());
+            EXPECT_EQ(OurVertices(chart, feature), theirs) << "OBJL " << objl << " RCID " << feature.rcid;
+            ++compared;
+        }
+    }
+}
+
+// The update files among the validation cells that are faulty on purpose, and why each is refused.
+// A refused file is discarded whole, with every later one; GDAL instead applies the records around
+// the faulty one, so such a cell is held against GDAL's reading of the base cell alone.
+struct RefusedUpdate {
+    const char* file;
+    const char* reason;
+};
+const RefusedUpdate kRefusedUpdates[] = {
+    {"AA400010.001", "record 10 (edge record RCID 8): RVER 0 does not follow the stored version 1"},
+};
+
+// Every cell with update files beside it, updated by us and by GDAL: the same features, attributes,
+// positions and line and area geometry.
+TEST_F(RealCells, UpdatedCellsAgreeWithGdal) {
+    testing::ReportCollector gdalWarnings;  // GDAL's own notes on these test cells are not ours to judge
+    Tally tally;
+    int comparedGeometries = 0;
+    int updatedCells = 0;
+    for (const fs::path& cell : CellsWithExtension(".000")) {
+        fs::path first = cell;
+        first.replace_extension(".001");
+        if (!fs::exists(first)) continue;
+        ++updatedCells;
+        SCOPED_TRACE(cell.string());
+        RecordingReport report;
+        Chart chart(report);
+        chart.LoadCodeNameSystem(catalogue);
+        ASSERT_EQ(chart.S57Load(cell.string()), 0);
+        const UpdateResult result = ApplyUpdatesBeside(chart, cell.string(), report);
+        EXPECT_FALSE(result.cancelled);
+        const size_t listed = ListUpdateFiles(cell.string()).paths.size();
+        const RefusedUpdate* refused = nullptr;
+        for (const RefusedUpdate& known : kRefusedUpdates) {
+            if (FileNameOf(cell.string()).substr(0, 8) == std::string(known.file).substr(0, 8)) refused = &known;
+        }
+        if (refused == nullptr) {
+            EXPECT_EQ(result.applied.size(), listed) << result.stopReason;
+            EXPECT_EQ(std::atoi(chart.dsid.updn.c_str()), static_cast<int>(listed));
+        } else {
+            EXPECT_EQ(result.applied.size(), 0u);
+            EXPECT_EQ(chart.dsid.updn, "0");
+            EXPECT_NE(result.stopReason.find(refused->file), std::string::npos) << result.stopReason;
+            EXPECT_NE(result.stopReason.find(refused->reason), std::string::npos) << result.stopReason;
+        }
+        chart.SetupFeatures();
+
+        GdalDataset gdal(cell, refused == nullptr);
+        ASSERT_NE(gdal.dataset, nullptr);
+        const GdalView view = ReadWithGdal(*gdal.dataset);
+        CompareWithGdal(chart, view, tally);
+        CompareEdgeGeometry(chart, chart.lineFeatures, view, comparedGeometries);
+        CompareEdgeGeometry(chart, chart.areaFeatures, view, comparedGeometries);
+    }
+    if (updatedCells == 0) GTEST_SKIP() << "no shared cell has update files";
+    std::cout << updatedCells << " updated cells: " << tally.attributes << " attributes, " << tally.points
+              << " point positions, " << tally.soundings << " soundings, " << comparedGeometries
+              << " line and area geometries agree with GDAL\n";
 }
 
 // A cell built in memory, read by our loader and by GDAL's.

@@ -41,10 +41,11 @@ inline std::string CatalogueFolder() {
     return found == nullptr ? std::string() : fs::path(found).parent_path().string() + "/";
 }
 
+// GDAL's reading of a cell; with applyUpdates, of the cell with its update files applied.
 struct GdalDataset {
-    explicit GdalDataset(const fs::path& cell) {
+    explicit GdalDataset(const fs::path& cell, bool applyUpdates = false) {
         GDALAllRegister();
-        const char* options[] = {"UPDATES=IGNORE", "SPLIT_MULTIPOINT=ON", "ADD_SOUNDG_DEPTH=ON",
+        const char* options[] = {applyUpdates ? "UPDATES=APPLY" : "UPDATES=IGNORE", "SPLIT_MULTIPOINT=ON", "ADD_SOUNDG_DEPTH=ON",
                                  "RETURN_PRIMITIVES=OFF", nullptr};
         ReportCollector quiet;
         dataset.reset(GDALDataset::Open(cell.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options));

@@ -85,6 +85,22 @@ int main(int argc, char** argv) {
         .Record({{"VRID", CellBuilder::Vrid(140, 3)}});
     write("updates.000", updates.Bytes());
 
+    // An update file with every control field, so that the reader meets them too.
+    CellBuilder controls(qorvel::testing::UpdateDescriptions());
+    controls.UpdateDsid("TEST0001.001", "1", "1")
+        .Record({{"FRID", CellBuilder::VersionedFrid(101, 3, 42, 2, 3)},
+                 {"ATTF", CellBuilder::Attf({{87, "\x7f"}, {88, "12"}})},
+                 {"FSPC", CellBuilder::Control(1, 2, 1)},
+                 {"FSPT", CellBuilder::Fspt({{130, 15}})},
+                 {"FFPC", CellBuilder::Control(1, 1, 1)},
+                 {"FFPT", FieldBytes().U16(550).U32(102).U16(1).U8(2).Text("").Done()}})
+        .Record({{"VRID", CellBuilder::VersionedVrid(130, 11, 2, 3)},
+                 {"VRPC", CellBuilder::Control(3, 2, 1)},
+                 {"VRPT", FieldBytes().Name(120, 4).U8(255).U8(255).U8(2).U8(255).Done()},
+                 {"SGCC", CellBuilder::Control(1, 1, 1)},
+                 {"SG2D", CellBuilder::Sg2d({{423000000, -708200000}})}});
+    write("controls.001", controls.Bytes());
+
     std::string zeroLength = qorvel::testing::SampleCellBytes();
     const size_t firstData = static_cast<size_t>(std::stoi(zeroLength.substr(0, 5)));
     zeroLength.replace(firstData, 5, "00000");

@@ -1,0 +1,335 @@
+#include "s57/Updates.h"
+
+#include "CellBuilder.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace qorvel {
+namespace {
+
+using testing::Attribute;
+using testing::CellBuilder;
+using testing::FieldBytes;
+using testing::SpatialRef;
+
+// An update file for the sample cell: its DSID, then the records a case gives.
+std::string UpdateBytes(const std::vector<CellBuilder::Fields>& records, const std::string& updn = "1",
+                        const std::string& edtn = "1") {
+    CellBuilder update(testing::UpdateDescriptions());
+    update.UpdateDsid("TEST0001.00" + updn, edtn, updn);
+    for (const CellBuilder::Fields& fields : records) update.Record(fields);
+    return update.Bytes();
+}
+
+CellBuilder::Fields FeatureRecord(int32_t rcid, int prim, int objl, int rver, int ruin, CellBuilder::Fields rest = {}) {
+    CellBuilder::Fields fields = {{"FRID", CellBuilder::VersionedFrid(rcid, prim, objl, rver, ruin)}};
+    if (ruin == 1) fields.emplace_back("FOID", FieldBytes().U16(550).U32(static_cast<uint32_t>(rcid)).U16(1).Done());
+    fields.insert(fields.end(), rest.begin(), rest.end());
+    return fields;
+}
+
+CellBuilder::Fields VectorRecord(int rcnm, int32_t rcid, int rver, int ruin, CellBuilder::Fields rest = {}) {
+    CellBuilder::Fields fields = {{"VRID", CellBuilder::VersionedVrid(rcnm, rcid, rver, ruin)}};
+    fields.insert(fields.end(), rest.begin(), rest.end());
+    return fields;
+}
+
+const PointFeature* FindPoint(const Chart& chart, int32_t rcid) {
+    for (const auto& entry : chart.pointFeatures) {
+        for (const PointFeature& point : entry.second) {
+            if (point.rcid == rcid) return &point;
+        }
+    }
+    return nullptr;
+}
+
+const Feature* FindFeature(const Chart& chart, int32_t rcid) {
+    if (const PointFeature* point = FindPoint(chart, rcid)) return point;
+    for (const auto& entry : chart.lineFeatures) {
+        for (const LineFeature& line : entry.second) {
+            if (line.rcid == rcid) return &line;
+        }
+    }
+    for (const auto& entry : chart.areaFeatures) {
+        for (const AreaFeature& area : entry.second) {
+            if (area.rcid == rcid) return &area;
+        }
+    }
+    return nullptr;
+}
+
+std::string AttributeOf(const Feature& feature, int32_t code) {
+    for (const AttributeValue& a : feature.attributes) {
+        if (a.code == code) return a.value;
+    }
+    return "<absent>";
+}
+
+// The sample cell's feature 102 renamed: a good first update.
+std::string RenameBuoy(const std::string& name, int rver = 2, const std::string& updn = "1") {
+    return UpdateBytes({FeatureRecord(102, 1, 17, rver, 3, {{"ATTF", CellBuilder::Attf({{116, name}})}})}, updn);
+}
+
+struct UpdateCase {
+    const char* name;
+    std::vector<std::pair<int, std::string>> files;  // update number and bytes
+    size_t applied;
+    bool cancelled;
+    std::string line;  // a text the one printed line holds; empty when nothing is printed
+    std::function<void(const Chart&)> check;
+};
+
+std::vector<UpdateCase> Cases() {
+    const Attribute deleted{4, "\x7f"};
+    return {
+        {"InsertFeature",
+         {{1, UpdateBytes({FeatureRecord(105, 1, 17, 1, 1,
+                                         {{"ATTF", CellBuilder::Attf({{116, "Buoy C"}})},
+                                          {"FSPT", CellBuilder::Fspt({{110, 21}})}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             const PointFeature* point = FindPoint(chart, 105);
+             ASSERT_NE(point, nullptr);
+             EXPECT_EQ(point->objectName, "Buoy C");
+             EXPECT_EQ(point->spatialIds, std::vector<int32_t>{21});
+             EXPECT_EQ(chart.pointFeatures.at(17).size(), 2u);
+         }},
+        {"DeleteFeature",
+         {{1, UpdateBytes({FeatureRecord(102, 1, 17, 2, 2)})}},
+         1, false, "",
+         [](const Chart& chart) {
+             EXPECT_EQ(FindFeature(chart, 102), nullptr);
+             EXPECT_NE(FindFeature(chart, 103), nullptr);
+         }},
+        {"ModifyAttributesReplacesAddsAndDeletes",
+         {{1, UpdateBytes({FeatureRecord(102, 1, 17, 2, 3,
+                                         {{"ATTF", CellBuilder::Attf({{116, "Buoy B"}, deleted, {75, "3"}})}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             const Feature* buoy = FindFeature(chart, 102);
+             ASSERT_NE(buoy, nullptr);
+             EXPECT_EQ(buoy->rver, 2);
+             EXPECT_EQ(buoy->objectName, "Buoy B");
+             EXPECT_EQ(AttributeOf(*buoy, 4), "<absent>");
+             EXPECT_EQ(AttributeOf(*buoy, 75), "3");
+         }},
+        {"NationalAttributeDeletion",
+         {{1, UpdateBytes({FeatureRecord(102, 1, 17, 2, 3,
+                                         {{"NATF", FieldBytes().U16(301).Raw("A\x1f").U16(302).Raw("B\x1f").Done()}})})},
+          {2, UpdateBytes({FeatureRecord(102, 1, 17, 3, 3, {{"NATF", FieldBytes().U16(301).Raw("\x7f\x1f").Done()}})},
+                          "2")}},
+         2, false, "",
+         [](const Chart& chart) {
+             const Feature* buoy = FindFeature(chart, 102);
+             ASSERT_EQ(buoy->nationalAttributes.size(), 1u);
+             EXPECT_EQ(buoy->nationalAttributes[0].code, 302);
+             EXPECT_EQ(buoy->nationalAttributes[0].value, "B");
+         }},
+        {"SpatialPointerInsert",
+         {{1, UpdateBytes({FeatureRecord(104, 2, 30, 2, 3,
+                                         {{"FSPC", CellBuilder::Control(1, 2, 2)},
+                                          {"FSPT", CellBuilder::Fspt({{130, 12}, {130, 13}})}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             EXPECT_EQ(FindFeature(chart, 104)->spatialIds, (std::vector<int32_t>{11, 12, 13}));
+         }},
+        {"SpatialPointerDelete",
+         {{1, UpdateBytes({FeatureRecord(101, 3, 42, 2, 3, {{"FSPC", CellBuilder::Control(2, 2, 2)}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             EXPECT_EQ(FindFeature(chart, 101)->spatialIds, (std::vector<int32_t>{11, 14}));
+         }},
+        {"SpatialPointerModify",
+         {{1, UpdateBytes({FeatureRecord(101, 3, 42, 2, 3,
+                                         {{"FSPC", CellBuilder::Control(3, 4, 1)},
+                                          {"FSPT", CellBuilder::Fspt({{130, 15, 2}})}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             const Feature* area = FindFeature(chart, 101);
+             EXPECT_EQ(area->spatialIds, (std::vector<int32_t>{11, 12, 13, 15}));
+             EXPECT_EQ(area->spatialPointers[3].ornt, 2);
+         }},
+        {"FeaturePointerInsert",
+         {{1, UpdateBytes({FeatureRecord(
+                  102, 1, 17, 2, 3,
+                  {{"FFPC", CellBuilder::Control(1, 1, 1)},
+                   {"FFPT", FieldBytes().U16(550).U32(103).U16(1).U8(2).Text("").Done()}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             const Feature* buoy = FindFeature(chart, 102);
+             ASSERT_EQ(buoy->featurePointers.size(), 1u);
+             EXPECT_EQ(buoy->featurePointers[0].fidn, 103);
+             EXPECT_EQ(buoy->featurePointers[0].rind, 2);
+         }},
+        {"VectorPointerModify",
+         {{1, UpdateBytes({VectorRecord(
+                  130, 12, 2, 3,
+                  {{"VRPC", CellBuilder::Control(3, 2, 1)},
+                   {"VRPT", FieldBytes().Name(120, 4).U8(255).U8(255).U8(2).U8(255).Done()}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             EXPECT_EQ(chart.edges.at(12).startNode, 2);
+             EXPECT_EQ(chart.edges.at(12).endNode, 4);
+         }},
+        {"CoordinateInsert",
+         {{1, UpdateBytes({VectorRecord(130, 11, 2, 3,
+                                        {{"SGCC", CellBuilder::Control(1, 2, 1)},
+                                         {"SG2D", CellBuilder::Sg2d({{423000000, -708200000}})}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             const std::vector<Point2>& points = chart.edges.at(11).points;
+             ASSERT_EQ(points.size(), 2u);
+             EXPECT_EQ(points[0].x, -708500000.0);
+             EXPECT_EQ(points[1].x, -708200000.0);
+         }},
+        {"CoordinateDelete",
+         {{1, UpdateBytes({VectorRecord(130, 11, 2, 3, {{"SGCC", CellBuilder::Control(2, 1, 1)}})})}},
+         1, false, "",
+         [](const Chart& chart) { EXPECT_TRUE(chart.edges.at(11).points.empty()); }},
+        {"CoordinateModifyMovesANode",
+         {{1, UpdateBytes({VectorRecord(120, 3, 2, 3,
+                                        {{"SGCC", CellBuilder::Control(3, 1, 1)},
+                                         {"SG2D", CellBuilder::Sg2d({{424500000, -707000000}})}})})}},
+         1, false, "",
+         [](const Chart& chart) {
+             EXPECT_EQ(chart.connectedNodes.at(3).x, -707000000.0);
+             EXPECT_EQ(chart.connectedNodes.at(3).y, 424500000.0);
+             EXPECT_EQ(chart.connectedNodes.at(3).rver, 2);
+         }},
+        {"VectorInsertAndDelete",
+         {{1, UpdateBytes({VectorRecord(110, 23, 1, 1, {{"SG2D", CellBuilder::Sg2d({{423600000, -708600000}})}}),
+                           VectorRecord(110, 21, 2, 2)})}},
+         1, false, "",
+         [](const Chart& chart) {
+             EXPECT_EQ(chart.isolatedNodes.count(21), 0u);
+             ASSERT_EQ(chart.isolatedNodes.count(23), 1u);
+             EXPECT_EQ(chart.isolatedNodes.at(23).x, -708600000.0);
+         }},
+        {"UpdatesApplyInOrder",
+         {{1, RenameBuoy("Buoy B")}, {2, RenameBuoy("Buoy D", 3, "2")}},
+         2, false, "",
+         [](const Chart& chart) {
+             EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy D");
+             EXPECT_EQ(chart.dsid.updn, "2");
+             EXPECT_EQ(chart.dsid.uadt, "20260201");
+         }},
+        {"VersionThatDoesNotFollowIsRefused",
+         {{1, RenameBuoy("Buoy B", 3)}},
+         0, false, "TEST0001.001 not applied, nor the 0 update file(s) after it: record 2 (feature record RCID 102): "
+                   "RVER 3 does not follow the stored version 1",
+         [](const Chart& chart) {
+             EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy A");
+             EXPECT_EQ(chart.dsid.updn, "0");
+         }},
+        {"WrongEditionIsRefused",
+         {{1, UpdateBytes({FeatureRecord(102, 1, 17, 2, 2)}, "1", "2")}},
+         0, false, "the DSID: edition 2 is not the cell's edition 1",
+         [](const Chart& chart) { EXPECT_NE(FindFeature(chart, 102), nullptr); }},
+        {"WrongUpdateNumberIsRefused",
+         {{1, RenameBuoy("Buoy B")}, {2, RenameBuoy("Buoy D", 3, "3")}},
+         1, false, "TEST0001.002 not applied, nor the 0 update file(s) after it: the DSID: update number 3 does not "
+                   "follow 1",
+         [](const Chart& chart) { EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy B"); }},
+        {"GapStopsAtTheMissingFile",
+         {{1, RenameBuoy("Buoy B")}, {3, RenameBuoy("Buoy D", 3, "3")}},
+         1, false, "update file TEST0001.002 is missing",
+         [](const Chart& chart) { EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy B"); }},
+        {"EditionZeroCancelsTheCell",
+         {{1, RenameBuoy("Buoy B")}, {2, UpdateBytes({}, "2", "0")}, {3, RenameBuoy("Buoy D", 3, "3")}},
+         2, true, "TEST0001.002 cancels the cell",
+         [](const Chart& chart) { EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy B"); }},
+        {"FaultyRecordDiscardsItsFileAndTheLaterOnes",
+         {{1, UpdateBytes({FeatureRecord(103, 1, 129, 2, 2)})},
+          {2, UpdateBytes({FeatureRecord(102, 1, 17, 2, 3, {{"ATTF", CellBuilder::Attf({{116, "Buoy B"}})}}),
+                           VectorRecord(130, 11, 2, 3, {{"SGCC", CellBuilder::Control(2, 5, 1)}}),
+                           FeatureRecord(104, 2, 30, 2, 2)},
+                          "2")},
+          {3, RenameBuoy("Buoy D", 2, "3")}},
+         1, false, "TEST0001.002 not applied, nor the 1 update file(s) after it: record 3 (edge record RCID 11): "
+                   "SGCC control (instruction 2, index 5, count 1) is past the end of 1",
+         [](const Chart& chart) {
+             EXPECT_EQ(FindFeature(chart, 103), nullptr);
+             EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy A");
+             EXPECT_EQ(chart.edges.at(11).points.size(), 1u);
+             EXPECT_NE(FindFeature(chart, 104), nullptr);
+             EXPECT_EQ(chart.dsid.updn, "1");
+         }},
+        {"DeletingAMissingFeatureIsRefused",
+         {{1, UpdateBytes({FeatureRecord(999, 1, 17, 2, 2)})}},
+         0, false, "record 2 (feature record RCID 999): the feature it changes is not in the cell",
+         [](const Chart&) {}},
+        {"InsertingAnExistingRecordIsRefused",
+         {{1, UpdateBytes({VectorRecord(120, 3, 1, 1, {{"SG2D", CellBuilder::Sg2d({{1, 1}})}})})}},
+         0, false, "record 2 (connected node record RCID 3): it inserts a vector record that exists already",
+         [](const Chart& chart) { EXPECT_EQ(chart.connectedNodes.at(3).x, -708000000.0); }},
+        {"FileWithoutDsidIsRefused",
+         {{1, CellBuilder(testing::UpdateDescriptions()).Record(FeatureRecord(102, 1, 17, 2, 2)).Bytes()}},
+         0, false, "TEST0001.001 not applied, nor the 0 update file(s) after it: the file: it has no DSID",
+         [](const Chart& chart) { EXPECT_NE(FindFeature(chart, 102), nullptr); }},
+        {"UnreadableFileIsRefused",
+         {{1, "not an ISO 8211 file at all"}},
+         0, false, "TEST0001.001 not applied",
+         [](const Chart& chart) { EXPECT_EQ(chart.dsid.updn, "0"); }},
+    };
+}
+
+class UpdateCases : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(UpdateCases, ApplyAsTheCaseSays) {
+    const UpdateCase& c = GetParam();
+    const std::string folder = std::string("updates_") + c.name + "/";
+    testing::MemFile base(folder + "TEST0001.000", testing::SampleCellBytes());
+    std::vector<std::unique_ptr<testing::MemFile>> files;
+    for (const auto& [number, bytes] : c.files) {
+        files.push_back(std::make_unique<testing::MemFile>(folder + "TEST0001.00" + std::to_string(number), bytes));
+    }
+    RecordingReport report;
+    Chart chart(report);
+    ASSERT_EQ(chart.S57Load(base.path()), 0);
+    const UpdateResult result = ApplyUpdatesBeside(chart, base.path(), report);
+
+    EXPECT_EQ(result.applied.size(), c.applied);
+    EXPECT_EQ(result.cancelled, c.cancelled);
+    const std::vector<std::string> lines = report.TextsOf(ReportStream::StandardError);
+    if (c.line.empty()) {
+        EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_TRUE(result.stopReason.empty());
+    } else {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    }
+    c.check(chart);
+    // The updated records still set up as a base cell's do.
+    chart.SetupFeatures();
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, UpdateCases, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<UpdateCase>& param) { return std::string(param.param.name); });
+
+TEST(ListUpdateFiles, ListsInOrderAndNamesTheFirstGap) {
+    testing::MemFile base("list_updates/CELL0001.000", "");
+    testing::MemFile first("list_updates/CELL0001.001", "");
+    testing::MemFile second("list_updates/CELL0001.002", "");
+    testing::MemFile fourth("list_updates/CELL0001.004", "");
+    const UpdateFiles files = ListUpdateFiles(base.path());
+    ASSERT_EQ(files.paths.size(), 2u);
+    EXPECT_EQ(FileNameOf(files.paths[0]), "CELL0001.001");
+    EXPECT_EQ(FileNameOf(files.paths[1]), "CELL0001.002");
+    EXPECT_EQ(files.missing, "CELL0001.003");
+}
+
+TEST(ListUpdateFiles, ASequenceThatEndsMissesNothing) {
+    testing::MemFile base("list_updates_end/CELL0002.000", "");
+    testing::MemFile first("list_updates_end/CELL0002.001", "");
+    const UpdateFiles files = ListUpdateFiles(base.path());
+    EXPECT_EQ(files.paths.size(), 1u);
+    EXPECT_TRUE(files.missing.empty());
+}
+
+}  // namespace
+}  // namespace qorvel
