@@ -51,10 +51,11 @@ public:
         calls.push_back("BeginChart");
         memory.BeginChart();
     }
-    int32_t RegisterChart(const std::string& fileName, int32_t scale, int32_t level) override {
+    ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
+                                    const ChartVersion& version, TableKind batchKind) override {
         calls.push_back("RegisterChart");
         ++registered_;
-        return memory.RegisterChart(fileName, scale, level);
+        return memory.RegisterChart(fileName, scale, level, version, batchKind);
     }
     void EnsureTables(TableKind kind, int32_t level) override {
         calls.push_back("EnsureTables");
