@@ -163,6 +163,38 @@ TEST_F(Driver, TheResultTellsWhatBecameOfEachFile) {
     EXPECT_TRUE(stopped.written.empty());
 }
 
+// An older or cancelled chart stops at its registration: no table is made or begun for it, and
+// its one line is said where the tables' line would be.
+TEST_F(Driver, AnOlderOrCancelledChartBeginsNoTable) {
+    const struct {
+        const char* edtn;
+        const char* line;
+        std::vector<std::string> BatchResult::*list;
+    } cases[] = {
+        {"1", "[INFO] Chart A.000 skipped: it is edition 1 update 0, the database holds edition 2 update 0",
+         &BatchResult::older},
+        {"0", "[INFO] Chart A.000 is cancelled (edition 0): its rows are deleted", &BatchResult::cancelled},
+    };
+    for (const auto& c : cases) {
+        RecordingDatabase database;
+        std::ofstream(Path("A.000"), std::ios::binary | std::ios::trunc)
+            << testing::SquareFrame(testing::CellBuilder().Dsid("A.000", "2", "0").Dspm()).Bytes();
+        Run(database, {Path("A.000")});
+        std::ofstream(Path("A.000"), std::ios::binary | std::ios::trunc)
+            << testing::SquareFrame(testing::CellBuilder().Dsid("A.000", c.edtn, "0").Dspm()).Bytes();
+        database.calls.clear();
+        const BatchResult result =
+            processChartsWith(database, database.channel, Path("out.sqlite"), {Path("A.000")}, Resources());
+        EXPECT_EQ(result.*c.list, std::vector<std::string>{Path("A.000")}) << c.edtn;
+        EXPECT_TRUE(result.written.empty()) << c.edtn;
+        const std::vector<std::string> lines = StandardOutputLines(database.channel);
+        EXPECT_EQ(CountOf(lines, c.line), 1u) << c.edtn;
+        EXPECT_EQ(CountOf(lines, "[DEBUG] Preparing chart tables..."), 1u) << c.edtn;  // the first batch's
+        EXPECT_EQ(CountOf(database.calls, "EnsureTables"), 0u) << c.edtn;
+        EXPECT_EQ(CountOf(database.calls, "RegisterChart"), 1u) << c.edtn;
+    }
+}
+
 TEST_F(Driver, AnExceptionInAWriterEndsOnlyItsFile) {
     for (const bool standard : {true, false}) {
         RecordingDatabase database;
