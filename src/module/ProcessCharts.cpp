@@ -208,7 +208,8 @@ BatchResult RunBatch(Database& database, ReportChannel& channel, const std::stri
 BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
-        return WriteChart(channel, database, chart, TableKind::kLevel, "[DEBUG] Preparing chart tables...\n", LevelWriters());
+        return WriteChart(channel, database, chart, TableKind::kLevel, "[DEBUG] Preparing chart tables...\n",
+                          LevelWriters());
     });
 }
 
@@ -223,7 +224,8 @@ BatchResult processCharts(const std::string& dbPath, const std::vector<std::stri
 BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
                                 const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
-        return WriteChart(channel, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n", TiledWriters());
+        return WriteChart(channel, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n",
+                          TiledWriters());
     });
 }
 

@@ -75,26 +75,7 @@ ChartRegistration SpatialiteDatabase::RegisterChart(const std::string& fileName,
     insert.StepChecked(kRegistry);
     const bool inserted = sqlite3_changes(db) > 0;
 
-    // The first row of the name: a database made before names were unique may hold several.
-    Statement uid = PrepareChecked(
-        db, "SELECT CHART_UID, EDTN, UPDN, ISDT, UADT FROM CHART_FILE_NAME WHERE CHART_NAME = ? ORDER BY CHART_UID LIMIT 1",
-        kRegistry);
-    uid.BindText(1, fileName);
-    if (!uid.StepChecked(kRegistry)) throw StoreError(kRegistry, "the chart " + fileName + " is not registered");
-    const int64_t found = uid.ColumnInt(0);
-    if (found < 0 || found > INT32_MAX) {
-        throw StoreError(kRegistry, "CHART_UID " + std::to_string(found) + " of " + fileName +
-                                        " does not fit the rows' chart numbers");
-    }
-    ChartRegistration registration;
-    registration.chartUid = static_cast<int32_t>(found);
-    if (!inserted) {
-        registration.held = {NullableNumber(uid, 1), NullableNumber(uid, 2), uid.ColumnText(3), uid.ColumnText(4)};
-    }
-    uid = Statement();
-    chartUid_ = registration.chartUid;
-    chartUidText_ = std::to_string(chartUid_);
-
+    ChartRegistration registration = RegisteredChart(fileName, inserted);
     if (inserted) {
         registration.action = version.Cancelled() ? ChartAction::kCancelled : ChartAction::kWrite;
         return registration;
@@ -104,20 +85,46 @@ ChartRegistration SpatialiteDatabase::RegisterChart(const std::string& fileName,
         return registration;
     }
     DeleteChartRows(level, batchKind);
-    if (batchKind == TableKind::kLevel) {
-        // The registry now says what the level tables will hold when the chart commits.
-        Statement update = PrepareChecked(
-            db, "UPDATE CHART_FILE_NAME SET CHART_SCALE = ?, EDTN = ?, UPDN = ?, ISDT = ?, UADT = ? WHERE CHART_UID = ?",
-            kRegistry);
-        update.BindInt(1, scale);
-        BindVersionNumber(update, 2, version.edtn);
-        BindVersionNumber(update, 3, version.updn);
-        update.BindText(4, version.isdt);
-        update.BindText(5, version.uadt);
-        update.BindInt(6, chartUid_);
-        update.StepChecked(kRegistry);
-    }
+    // The registry now says what the level tables will hold when the chart commits.
+    if (batchKind == TableKind::kLevel) KeepVersion(scale, version);
     return registration;
+}
+
+ChartRegistration SpatialiteDatabase::RegisteredChart(const std::string& fileName, bool justInserted) {
+    // The first row of the name: a database made before names were unique may hold several.
+    Statement uid = PrepareChecked(db,
+                                   "SELECT CHART_UID, EDTN, UPDN, ISDT, UADT FROM CHART_FILE_NAME WHERE CHART_NAME = ? "
+                                   "ORDER BY CHART_UID LIMIT 1",
+                                   kRegistry);
+    uid.BindText(1, fileName);
+    if (!uid.StepChecked(kRegistry)) throw StoreError(kRegistry, "the chart " + fileName + " is not registered");
+    const int64_t found = uid.ColumnInt(0);
+    if (found < 0 || found > INT32_MAX) {
+        throw StoreError(kRegistry, "CHART_UID " + std::to_string(found) + " of " + fileName +
+                                        " does not fit the rows' chart numbers");
+    }
+    ChartRegistration registration;
+    registration.chartUid = static_cast<int32_t>(found);
+    if (!justInserted) {
+        registration.held = {NullableNumber(uid, 1), NullableNumber(uid, 2), uid.ColumnText(3), uid.ColumnText(4)};
+    }
+    chartUid_ = registration.chartUid;
+    chartUidText_ = std::to_string(chartUid_);
+    return registration;
+}
+
+void SpatialiteDatabase::KeepVersion(int32_t scale, const ChartVersion& version) {
+    Statement update = PrepareChecked(db,
+                                      "UPDATE CHART_FILE_NAME SET CHART_SCALE = ?, EDTN = ?, UPDN = ?, ISDT = ?, "
+                                      "UADT = ? WHERE CHART_UID = ?",
+                                      kRegistry);
+    update.BindInt(1, scale);
+    BindVersionNumber(update, 2, version.edtn);
+    BindVersionNumber(update, 3, version.updn);
+    update.BindText(4, version.isdt);
+    update.BindText(5, version.uadt);
+    update.BindInt(6, chartUid_);
+    update.StepChecked(kRegistry);
 }
 
 void SpatialiteDatabase::DeleteChartRows(int32_t level, TableKind batchKind) {

@@ -40,7 +40,9 @@ public:
     // The registered chart names, in registration order: a chart's number is its place, from 1.
     const std::vector<std::string>& Charts() const { return charts_; }
     // The version registered for the chart number (from 1).
-    const ChartVersion& VersionOfChart(int32_t chartUid) const { return versions_.at(static_cast<size_t>(chartUid) - 1); }
+    const ChartVersion& VersionOfChart(int32_t chartUid) const {
+        return versions_.at(static_cast<size_t>(chartUid) - 1);
+    }
     // Registers a chart as a database made before versions were kept holds it: version unknown.
     void RegisterWithoutVersion(const std::string& fileName);
     bool HasTable(const std::string& tableName) const { return tables_.count(tableName) != 0; }

@@ -95,6 +95,11 @@ private:
     void EnsureUniqueChartNames();
     // Adds the registry's version columns where a database made before lacks them.
     void EnsureVersionColumns();
+    // The first registry row of the name, its number now the registered chart's; the version it
+    // held unless it was just inserted.
+    ChartRegistration RegisteredChart(const std::string& fileName, bool justInserted);
+    // Sets the registered chart's scale and version.
+    void KeepVersion(int32_t scale, const ChartVersion& version);
     // Deletes the registered chart's rows from every existing table a batch of the kind writes.
     void DeleteChartRows(int32_t level, TableKind batchKind);
     // Rolls back the chart's transaction when one is open; forgets a noted failure.

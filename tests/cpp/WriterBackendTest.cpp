@@ -254,9 +254,10 @@ protected:
 using P = std::pair<int64_t, int64_t>;
 
 TEST_P(ChartVersions, ANewerVersionReplacesTheChartsRowsInPlace) {
-    Convert({{"OTHER001.000", DepthCell("1", "0", {{1, "9"}})}, {"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}});
-    Convert({{"OTHER001.000", DepthCell("1", "0", {{1, "9"}})}, {"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}},
-            true);
+    const std::vector<std::pair<std::string, std::string>> base = {
+        {"OTHER001.000", DepthCell("1", "0", {{1, "9"}})}, {"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}};
+    Convert(base);
+    Convert(base, true);
     ASSERT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}, {2, 1}, {2, 2}}));
 
     // Update 1: the area 1 deepened, the area 2 deleted, the area 3 new.
