@@ -9,6 +9,9 @@ class ChartNote(TypedDict):
 
 class BatchResult(TypedDict):
     written: list[str]
+    replaced: list[str]
+    older: list[str]
+    cancelled: list[str]
     incomplete: list[ChartNote]
     skipped: list[ChartNote]
     failed: list[ChartNote]
@@ -38,7 +41,9 @@ def check_resource_folder(resource_folder: str) -> str:
 def convert_charts(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> BatchResult:
     """Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one transaction, and
     tell what became of each file. Returns a dict: 'written', the paths of the charts now in the database whole;
-    'incomplete', 'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before
+    'replaced', 'older' and 'cancelled', the paths of charts of a newer version whose rows replaced the old ones,
+    of charts older than the version the database holds (not written) and of cancelled charts (edition 0) whose
+    rows were deleted; 'incomplete', 'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before
     an error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because a
     database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise)."""
 

@@ -70,10 +70,11 @@ def _name(rcnm: int, rcid: int) -> bytes:
 class CellWriter:
     """Builds a cell record by record; coordinates are given in degrees, depths in metres."""
 
-    def __init__(self, name: str = "QV000001.000", scale: int = 22000):
+    def __init__(self, name: str = "QV000001.000", scale: int = 22000, edition: str = "1", update: str = "0"):
         self.records: list[bytes] = []
         self._add([
-            ("DSID", struct.pack("<BIBB", 10, 1, 1, 2) + _text(name) + _text("1") + _text("0") + b"2026010120260101"
+            ("DSID", struct.pack("<BIBB", 10, 1, 1, 2) + _text(name) + _text(edition) + _text(update)
+             + b"2026010120260101"
              + b"03.1" + struct.pack("<B", 1) + _text("") + _text("") + struct.pack("<BH", 1, 550) + _text("")),
             ("DSSI", struct.pack("<BBB8I", 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0)),
         ])
@@ -156,10 +157,11 @@ def write_sample_cells(folder: str | Path, count: int = 2) -> list[str]:
 
 
 def grid_cell(name: str = "QVGRID01.000", size: int = 100, sounding_groups: int = 50,
-              soundings_per_group: int = 1000) -> bytes:
+              soundings_per_group: int = 1000, edition: str = "1", update: str = "0") -> bytes:
     """A large cell: size x size depth areas on a grid of shared edges (every fifth one also
-    a land area), and sounding_groups SOUNDG features of soundings_per_group soundings each."""
-    cell = CellWriter(name)
+    a land area), and sounding_groups SOUNDG features of soundings_per_group soundings each;
+    its data set identification says edition and update."""
+    cell = CellWriter(name, edition=edition, update=update)
     step = 0.001
     west, south = -70.9, 42.3
 

@@ -25,6 +25,9 @@ py::list NoteList(const std::vector<qorvel::ChartNote>& notes) {
 py::dict ResultDict(const qorvel::BatchResult& result) {
     py::dict dict;
     dict["written"] = py::cast(result.written);
+    dict["replaced"] = py::cast(result.replaced);
+    dict["older"] = py::cast(result.older);
+    dict["cancelled"] = py::cast(result.cancelled);
     dict["incomplete"] = NoteList(result.incomplete);
     dict["skipped"] = NoteList(result.skipped);
     dict["failed"] = NoteList(result.failed);
@@ -59,7 +62,10 @@ py::list TableDescriptions() {
 }
 
 constexpr char kResultDoc[] =
-    "Returns a dict: 'written', the paths of the charts now in the database whole; 'incomplete', "
+    "Returns a dict: 'written', the paths of the charts now in the database whole; 'replaced', "
+    "'older' and 'cancelled', the paths of charts of a newer version whose rows replaced the old ones, of "
+    "charts older than the version the database holds (not written) and of cancelled charts (edition 0) "
+    "whose rows were deleted; 'incomplete', "
     "'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before an "
     "error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because "
     "a database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise).";

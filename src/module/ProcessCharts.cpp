@@ -72,23 +72,45 @@ bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, co
     return true;
 }
 
+// What became of a chart whose file was written without a failure.
+enum class ChartOutcome { kWritten, kReplaced, kOlder, kCancelled };
+
 // Registers the chart in its begun transaction, makes the tables of the kind, then runs the
 // writers in their order, each after its progress line. The floating aids and whatever else the
-// rules share are read from the chart once, for all of its writers.
-void WriteChart(ReportChannel& channel, Database& database, const Chart& chart, TableKind kind,
-                const char* tablesLine, const std::vector<WriterDescription>& writers) {
+// rules share are read from the chart once, for all of its writers. A chart older than the
+// registered one writes nothing; a cancelled one only has its rows deleted.
+ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart& chart, TableKind kind,
+                        const char* tablesLine, const std::vector<WriterDescription>& writers) {
     Say(channel, "[DEBUG] Binding chart loader to DB...\n");
     database.BeginChart();
-    const int32_t chartUid = database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level);
+    const ChartVersion version = VersionOf(chart.dsid);
+    const ChartRegistration registration =
+        database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level, version, kind);
+    if (registration.action == ChartAction::kOlder) {
+        database.RollBackChart();
+        Say(channel, "[INFO] Chart %s skipped: it is %s, the database holds %s\n", chart.fileName.c_str(),
+            VersionText(version).c_str(), VersionText(registration.held).c_str());
+        return ChartOutcome::kOlder;
+    }
+    if (registration.action == ChartAction::kCancelled) {
+        database.CommitChart();
+        Say(channel, "[INFO] Chart %s is cancelled (edition 0): its rows are deleted\n", chart.fileName.c_str());
+        return ChartOutcome::kCancelled;
+    }
+    if (registration.action == ChartAction::kReplace) {
+        Say(channel, "[INFO] Chart %s replaces its rows: it is %s, the database held %s\n", chart.fileName.c_str(),
+            VersionText(version).c_str(), VersionText(registration.held).c_str());
+    }
     channel.Say(tablesLine);
     database.EnsureTables(kind, chart.level);
     const PortrayalContext context(chart);
-    const ChartInput input{chart, chartUid, context, channel};
+    const ChartInput input{chart, registration.chartUid, context, channel};
     for (const WriterDescription& writer : writers) {
         if (writer.progressLine != nullptr) channel.Say(writer.progressLine);
         RunWriter(database, writer, input);
     }
     database.CommitChart();
+    return registration.action == ChartAction::kReplace ? ChartOutcome::kReplaced : ChartOutcome::kWritten;
 }
 
 // The one line of a chart that failed: it is rolled back, and the batch goes on with the next.
@@ -148,8 +170,12 @@ BatchResult RunBatch(Database& database, ReportChannel& channel, const std::stri
             const auto chart = std::make_unique<Chart>(channel);
             try {
                 if (LoadChart(channel, *chart, path, catalogue.names)) {
-                    writeChart(*chart);
-                    result.written.push_back(path);
+                    switch (writeChart(*chart)) {
+                        case ChartOutcome::kWritten: result.written.push_back(path); break;
+                        case ChartOutcome::kReplaced: result.replaced.push_back(path); break;
+                        case ChartOutcome::kOlder: result.older.push_back(path); break;
+                        case ChartOutcome::kCancelled: result.cancelled.push_back(path); break;
+                    }
                 } else {
                     result.skipped.push_back({path, "holds no data set identification (DSID)"});
                 }
@@ -182,7 +208,8 @@ BatchResult RunBatch(Database& database, ReportChannel& channel, const std::stri
 BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
-        WriteChart(channel, database, chart, TableKind::kLevel, "[DEBUG] Preparing chart tables...\n", LevelWriters());
+        return WriteChart(channel, database, chart, TableKind::kLevel, "[DEBUG] Preparing chart tables...\n",
+                          LevelWriters());
     });
 }
 
@@ -197,7 +224,8 @@ BatchResult processCharts(const std::string& dbPath, const std::vector<std::stri
 BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
                                 const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
-        WriteChart(channel, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n", TiledWriters());
+        return WriteChart(channel, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n",
+                          TiledWriters());
     });
 }
 

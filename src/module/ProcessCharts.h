@@ -17,7 +17,10 @@ struct ChartNote {
 
 // What a batch did with its chart files, each file in exactly one list (unless the batch stopped).
 struct BatchResult {
-    std::vector<std::string> written;     // in the database whole
+    std::vector<std::string> written;     // in the database whole (new, or the registered version again)
+    std::vector<std::string> replaced;    // a newer version: the chart's old rows deleted, its rows written anew
+    std::vector<std::string> older;       // older than the version the database holds: nothing written
+    std::vector<std::string> cancelled;   // edition 0: the chart's rows deleted, nothing written
     std::vector<ChartNote> incomplete;    // kept with the rows written before an error in a writer
     std::vector<ChartNote> skipped;       // no chart: unreadable, or not a cell
     std::vector<ChartNote> failed;        // a statement failed: rolled back, nothing of it stays

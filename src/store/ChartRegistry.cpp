@@ -1,4 +1,5 @@
-// The registry of converted charts: one CHART_FILE_NAME row per cell file name.
+// The registry of converted charts: one CHART_FILE_NAME row per cell file name, with the version
+// of the cell whose rows the tables hold.
 #include "store/SpatialiteDatabase.h"
 #include "store/Statement.h"
 #include "store/TableCatalogue.h"
@@ -11,31 +12,90 @@ namespace {
 
 constexpr char kRegistry[] = "CHART_FILE_NAME";
 
+void BindVersionNumber(Statement& statement, int index, const std::optional<int32_t>& number) {
+    if (number) {
+        statement.BindInt(index, *number);
+    } else {
+        statement.BindNull(index);
+    }
+}
+
+std::optional<int32_t> NullableNumber(Statement& statement, int column) {
+    // NULL in a row made before versions were kept; anything but a whole number is as unknown.
+    if (!statement.ColumnIsInteger(column)) return std::nullopt;
+    const int64_t value = statement.ColumnInt(column);
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+bool TableExists(sqlite3* db, const std::string& name) {
+    Statement find = PrepareChecked(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", name);
+    find.BindText(1, name);
+    return find.StepChecked(name) && find.ColumnInt(0) != 0;
+}
+
+// The tables whose rows a chart of a batch of this kind holds: a level batch writes the level
+// tables, and its rows' tile pieces come from them; a tiled batch writes only the tiled tables.
+std::vector<const TableDescription*> TablesToClear(TableKind batchKind) {
+    std::vector<const TableDescription*> tables = TablesOf(TableKind::kTiled);
+    if (batchKind == TableKind::kLevel) {
+        const std::vector<const TableDescription*> level = TablesOf(TableKind::kLevel);
+        tables.insert(tables.begin(), level.begin(), level.end());
+    }
+    return tables;
+}
+
 }  // namespace
 
-int32_t SpatialiteDatabase::RegisterChart(const std::string& fileName, int32_t scale, int32_t level) {
+ChartRegistration SpatialiteDatabase::RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
+                                                    const ChartVersion& version, TableKind batchKind) {
     chartUid_ = -1;
     chartUidText_ = std::to_string(chartUid_);
     // Here rather than at opening: a batch that stops before its first chart changes nothing.
     journal.UseWriteAheadLog(db, *report);
     ExecuteChecked(db, CreateTableStatement(DescribedTable(kRegistry), ""), kRegistry);
+    EnsureVersionColumns();
     EnsureUniqueChartNames();
 
     // Insert-if-absent in one statement, inside the chart's transaction: two batches never
     // register one name twice.
     Statement insert = PrepareChecked(db,
-                                      "INSERT INTO CHART_FILE_NAME (CHART_NAME, CHART_SCALE, CHART_LEVEL) SELECT ?, ?, ? "
+                                      "INSERT INTO CHART_FILE_NAME (CHART_NAME, CHART_SCALE, CHART_LEVEL, EDTN, UPDN, "
+                                      "ISDT, UADT) SELECT ?, ?, ?, ?, ?, ?, ? "
                                       "WHERE NOT EXISTS (SELECT 1 FROM CHART_FILE_NAME WHERE CHART_NAME = ?)",
                                       kRegistry);
     insert.BindText(1, fileName);
     insert.BindInt(2, scale);
     insert.BindInt(3, level);
-    insert.BindText(4, fileName);
+    BindVersionNumber(insert, 4, version.edtn);
+    BindVersionNumber(insert, 5, version.updn);
+    insert.BindText(6, version.isdt);
+    insert.BindText(7, version.uadt);
+    insert.BindText(8, fileName);
     insert.StepChecked(kRegistry);
+    const bool inserted = sqlite3_changes(db) > 0;
 
+    ChartRegistration registration = RegisteredChart(fileName, inserted);
+    if (inserted) {
+        registration.action = version.Cancelled() ? ChartAction::kCancelled : ChartAction::kWrite;
+        return registration;
+    }
+    registration.action = ActionFor(registration.held, version);
+    if (registration.action != ChartAction::kReplace && registration.action != ChartAction::kCancelled) {
+        return registration;
+    }
+    DeleteChartRows(level, batchKind);
+    // The registry now says what the level tables will hold when the chart commits.
+    if (batchKind == TableKind::kLevel) KeepVersion(scale, version);
+    return registration;
+}
+
+ChartRegistration SpatialiteDatabase::RegisteredChart(const std::string& fileName, bool justInserted) {
     // The first row of the name: a database made before names were unique may hold several.
-    Statement uid = PrepareChecked(
-        db, "SELECT CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = ? ORDER BY CHART_UID LIMIT 1", kRegistry);
+    Statement uid = PrepareChecked(db,
+                                   "SELECT CHART_UID, EDTN, UPDN, ISDT, UADT FROM CHART_FILE_NAME WHERE CHART_NAME = ? "
+                                   "ORDER BY CHART_UID LIMIT 1",
+                                   kRegistry);
     uid.BindText(1, fileName);
     if (!uid.StepChecked(kRegistry)) throw StoreError(kRegistry, "the chart " + fileName + " is not registered");
     const int64_t found = uid.ColumnInt(0);
@@ -43,11 +103,55 @@ int32_t SpatialiteDatabase::RegisterChart(const std::string& fileName, int32_t s
         throw StoreError(kRegistry, "CHART_UID " + std::to_string(found) + " of " + fileName +
                                         " does not fit the rows' chart numbers");
     }
-    chartUid_ = static_cast<int32_t>(found);
+    ChartRegistration registration;
+    registration.chartUid = static_cast<int32_t>(found);
+    if (!justInserted) {
+        registration.held = {NullableNumber(uid, 1), NullableNumber(uid, 2), uid.ColumnText(3), uid.ColumnText(4)};
+    }
+    chartUid_ = registration.chartUid;
     chartUidText_ = std::to_string(chartUid_);
-    return chartUid_;
+    return registration;
 }
 
+void SpatialiteDatabase::KeepVersion(int32_t scale, const ChartVersion& version) {
+    Statement update = PrepareChecked(db,
+                                      "UPDATE CHART_FILE_NAME SET CHART_SCALE = ?, EDTN = ?, UPDN = ?, ISDT = ?, "
+                                      "UADT = ? WHERE CHART_UID = ?",
+                                      kRegistry);
+    update.BindInt(1, scale);
+    BindVersionNumber(update, 2, version.edtn);
+    BindVersionNumber(update, 3, version.updn);
+    update.BindText(4, version.isdt);
+    update.BindText(5, version.uadt);
+    update.BindInt(6, chartUid_);
+    update.StepChecked(kRegistry);
+}
+
+void SpatialiteDatabase::DeleteChartRows(int32_t level, TableKind batchKind) {
+    const std::string levelText = std::to_string(level);
+    for (const TableDescription* table : TablesToClear(batchKind)) {
+        const std::string name = table->Name(levelText);
+        if (!TableExists(db, name)) continue;
+        // The table name is the catalogue's; the chart number an integer.
+        ExecuteChecked(db, "DELETE FROM \"" + name + "\" WHERE CHARTID = " + chartUidText_, name);
+    }
+}
+
+void SpatialiteDatabase::EnsureVersionColumns() {
+    if (versionColumnsChecked_) return;
+    versionColumnsChecked_ = true;
+    // A registry made before versions were kept gets the columns; its rows hold NULL there.
+    std::set<std::string> present;
+    {
+        Statement columns = PrepareChecked(db, "PRAGMA table_info(CHART_FILE_NAME)", kRegistry);
+        while (columns.StepChecked(kRegistry)) present.insert(columns.ColumnText(1));
+    }
+    for (const ColumnDescription& column : DescribedTable(kRegistry).columns) {
+        if (present.count(column.name) != 0) continue;
+        ExecuteChecked(db, std::string("ALTER TABLE CHART_FILE_NAME ADD COLUMN ") + column.name + " " + column.sqlType,
+                       kRegistry);
+    }
+}
 void SpatialiteDatabase::EnsureUniqueChartNames() {
     if (registryIndexChecked_) return;
     registryIndexChecked_ = true;

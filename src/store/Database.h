@@ -3,6 +3,7 @@
 // each filled with rows that are inserted only when their key is new.
 #pragma once
 
+#include "store/ChartVersion.h"
 #include "store/Row.h"
 #include "store/TableCatalogue.h"
 
@@ -22,8 +23,14 @@ public:
     // all. Throws a StoreError when it cannot begin.
     virtual void BeginChart() = 0;
     // Registers the chart under its file name, unless the name is registered already, and
-    // returns the chart's number: the CHARTID of its rows. Throws a StoreError naming the registry.
-    virtual int32_t RegisterChart(const std::string& fileName, int32_t scale, int32_t level) = 0;
+    // returns the chart's number (the CHARTID of its rows) with what to do with them, weighing
+    // its version against the registered one. A chart to replace or a cancelled one has its rows
+    // deleted here, in the chart's unit of work, from the tables of the batch's kind (a level
+    // batch: level and tiled tables; a tiled batch: tiled tables only); a level batch then keeps
+    // the new version, a tiled batch leaves the registry's version to the level tables' batch.
+    // Throws a StoreError naming the registry or the table whose rows could not be deleted.
+    virtual ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
+                                            const ChartVersion& version, TableKind batchKind) = 0;
     // Creates the described tables of one kind at the level where missing.
     virtual void EnsureTables(TableKind kind, int32_t level) = 0;
     // Begins filling the described table at the level: its rows go in with it, or not at all.

@@ -43,12 +43,56 @@ void MemoryDatabase::BeginChart() {
     RollBackChart();
     chartStart_ = tables_;
     chartsAtStart_ = charts_;
+    versionsAtStart_ = versions_;
 }
 
-int32_t MemoryDatabase::RegisterChart(const std::string& fileName, int32_t, int32_t) {
+ChartRegistration MemoryDatabase::RegisterChart(const std::string& fileName, int32_t, int32_t level,
+                                                const ChartVersion& version, TableKind batchKind) {
+    ChartRegistration registration;
     auto found = std::find(charts_.begin(), charts_.end(), fileName);
-    if (found == charts_.end()) found = charts_.insert(charts_.end(), fileName);
-    return static_cast<int32_t>(found - charts_.begin()) + 1;
+    if (found == charts_.end()) {
+        charts_.push_back(fileName);
+        versions_.push_back(version);
+        registration.chartUid = static_cast<int32_t>(charts_.size());
+        registration.action = version.Cancelled() ? ChartAction::kCancelled : ChartAction::kWrite;
+        return registration;
+    }
+    registration.chartUid = static_cast<int32_t>(found - charts_.begin()) + 1;
+    ChartVersion& held = versions_[static_cast<size_t>(registration.chartUid) - 1];
+    registration.held = held;
+    registration.action = ActionFor(held, version);
+    if (registration.action != ChartAction::kReplace && registration.action != ChartAction::kCancelled) {
+        return registration;
+    }
+    DeleteChartRows(registration.chartUid, level, batchKind);
+    if (batchKind == TableKind::kLevel) held = version;
+    return registration;
+}
+
+void MemoryDatabase::RegisterWithoutVersion(const std::string& fileName) {
+    if (std::find(charts_.begin(), charts_.end(), fileName) != charts_.end()) return;
+    charts_.push_back(fileName);
+    versions_.emplace_back();
+}
+
+void MemoryDatabase::DeleteChartRows(int32_t chartUid, int32_t level, TableKind batchKind) {
+    const std::string levelText = std::to_string(level);
+    const Value chart = static_cast<int64_t>(chartUid);
+    for (auto& [name, table] : tables_) {
+        const TableDescription& described = *table.description;
+        const bool cleared = described.kind == TableKind::kTiled ||
+                             (batchKind == TableKind::kLevel && described.kind == TableKind::kLevel);
+        if (!cleared || name != described.Name(levelText)) continue;
+        const size_t chartColumn = WrittenPosition(described, "CHARTID");
+        const auto ofChart = [&](const std::vector<Value>& values) { return values[chartColumn] == chart; };
+        table.rows.erase(std::remove_if(table.rows.begin(), table.rows.end(),
+                                        [&](const RecordedRow& row) { return ofChart(row.values); }),
+                         table.rows.end());
+        // The key's first column is CHARTID.
+        for (auto key = table.keys.begin(); key != table.keys.end();) {
+            key = key->front() == chart ? table.keys.erase(key) : std::next(key);
+        }
+    }
 }
 
 void MemoryDatabase::EnsureTables(TableKind kind, int32_t level) {
@@ -106,6 +150,7 @@ void MemoryDatabase::RollBackChart() {
     if (!chartStart_) return;
     tables_ = std::move(*chartStart_);
     charts_ = chartsAtStart_;
+    versions_ = versionsAtStart_;
     chartStart_.reset();
 }
 

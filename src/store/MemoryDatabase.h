@@ -25,7 +25,8 @@ class MemoryDatabase : public Database {
 public:
     void Open(const std::string& path) override;
     void BeginChart() override;
-    int32_t RegisterChart(const std::string& fileName, int32_t scale, int32_t level) override;
+    ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
+                                    const ChartVersion& version, TableKind batchKind) override;
     void EnsureTables(TableKind kind, int32_t level) override;
     // Throws a StoreError naming the table when it was never ensured, as a missing table does.
     void BeginTable(const TableDescription& table, int32_t level) override;
@@ -38,6 +39,12 @@ public:
 
     // The registered chart names, in registration order: a chart's number is its place, from 1.
     const std::vector<std::string>& Charts() const { return charts_; }
+    // The version registered for the chart number (from 1).
+    const ChartVersion& VersionOfChart(int32_t chartUid) const {
+        return versions_.at(static_cast<size_t>(chartUid) - 1);
+    }
+    // Registers a chart as a database made before versions were kept holds it: version unknown.
+    void RegisterWithoutVersion(const std::string& fileName);
     bool HasTable(const std::string& tableName) const { return tables_.count(tableName) != 0; }
     // The rows of the table in insertion order; none for a table never ensured.
     std::vector<RecordedRow> RowsOf(const std::string& tableName) const;
@@ -54,9 +61,15 @@ private:
 
     Tables tables_;
     std::vector<std::string> charts_;
+    // Beside charts_, each chart's registered version.
+    std::vector<ChartVersion> versions_;
     // What a rollback returns to.
     std::optional<Tables> chartStart_;
     std::vector<std::string> chartsAtStart_;
+    std::vector<ChartVersion> versionsAtStart_;
+
+    // Deletes the chart's rows, and their keys, from the tables a batch of the kind writes.
+    void DeleteChartRows(int32_t chartUid, int32_t level, TableKind batchKind);
     std::string currentTable_;
     // The begun table as it was before its rows, which abandoning it returns to.
     std::optional<Table> tableStart_;

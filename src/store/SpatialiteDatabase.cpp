@@ -12,6 +12,9 @@ SpatialiteDatabase::~SpatialiteDatabase() {
 }
 
 void SpatialiteDatabase::Open(const std::string& path) {
+    // Another database, or this one changed by others since: its registry is looked at anew.
+    versionColumnsChecked_ = false;
+    registryIndexChecked_ = false;
     const std::string problem = db.Open(path, lockWaitMilliseconds_);
     if (!problem.empty()) {
         // The batch goes on: every chart then fails with a line of its own.
@@ -73,6 +76,7 @@ void SpatialiteDatabase::EndChartTransaction() {
     // The tables and the registry index may have been made in the transaction just undone.
     levelTablesMade_.clear();
     registryIndexChecked_ = false;
+    versionColumnsChecked_ = false;
 }
 
 void SpatialiteDatabase::NoteFailure(const StoreError& failure) {

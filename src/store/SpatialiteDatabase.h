@@ -32,7 +32,8 @@ public:
 
     void Open(const std::string& path) override;
     void BeginChart() override;
-    int32_t RegisterChart(const std::string& fileName, int32_t scale, int32_t level) override;
+    ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
+                                    const ChartVersion& version, TableKind batchKind) override;
     // The level tables once per chart transaction, each level saying its line; the tiled tables
     // every time, silently.
     void EnsureTables(TableKind kind, int32_t level) override;
@@ -86,11 +87,21 @@ private:
     std::optional<StoreError> notedFailure_;
     std::set<int32_t> levelTablesMade_;
     bool registryIndexChecked_ = false;
+    bool versionColumnsChecked_ = false;
     int32_t chartUid_ = -1;
     int lockWaitMilliseconds_ = kBusyTimeoutMilliseconds;
     std::string chartUidText_;
 
     void EnsureUniqueChartNames();
+    // Adds the registry's version columns where a database made before lacks them.
+    void EnsureVersionColumns();
+    // The first registry row of the name, its number now the registered chart's; the version it
+    // held unless it was just inserted.
+    ChartRegistration RegisteredChart(const std::string& fileName, bool justInserted);
+    // Sets the registered chart's scale and version.
+    void KeepVersion(int32_t scale, const ChartVersion& version);
+    // Deletes the registered chart's rows from every existing table a batch of the kind writes.
+    void DeleteChartRows(int32_t level, TableKind batchKind);
     // Rolls back the chart's transaction when one is open; forgets a noted failure.
     void EndChartTransaction();
 };

@@ -38,6 +38,8 @@ std::string Statement::ColumnText(int column) const {
 
 void Statement::BindInt(int index, int64_t value) { sqlite3_bind_int64(statement_, index, value); }
 
+void Statement::BindNull(int index) { sqlite3_bind_null(statement_, index); }
+
 bool Statement::StepRow() { return statement_ != nullptr && sqlite3_step(statement_) == SQLITE_ROW; }
 
 bool Statement::StepChecked(const std::string& table) {

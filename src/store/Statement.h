@@ -24,6 +24,7 @@ public:
 
     void BindText(int index, const std::string& value);
     void BindInt(int index, int64_t value);
+    void BindNull(int index);
     // Steps once: true when a row came back; false when the statement is done or failed, or was
     // never prepared.
     bool StepRow();

@@ -49,7 +49,8 @@ std::vector<TableDescription> MakeCatalogue() {
     return {
         {"CHART_FILE_NAME", K::kRegistry, "charts", 0,
          {RowId("CHART_UID"), Column("CHART_NAME", "TEXT"), Column("CHART_SCALE", "INTEGER"),
-          Column("CHART_LEVEL", "INTEGER", kWideComma)},
+          Column("CHART_LEVEL", "INTEGER", kWideComma), Column("EDTN", "INTEGER"), Column("UPDN", "INTEGER"),
+          Column("ISDT", "TEXT"), Column("UADT", "TEXT")},
          "", 0, {"CHART_NAME"}},
 
         {"AREA_COMMON_A_", K::kLevel, "fill", 1,

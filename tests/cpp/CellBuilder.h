@@ -166,10 +166,12 @@ public:
         return *this;
     }
 
-    CellBuilder& Dsid(const std::string& name = "TEST0001.000") {
+    // The data set identification of edition edtn, update updn (texts as the cell holds them).
+    CellBuilder& Dsid(const std::string& name = "TEST0001.000", const std::string& edtn = "1",
+                      const std::string& updn = "0") {
         return Record({{"DSID", FieldBytes()
                                     .U8(10).U32(1).U8(1).U8(2)
-                                    .Text(name).Text("1").Text("0").Raw("20260101").Raw("20260101")
+                                    .Text(name).Text(edtn).Text(updn).Raw("20260101").Raw("20260101")
                                     .Raw("03.1").U8(1).Text("").Text("").U8(1).U16(550).Text("")
                                     .Done()},
                        {"DSSI", FieldBytes().U8(2).U8(1).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0)
@@ -321,10 +323,10 @@ inline CellBuilder& SquareFrame(CellBuilder& cell) {
 }
 
 // A cell of three connected nodes and the three edges of the triangle between them, near
-// 42.3N 70.9W at COMF 10^7; its areas point at edges 11, 12 and 13.
-inline CellBuilder TriangleCell() {
+// 42.3N 70.9W at COMF 10^7; its areas point at edges 11, 12 and 13. Edition edtn, update updn.
+inline CellBuilder TriangleCell(const std::string& edtn = "1", const std::string& updn = "0") {
     CellBuilder cell;
-    cell.Dsid().Dspm()
+    cell.Dsid("TEST0001.000", edtn, updn).Dspm()
         .ConnectedNode(1, {423000000, -709000000})
         .ConnectedNode(2, {423000000, -708000000})
         .ConnectedNode(3, {424000000, -708000000})

@@ -51,10 +51,11 @@ public:
         calls.push_back("BeginChart");
         memory.BeginChart();
     }
-    int32_t RegisterChart(const std::string& fileName, int32_t scale, int32_t level) override {
+    ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
+                                    const ChartVersion& version, TableKind batchKind) override {
         calls.push_back("RegisterChart");
         ++registered_;
-        return memory.RegisterChart(fileName, scale, level);
+        return memory.RegisterChart(fileName, scale, level, version, batchKind);
     }
     void EnsureTables(TableKind kind, int32_t level) override {
         calls.push_back("EnsureTables");
@@ -160,6 +161,38 @@ TEST_F(Driver, TheResultTellsWhatBecameOfEachFile) {
     const BatchResult stopped = processChartsWith(stopping, stopping.channel, Path("out.sqlite"), {Path("A.000")}, "");
     EXPECT_EQ(stopped.stopped, "resource folder does not exist: ");
     EXPECT_TRUE(stopped.written.empty());
+}
+
+// An older or cancelled chart stops at its registration: no table is made or begun for it, and
+// its one line is said where the tables' line would be.
+TEST_F(Driver, AnOlderOrCancelledChartBeginsNoTable) {
+    const struct {
+        const char* edtn;
+        const char* line;
+        std::vector<std::string> BatchResult::*list;
+    } cases[] = {
+        {"1", "[INFO] Chart A.000 skipped: it is edition 1 update 0, the database holds edition 2 update 0",
+         &BatchResult::older},
+        {"0", "[INFO] Chart A.000 is cancelled (edition 0): its rows are deleted", &BatchResult::cancelled},
+    };
+    for (const auto& c : cases) {
+        RecordingDatabase database;
+        std::ofstream(Path("A.000"), std::ios::binary | std::ios::trunc)
+            << testing::SquareFrame(testing::CellBuilder().Dsid("A.000", "2", "0").Dspm()).Bytes();
+        Run(database, {Path("A.000")});
+        std::ofstream(Path("A.000"), std::ios::binary | std::ios::trunc)
+            << testing::SquareFrame(testing::CellBuilder().Dsid("A.000", c.edtn, "0").Dspm()).Bytes();
+        database.calls.clear();
+        const BatchResult result =
+            processChartsWith(database, database.channel, Path("out.sqlite"), {Path("A.000")}, Resources());
+        EXPECT_EQ(result.*c.list, std::vector<std::string>{Path("A.000")}) << c.edtn;
+        EXPECT_TRUE(result.written.empty()) << c.edtn;
+        const std::vector<std::string> lines = StandardOutputLines(database.channel);
+        EXPECT_EQ(CountOf(lines, c.line), 1u) << c.edtn;
+        EXPECT_EQ(CountOf(lines, "[DEBUG] Preparing chart tables..."), 1u) << c.edtn;  // the first batch's
+        EXPECT_EQ(CountOf(database.calls, "EnsureTables"), 0u) << c.edtn;
+        EXPECT_EQ(CountOf(database.calls, "RegisterChart"), 1u) << c.edtn;
+    }
 }
 
 TEST_F(Driver, AnExceptionInAWriterEndsOnlyItsFile) {

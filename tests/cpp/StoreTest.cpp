@@ -75,7 +75,8 @@ public:
     Bound(SpatialiteDatabase& database, const Chart& chart)
         : database_(database),
           chart_(chart),
-          uid_(database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level)),
+          uid_(database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level, VersionOf(chart.dsid),
+                                      TableKind::kLevel).chartUid),
           context_(chart) {}
 
     // Runs the writer of the table with this prefix over the chart.
@@ -194,6 +195,36 @@ TEST_F(Store, RecordExistsSeesTheBoundChartsRows) {
     EXPECT_FALSE(database.RecordExists("AREA_LNDARE_10", 101));
 }
 
+TEST(ChartVersion, NumbersAreWholeDigitTextsOnly) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> number;
+    } cases[] = {{"0", 0}, {"12", 12}, {"007", 7}, {"999999999", 999999999}, {"", std::nullopt},
+                 {" 1", std::nullopt}, {"1a", std::nullopt}, {"-1", std::nullopt}, {"1.0", std::nullopt},
+                 {"1000000000", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(WholeNumber(c.text), c.number) << "'" << c.text << "'";
+}
+
+TEST(ChartVersion, TheArrivingVersionAgainstTheRegisteredOne) {
+    const ChartVersion unknown;
+    const auto v = [](int32_t edtn, int32_t updn) { return ChartVersion{edtn, updn, "", ""}; };
+    const struct {
+        ChartVersion held;
+        ChartVersion arriving;
+        ChartAction action;
+    } cases[] = {
+        {v(1, 0), v(1, 1), ChartAction::kReplace},   {v(1, 4), v(2, 0), ChartAction::kReplace},
+        {v(1, 1), v(1, 1), ChartAction::kUnchanged}, {v(2, 0), v(1, 9), ChartAction::kOlder},
+        {v(2, 3), v(2, 2), ChartAction::kOlder},     {unknown, v(1, 0), ChartAction::kReplace},
+        {v(1, 0), unknown, ChartAction::kUnchanged}, {unknown, unknown, ChartAction::kUnchanged},
+        {v(3, 0), v(0, 1), ChartAction::kCancelled}, {v(0, 1), v(4, 0), ChartAction::kReplace},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ActionFor(c.held, c.arriving), c.action)
+            << VersionText(c.held) << " held, " << VersionText(c.arriving) << " arriving";
+    }
+}
+
 // The texts databases have always stored; a table's definition must not change under an existing database.
 TEST(TableCatalogue, CreateStatementsAreTheStoredTexts) {
     const struct {
@@ -202,7 +233,8 @@ TEST(TableCatalogue, CreateStatementsAreTheStoredTexts) {
     } rows[] = {
         {"CHART_FILE_NAME",
          "CREATE TABLE IF NOT EXISTS CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-         "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER)"},
+         "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER, EDTN INTEGER, UPDN INTEGER, ISDT TEXT, "
+         "UADT TEXT)"},
         {"AREA_COMMON_A_",
          "CREATE TABLE IF NOT EXISTS AREA_COMMON_A_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT,  FillType INTEGER)"},
@@ -1106,7 +1138,9 @@ TEST(StoreBatch, ChartNamesAreUniqueUnlessADatabaseAlreadyRepeatsOne) {
                        "CHART_FILE_NAME.CHART_NAME\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(result.written.size(), 2u);
+    // The repeated name's rows were made before versions were kept: the cell replaces them.
+    EXPECT_EQ(result.replaced, std::vector<std::string>{older.Cell("TWICE001.000")});
+    EXPECT_EQ(result.written, std::vector<std::string>{older.Cell("NEW00001.000")});
     EXPECT_TRUE(result.failed.empty());
     // The name's first row is the chart's; nothing is registered twice more.
     EXPECT_EQ(older.Ask("SELECT group_concat(CHARTID) FROM AREA_DEPARE_10"), "1,3");

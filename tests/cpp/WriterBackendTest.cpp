@@ -211,6 +211,167 @@ TEST_P(WriterBackends, TilePiecesAreKeyedByTheirTile) {
     EXPECT_TRUE(Rows("AREA_DEPARE_").empty());
 }
 
+Row DepthRow(int64_t chart, int64_t rcid, double drval1);
+
+// The triangle cell of this edition and update with a depth area per (RCID, DRVAL1).
+std::string DepthCell(const std::string& edtn, const std::string& updn,
+                      const std::vector<std::pair<int32_t, std::string>>& areas) {
+    CellBuilder cell = testing::TriangleCell(edtn, updn);
+    for (const auto& [rcid, drval1] : areas) cell.Feature({rcid, 3, 42, 1, {{87, drval1}}, kTriangle, {}});
+    return cell.Bytes();
+}
+
+// The rows' CHARTID and RCID.
+std::vector<std::pair<int64_t, int64_t>> ChartsAndRecords(const std::vector<ValueRow>& rows) {
+    std::vector<std::pair<int64_t, int64_t>> pairs;
+    for (const ValueRow& row : rows) pairs.emplace_back(std::get<int64_t>(row.at(0)), std::get<int64_t>(row.at(1)));
+    return pairs;
+}
+
+class ChartVersions : public WriterBackends {
+protected:
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    // The lines the backend's batches said so far.
+    std::string Said() const {
+        std::string text;
+        for (const std::string& line : channel_.TextsOf(ReportStream::StandardOutput)) text += line;
+        return text;
+    }
+    // The registered edition and update of the chart number, "?" for an unknown one.
+    std::string RegisteredVersion(int32_t chartUid) {
+        if (!Spatialite()) return VersionText(memory_.VersionOfChart(chartUid));
+        Connection db;
+        EXPECT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
+        Statement select(db, "SELECT EDTN, UPDN FROM CHART_FILE_NAME WHERE CHART_UID = " + std::to_string(chartUid));
+        if (!select.StepRow()) return "unregistered";
+        const auto number = [&](int column) {
+            return select.ColumnIsInteger(column) ? std::to_string(select.ColumnInt(column)) : std::string("?");
+        };
+        return "edition " + number(0) + " update " + number(1);
+    }
+};
+
+using P = std::pair<int64_t, int64_t>;
+
+TEST_P(ChartVersions, ANewerVersionReplacesTheChartsRowsInPlace) {
+    const std::vector<std::pair<std::string, std::string>> base = {
+        {"OTHER001.000", DepthCell("1", "0", {{1, "9"}})}, {"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}};
+    Convert(base);
+    Convert(base, true);
+    ASSERT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}, {2, 1}, {2, 2}}));
+
+    // Update 1: the area 1 deepened, the area 2 deleted, the area 3 new.
+    const BatchResult result = Convert({{"V0000001.000", DepthCell("1", "1", {{1, "5"}, {3, "6"}})}});
+    EXPECT_EQ(result.replaced, std::vector<std::string>{PathOf("V0000001.000")});
+    EXPECT_TRUE(result.written.empty());
+    // The chart keeps its number; the other chart's rows stay.
+    EXPECT_EQ(Values("AREA_DEPARE_"), (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 9.0, -10.0}),
+                                                              R({int64_t{2}, int64_t{1}, int64_t{42}, 5.0, -10.0}),
+                                                              R({int64_t{2}, int64_t{3}, int64_t{42}, 6.0, -10.0})}));
+    EXPECT_NE(Said().find("[INFO] Chart V0000001.000 replaces its rows: it is edition 1 update 1, the database held "
+                          "edition 1 update 0\n"),
+              std::string::npos);
+    EXPECT_EQ(RegisteredVersion(2), "edition 1 update 1");
+    // The old version's tile pieces went with it; the tiled batch cuts the new one's.
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}}));
+    Convert({{"V0000001.000", DepthCell("1", "1", {{1, "5"}, {3, "6"}})}}, true);
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}, {2, 1}, {2, 3}}));
+}
+
+TEST_P(ChartVersions, ATiledBatchOfANewerVersionReplacesOnlyTheTilePieces) {
+    Convert({{"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}});
+    Convert({{"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}}, true);
+    const BatchResult result = Convert({{"V0000001.000", DepthCell("2", "0", {{3, "6"}})}}, true);
+    EXPECT_EQ(result.replaced, std::vector<std::string>{PathOf("V0000001.000")});
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 3}}));
+    // The level tables still hold edition 1, and the registry says so.
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_")), (std::vector<P>{{1, 1}, {1, 2}}));
+    EXPECT_EQ(RegisteredVersion(1), "edition 1 update 0");
+}
+
+TEST_P(ChartVersions, TheSameVersionAgainAddsAndChangesNothing) {
+    Convert({{"V0000001.000", DepthCell("2", "3", {{1, "3"}, {2, "4"}})}});
+    const std::vector<ValueRow> before = Rows("AREA_DEPARE_");
+    // A different depth under the same version is not read as a change: the version decides.
+    const BatchResult result = Convert({{"V0000001.000", DepthCell("2", "3", {{1, "7"}, {2, "4"}})}});
+    EXPECT_EQ(result.written, std::vector<std::string>{PathOf("V0000001.000")});
+    EXPECT_EQ(Rows("AREA_DEPARE_"), before);
+    EXPECT_EQ(Said().find("[INFO]"), std::string::npos) << Said();
+    EXPECT_EQ(RegisteredVersion(1), "edition 2 update 3");
+}
+
+TEST_P(ChartVersions, AnOlderVersionIsSkippedWithOneLine) {
+    const struct {
+        const char* edtn;
+        const char* updn;
+    } olderVersions[] = {{"1", "9"}, {"2", "0"}};
+    Convert({{"V0000001.000", DepthCell("2", "1", {{1, "3"}})}});
+    for (const auto& older : olderVersions) {
+        const BatchResult result = Convert({{"V0000001.000", DepthCell(older.edtn, older.updn, {{2, "4"}})}});
+        EXPECT_EQ(result.older, std::vector<std::string>{PathOf("V0000001.000")});
+        EXPECT_TRUE(result.written.empty());
+        const std::string line = std::string("[INFO] Chart V0000001.000 skipped: it is edition ") + older.edtn +
+                                 " update " + older.updn + ", the database holds edition 2 update 1\n";
+        EXPECT_NE(Said().find(line), std::string::npos) << Said();
+    }
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_")), (std::vector<P>{{1, 1}}));
+    EXPECT_EQ(RegisteredVersion(1), "edition 2 update 1");
+}
+
+TEST_P(ChartVersions, ACancelledCellLosesItsRowsAndKeepsEditionZero) {
+    Convert({{"OTHER001.000", DepthCell("1", "0", {{1, "9"}})}, {"V0000001.000", DepthCell("1", "0", {{1, "3"}})}});
+    Convert({{"OTHER001.000", DepthCell("1", "0", {{1, "9"}})}, {"V0000001.000", DepthCell("1", "0", {{1, "3"}})}},
+            true);
+    const BatchResult result = Convert({{"V0000001.000", DepthCell("0", "2", {{1, "3"}})}});
+    EXPECT_EQ(result.cancelled, std::vector<std::string>{PathOf("V0000001.000")});
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_")), (std::vector<P>{{1, 1}}));
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}}));
+    EXPECT_EQ(RegisteredVersion(2), "edition 0 update 2");
+    EXPECT_NE(Said().find("[INFO] Chart V0000001.000 is cancelled (edition 0): its rows are deleted\n"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ChartVersions, ::testing::ValuesIn(Backends()),
+                         [](const ::testing::TestParamInfo<const char*>& backend) { return std::string(backend.param); });
+
+// A registry made before versions were kept: its chart's version is unknown, so the cell replaces it.
+TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreReplaced) {
+    Convert(true, {{"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}});
+    {
+        Connection db;
+        ASSERT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
+        ExecuteChecked(db,
+                       "ALTER TABLE CHART_FILE_NAME DROP COLUMN EDTN; ALTER TABLE CHART_FILE_NAME DROP COLUMN UPDN; "
+                       "ALTER TABLE CHART_FILE_NAME DROP COLUMN ISDT; ALTER TABLE CHART_FILE_NAME DROP COLUMN UADT",
+                       "CHART_FILE_NAME");
+    }
+    memory_.BeginChart();
+    memory_.RegisterWithoutVersion("V0000001.000");
+    memory_.EnsureTables(TableKind::kLevel, 10);
+    {
+        TableInProgress depth(memory_, DescribedTable("AREA_DEPARE_"), 10);
+        depth.Insert(DepthRow(1, 2, 4.0));
+        depth.Finish();
+    }
+    memory_.CommitChart();
+
+    for (const bool spatialite : {true, false}) {
+        const BatchResult result = Convert(spatialite, {{"V0000001.000", DepthCell("1", "0", {{1, "5"}})}});
+        EXPECT_EQ(result.replaced.size(), 1u) << spatialite;
+        EXPECT_EQ(ChartsAndRecords(Rows(spatialite, "AREA_DEPARE_")), (std::vector<P>{{1, 1}})) << spatialite;
+    }
+    EXPECT_EQ(VersionText(memory_.VersionOfChart(1)), "edition 1 update 0");
+    Connection db;
+    ASSERT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
+    Statement registry(db, "SELECT CHART_UID, EDTN, UPDN, ISDT, UADT FROM CHART_FILE_NAME");
+    ASSERT_TRUE(registry.StepRow());
+    EXPECT_EQ(registry.ColumnInt(0), 1);
+    EXPECT_EQ(registry.ColumnInt(1), 1);
+    EXPECT_EQ(registry.ColumnInt(2), 0);
+    EXPECT_EQ(registry.ColumnText(3), "20260101");
+    EXPECT_FALSE(registry.StepRow());
+}
+
 TEST_F(BackendBatch, BothBackendsReceiveTheSameRows) {
     const std::string sample = testing::SampleCellBytes();
     for (const bool spatialite : {true, false}) {
@@ -233,15 +394,21 @@ Row DepthRow(int64_t chart, int64_t rcid, double drval1) {
     return row;
 }
 
+// Registers a chart of edition 1 update 0 into a level batch; its number.
+int32_t RegisterFirstEdition(MemoryDatabase& memory, const std::string& fileName, int32_t scale) {
+    return memory.RegisterChart(fileName, scale, 10, ChartVersion{1, 0, "20260101", "20260101"}, TableKind::kLevel)
+        .chartUid;
+}
+
 TEST(MemoryDatabase, KeepsTheFirstRowOfAKeyAndWhatACommittedChartWrote) {
     MemoryDatabase memory;
     const TableDescription& depth = DescribedTable("AREA_DEPARE_");
     EXPECT_THROW(memory.BeginTable(depth, 10), StoreError);  // not yet made
 
     memory.BeginChart();
-    EXPECT_EQ(memory.RegisterChart("A.000", 22000, 10), 1);
-    EXPECT_EQ(memory.RegisterChart("B.000", 22000, 10), 2);
-    EXPECT_EQ(memory.RegisterChart("A.000", 50000, 10), 1);
+    EXPECT_EQ(RegisterFirstEdition(memory, "A.000", 22000), 1);
+    EXPECT_EQ(RegisterFirstEdition(memory, "B.000", 22000), 2);
+    EXPECT_EQ(RegisterFirstEdition(memory, "A.000", 50000), 1);
     memory.EnsureTables(TableKind::kLevel, 10);
     {
         TableInProgress table(memory, depth, 10);
@@ -255,7 +422,7 @@ TEST(MemoryDatabase, KeepsTheFirstRowOfAKeyAndWhatACommittedChartWrote) {
     EXPECT_FALSE(memory.CommitChart());
 
     memory.BeginChart();
-    memory.RegisterChart("C.000", 22000, 10);
+    RegisterFirstEdition(memory, "C.000", 22000);
     {
         TableInProgress table(memory, depth, 10);
         table.Insert(DepthRow(3, 8, 4.0));

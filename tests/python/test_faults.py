@@ -22,13 +22,14 @@ LEVEL_TABLES = [table["name"] for table in table_descriptions()
                 if table["geometry_type"] is not None and not table["tiled"]]
 
 
-def write_grid_cells(folder, count, size=40, sizes=None):
+def write_grid_cells(folder, count, size=40, sizes=None, edition="1"):
     """Grid cells QG000001.000, ... of `size` x `size` depth areas, or each of its own size."""
     folder.mkdir(parents=True, exist_ok=True)
     paths = []
     for index, cell_size in enumerate(sizes or [size] * count, start=1):
         name = f"QG{index:06d}.000"
-        (folder / name).write_bytes(grid_cell(name, size=cell_size, sounding_groups=10, soundings_per_group=200))
+        (folder / name).write_bytes(grid_cell(name, size=cell_size, sounding_groups=10, soundings_per_group=200,
+                                              edition=edition))
         paths.append(str(folder / name))
     return paths
 
@@ -59,13 +60,14 @@ def clean_rows(tmp_path, resources):
     known = {}
 
     def rows_of(path):
+        # By path: two versions of one chart have the same file name.
         name = os.path.basename(path)
-        if name not in known:
-            database = tmp_path / f"clean-{name}.sqlite"
+        if path not in known:
+            database = tmp_path / f"clean-{len(known)}-{name}.sqlite"
             result = convert_charts(str(database), [path], resources)
             assert result["written"] == [path], result
-            known[name] = chart_rows(database, name)
-        return known[name]
+            known[path] = chart_rows(database, name)
+        return known[path]
     return rows_of
 
 
@@ -175,3 +177,36 @@ def test_a_batch_killed_mid_chart_leaves_no_part_of_it(tmp_path, resources, clea
     child.send_signal(signal.SIGKILL)
     child.communicate(timeout=60)
     assert check_database(database, cells, clean_rows) == {"QG000001.000", "QG000002.000"}
+
+
+def test_a_replacement_killed_mid_chart_leaves_the_old_version_whole(tmp_path, resources, clean_rows):
+    database = tmp_path / "out.sqlite"
+    old = write_grid_cells(tmp_path / "edition1", 2, size=40)
+    assert convert_charts(str(database), old, resources)["written"] == old
+    # Edition 2 of the first chart: a larger grid, every row of it different or new.
+    newer = write_grid_cells(tmp_path / "edition2", 1, size=60, edition="2")
+    child = convert_child(database, newer, resources)
+    replacing = False
+    for line in child.stdout:
+        if line.startswith("[INFO] Chart QG000001.000 replaces its rows: it is edition 2 update 0, "
+                           "the database held edition 1 update 0"):
+            replacing = True
+            break
+    for line in child.stdout:
+        if line.startswith("[DEBUG] Processing area common m"):
+            break
+    child.send_signal(signal.SIGKILL)
+    child.communicate(timeout=60)
+    assert replacing
+    assert child.returncode == -signal.SIGKILL
+    assert check_database(database, old, clean_rows) == {"QG000001.000", "QG000002.000"}
+    with sqlite3.connect(database) as db:
+        assert db.execute("SELECT CHART_UID, EDTN, UPDN FROM CHART_FILE_NAME WHERE CHART_NAME = 'QG000001.000'"
+                          ).fetchone() == (1, 1, 0)
+    # The replacement run again, to its end: the chart keeps its number and holds edition 2 alone.
+    result = convert_charts(str(database), newer, resources)
+    assert result["replaced"] == newer, result
+    assert check_database(database, newer + old[1:], clean_rows) == {"QG000001.000", "QG000002.000"}
+    with sqlite3.connect(database) as db:
+        assert db.execute("SELECT CHART_UID, EDTN, UPDN FROM CHART_FILE_NAME WHERE CHART_NAME = 'QG000001.000'"
+                          ).fetchone() == (1, 2, 0)
