@@ -16,6 +16,7 @@ class BatchResult(TypedDict):
     skipped: list[ChartNote]
     failed: list[ChartNote]
     stopped: str
+    updates_applied: list[str]
 
 class TableDescription(TypedDict):
     name: str
@@ -27,10 +28,14 @@ class TableDescription(TypedDict):
     key_columns: list[str]
     tiled: bool
 
-def process_charts(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> None:
+def process_charts(
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+) -> None:
     """Parse S-57 files and output to a SpatiaLite database"""
 
-def write_tiled_areas(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> None:
+def write_tiled_areas(
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+) -> None:
     """Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and
     AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing"""
 
@@ -38,16 +43,22 @@ def check_resource_folder(resource_folder: str) -> str:
     """Check the catalogue files of a resource folder as process_charts reads them: an empty string when they
     serve, else one line naming the file and what is wrong with it (process_charts then converts nothing)"""
 
-def convert_charts(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> BatchResult:
+def convert_charts(
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+) -> BatchResult:
     """Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one transaction, and
     tell what became of each file. Returns a dict: 'written', the paths of the charts now in the database whole;
     'replaced', 'older' and 'cancelled', the paths of charts of a newer version whose rows replaced the old ones,
     of charts older than the version the database holds (not written) and of cancelled charts (edition 0) whose
     rows were deleted; 'incomplete', 'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before
     an error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because a
-    database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise)."""
+    database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise); 'updates_applied',
+    the names of the update files applied, in order. With apply_updates, each base cell takes the update files beside
+    it (CELL.001, CELL.002, ...) and an update file in chart_files stands for its base cell."""
 
-def convert_tiled_areas(db_path: str, chart_files: Sequence[str], resource_folder: str = "") -> BatchResult:
+def convert_tiled_areas(
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+) -> BatchResult:
     """Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, each chart in
     one transaction, and tell what became of each file. Returns the same dict as convert_charts."""
 

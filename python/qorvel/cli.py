@@ -37,8 +37,17 @@ def find_cells(inputs: list[str]) -> list[str]:
         if path.is_dir():
             cells.extend(sorted(str(found) for found in path.rglob("*.000") if found.is_file()))
         else:
-            cells.append(item)
-    return cells
+            cells.append(base_cell_of(item))
+    return list(dict.fromkeys(cells))
+
+
+def base_cell_of(path: str) -> str:
+    """An update file (CELL.001, CELL.002, ...) stands for its base cell CELL.000 beside it; any other path
+    for itself."""
+    suffix = Path(path).suffix
+    if len(suffix) == 4 and suffix[1:].isdigit() and suffix != ".000":
+        return path[: -len(suffix)] + ".000"
+    return path
 
 
 class UsageError(Exception):
@@ -63,12 +72,20 @@ def checked_cells(inputs: list[str]) -> list[str]:
             raise UsageError(f"no such cell or folder: {item}")
         elif not path.is_file() or not looks_like_cell(path):
             raise UsageError(f"not an S-57 cell (ISO 8211 file): {item}")
+        elif not Path(base_cell_of(item)).is_file():
+            raise UsageError(f"no base cell beside the update file {item}: {base_cell_of(item)}")
     return find_cells(inputs)
 
 
 def format_outcome(results: list[dict]) -> str:
-    """The charts a batch could not write whole, one line each; empty when every chart was written."""
+    """The update files applied and the charts a batch did not simply write, one line each; empty when every
+    chart was written as it came."""
     lines = []
+    if results and results[0]["updates_applied"]:
+        lines.append("updates applied: " + ", ".join(results[0]["updates_applied"]))
+    for kind in ("replaced", "older", "cancelled"):
+        for path in results[0][kind] if results else []:
+            lines.append(f"{kind}: {path}")
     for result in results:
         if result["stopped"]:
             lines.append(f"stopped: {result['stopped']}")
@@ -95,9 +112,10 @@ def convert(args: argparse.Namespace) -> int:
         raise UsageError(f"catalogue file {catalogue_problem}")
     if Path(args.database).exists() and not Path(args.database).is_file():
         raise UsageError(f"the database path is not a file: {args.database}")
-    results = [convert_charts(args.database, cells, resources)]
+    apply_updates = not args.no_updates
+    results = [convert_charts(args.database, cells, resources, apply_updates)]
     if args.tiled:
-        results.append(convert_tiled_areas(args.database, cells, resources))
+        results.append(convert_tiled_areas(args.database, cells, resources, apply_updates))
     sys.stdout.flush()
     print()
     print(format_summary(chart_rows(args.database)))
@@ -150,6 +168,11 @@ def build_parser() -> argparse.ArgumentParser:
         "--tiled", action="store_true",
         help="after the conversion, also cut depth and land areas along the Web-Mercator tiles of level 10 "
              "into AREA_DEPARE_TILED_10 and AREA_LNDARE_TILED_10",
+    )
+    convert_parser.add_argument(
+        "--no-updates", action="store_true",
+        help="convert the base cells alone; by default each base cell takes the update files beside it "
+             "(CELL.001, CELL.002, ...) first, and an update file named here stands for its base cell",
     )
     convert_parser.set_defaults(run=convert)
 

@@ -32,6 +32,7 @@ py::dict ResultDict(const qorvel::BatchResult& result) {
     dict["skipped"] = NoteList(result.skipped);
     dict["failed"] = NoteList(result.failed);
     dict["stopped"] = result.stopped;
+    dict["updates_applied"] = py::cast(result.updatesApplied);
     return dict;
 }
 
@@ -68,7 +69,10 @@ constexpr char kResultDoc[] =
     "whose rows were deleted; 'incomplete', "
     "'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before an "
     "error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because "
-    "a database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise).";
+    "a database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise); "
+    "'updates_applied', the names of the update files applied, in order. With apply_updates, each base cell "
+    "takes the update files beside it (CELL.001, CELL.002, ...) and an update file in chart_files stands for "
+    "its base cell.";
 
 }  // namespace
 
@@ -76,39 +80,46 @@ PYBIND11_MODULE(_qorvel_core, module) {
     module.doc() = "C++ core of qorvel: translates S-57 ENC cells into a SpatiaLite vector database";
     module.def(
         "process_charts",
-        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
-            qorvel::processCharts(dbPath, chartFiles, resourceFolder);
+        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+           bool applyUpdates) {
+            qorvel::processCharts(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates});
         },
         "Parse S-57 files and output to a SpatiaLite database", py::arg("db_path"), py::arg("chart_files"),
-        py::arg("resource_folder") = "");
+        py::arg("resource_folder") = "", py::arg("apply_updates") = false);
     module.def(
         "convert_charts",
-        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
-            return ResultDict(qorvel::processCharts(dbPath, chartFiles, resourceFolder));
+        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+           bool applyUpdates) {
+            return ResultDict(qorvel::processCharts(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates}));
         },
         (std::string("Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one "
                      "transaction, and tell what became of each file. ") +
          kResultDoc)
             .c_str(),
-        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
+        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
+        py::arg("apply_updates") = false);
     module.def(
         "write_tiled_areas",
-        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
-            qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder);
+        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+           bool applyUpdates) {
+            qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates});
         },
         "Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and "
         "AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing",
-        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
+        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
+        py::arg("apply_updates") = false);
     module.def(
         "convert_tiled_areas",
-        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
-            return ResultDict(qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder));
+        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+           bool applyUpdates) {
+            return ResultDict(qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates}));
         },
         (std::string("Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, "
                      "each chart in one transaction, and tell what became of each file. ") +
          kResultDoc)
             .c_str(),
-        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "");
+        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
+        py::arg("apply_updates") = false);
     module.def("table_descriptions", &TableDescriptions,
                "Describe the tables a conversion writes, in the order they are created: a list of dicts with "
                "'name' (as in the database, level 10), 'short_name' (the summary's column head), 'summary_column' "

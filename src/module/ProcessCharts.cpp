@@ -1,12 +1,14 @@
 #include "module/ProcessCharts.h"
 
 #include "catalogue/Catalogue.h"
+#include "s57/Updates.h"
 #include "store/ChartWriters.h"
 #include "store/SpatialiteDatabase.h"
 #include "store/StoreError.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -53,9 +55,23 @@ std::string UnreadableChartFile(ReportChannel& channel, const std::string& path)
     return std::string();
 }
 
-// Reads the cell into the chart with the batch's catalogue; false, with its line said, when
-// the file held no data set identification: then it is no chart and nothing of it is written.
-bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, const CodeNames& catalogue) {
+// Applies the update files beside the cell, saying which were applied. A cancelling update
+// leaves the chart at edition 0, which the registry takes as the cell's withdrawal.
+void ApplyUpdatesTo(ReportChannel& channel, Chart& chart, const std::string& path, BatchResult& result) {
+    const UpdateResult updates = ApplyUpdatesBeside(chart, path, channel);
+    if (updates.applied.empty()) return;
+    std::string names;
+    for (const std::string& name : updates.applied) names += (names.empty() ? "" : ", ") + name;
+    Say(channel, "[DEBUG] Updates applied: %s\n", names.c_str());
+    result.updatesApplied.insert(result.updatesApplied.end(), updates.applied.begin(), updates.applied.end());
+    if (updates.cancelled) chart.dsid.edtn = "0";
+}
+
+// Reads the cell into the chart with the batch's catalogue, then its updates where the batch
+// applies them; false, with its line said, when the file held no data set identification: then
+// it is no chart and nothing of it is written.
+bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, const CodeNames& catalogue,
+               const BatchOptions& options, BatchResult& result) {
     Say(channel, "[DEBUG] LoadCodeNameSystem...\n");
     chart.objectClassNames = catalogue.objectClasses;
     chart.attributeNames = catalogue.attributes;
@@ -65,6 +81,7 @@ bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, co
         Say(channel, "[ERROR] Chart file holds no data set identification (DSID), nothing written: %s\n", path.c_str());
         return false;
     }
+    if (options.applyUpdates) ApplyUpdatesTo(channel, chart, path, result);
     Say(channel, "[DEBUG] SetupFeatures...\n");
     chart.SetupFeatures();
     chart.level = 10;
@@ -140,9 +157,10 @@ void KeepWhatWasWritten(ReportChannel& channel, Database& database, const Chart&
 // writeChart, under the per-file and whole-run guards; closes the database after the last file.
 template <class WriteChart>
 BatchResult RunBatch(Database& database, ReportChannel& channel, const std::string& dbPath,
-                     const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-                     WriteChart writeChart) {
+                     const std::vector<std::string>& givenFiles, const std::string& resourceFolder,
+                     const BatchOptions& options, WriteChart writeChart) {
     BatchResult result;
+    const std::vector<std::string> chartFiles = ChartFilesToRead(givenFiles, options);
     try {
         database.Open(dbPath);
         if (!IsDirectory(resourceFolder)) {
@@ -169,7 +187,7 @@ BatchResult RunBatch(Database& database, ReportChannel& channel, const std::stri
             Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", i + 1, chartFiles.size(), path.c_str());
             const auto chart = std::make_unique<Chart>(channel);
             try {
-                if (LoadChart(channel, *chart, path, catalogue.names)) {
+                if (LoadChart(channel, *chart, path, catalogue.names, options, result)) {
                     switch (writeChart(*chart)) {
                         case ChartOutcome::kWritten: result.written.push_back(path); break;
                         case ChartOutcome::kReplaced: result.replaced.push_back(path); break;
@@ -203,38 +221,64 @@ BatchResult RunBatch(Database& database, ReportChannel& channel, const std::stri
     return result;
 }
 
+// The update number of an update file's name (CELL.001 gives 1), or 0 for a base cell and any
+// other name.
+int UpdateNumberOf(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot != 4) return 0;
+    int number = 0;
+    for (size_t i = dot + 1; i < path.size(); ++i) {
+        if (path[i] < '0' || path[i] > '9') return 0;
+        number = number * 10 + (path[i] - '0');
+    }
+    return number;
+}
+
 }  // namespace
 
+std::vector<std::string> ChartFilesToRead(const std::vector<std::string>& chartFiles, const BatchOptions& options) {
+    if (!options.applyUpdates) return chartFiles;
+    std::vector<std::string> files;
+    for (const std::string& path : chartFiles) {
+        const std::string base = UpdateNumberOf(path) > 0 ? path.substr(0, path.size() - 3) + "000" : path;
+        if (std::find(files.begin(), files.end(), base) == files.end()) files.push_back(base);
+    }
+    return files;
+}
+
 BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
-                              const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
-    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
+                              const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+                              const BatchOptions& options) {
+    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options, [&](const Chart& chart) {
         return WriteChart(channel, database, chart, TableKind::kLevel, "[DEBUG] Preparing chart tables...\n",
                           LevelWriters());
     });
 }
 
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                          const std::string& resourceFolder) {
+                          const std::string& resourceFolder, const BatchOptions& options) {
     ConsoleReport console;
     SpatialiteDatabase database(console);
     Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return processChartsWith(database, console, dbPath, chartFiles, resourceFolder);
+    return processChartsWith(database, console, dbPath, chartFiles, resourceFolder, options);
 }
 
 BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
-                                const std::vector<std::string>& chartFiles, const std::string& resourceFolder) {
-    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, [&](const Chart& chart) {
+                                const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+                                const BatchOptions& options) {
+    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options, [&](const Chart& chart) {
         return WriteChart(channel, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n",
                           TiledWriters());
     });
 }
 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                            const std::string& resourceFolder) {
+                            const std::string& resourceFolder, const BatchOptions& options) {
     ConsoleReport console;
     SpatialiteDatabase database(console);
     Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return writeTiledAreasWith(database, console, dbPath, chartFiles, resourceFolder);
+    return writeTiledAreasWith(database, console, dbPath, chartFiles, resourceFolder, options);
 }
 
 }  // namespace qorvel

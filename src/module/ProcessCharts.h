@@ -24,27 +24,43 @@ struct BatchResult {
     std::vector<ChartNote> incomplete;    // kept with the rows written before an error in a writer
     std::vector<ChartNote> skipped;       // no chart: unreadable, or not a cell
     std::vector<ChartNote> failed;        // a statement failed: rolled back, nothing of it stays
+    std::vector<std::string> updatesApplied;  // the update files applied, by file name, in order
     std::string stopped;                  // why the batch converted nothing at all, else empty
+};
+
+// How a batch reads its chart files.
+struct BatchOptions {
+    // Each base cell takes the update files beside it (CELL.001, CELL.002, ...) before it is set
+    // up, and an update file named among the chart files stands for its base cell: it is never
+    // converted as a cell of its own. Off, every file is read alone, as it always was.
+    bool applyUpdates = false;
 };
 
 // Converts every chart file into the database at dbPath; reports on standard output and
 // never throws.
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                          const std::string& resourceFolder);
+                          const std::string& resourceFolder, const BatchOptions& options = {});
 
 // The same batch into a given, freshly constructed database (tests substitute their own), every
 // line said on the given channel; the database is to report on the same channel.
 BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
-                              const std::vector<std::string>& chartFiles, const std::string& resourceFolder);
+                              const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+                              const BatchOptions& options = {});
 
 // Cuts the depth and land areas of every chart file along the Web-Mercator tiles of the chart
 // level into AREA_DEPARE_TILED_10 and AREA_LNDARE_TILED_10, creating those tables where missing.
 // Reports like processCharts and never throws.
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
-                            const std::string& resourceFolder);
+                            const std::string& resourceFolder, const BatchOptions& options = {});
 
 // The same tiled batch into a given, freshly constructed database, every line said on the channel.
 BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
-                                const std::vector<std::string>& chartFiles, const std::string& resourceFolder);
+                                const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+                                const BatchOptions& options = {});
+
+// The chart files a batch reads: with updates applied, an update file (CELL.001, ...) stands for
+// its base cell CELL.000 beside it, which is read once, where it first comes; otherwise the files
+// as given.
+std::vector<std::string> ChartFilesToRead(const std::vector<std::string>& chartFiles, const BatchOptions& options);
 
 }  // namespace qorvel

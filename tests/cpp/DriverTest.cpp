@@ -470,6 +470,16 @@ TEST_F(Driver, ALockNeverReleasedFailsEachChartWithOneLine) {
     EXPECT_EQ(orphans.ColumnInt(0), 0);
 }
 
+// With updates applied, an update file stands for its base cell, read once where it first comes;
+// without, every file is read as given.
+TEST(ChartFiles, UpdateFilesStandForTheirBaseCell) {
+    const std::vector<std::string> given = {"a/X.001", "b/Y.000", "a/X.000", "a/X.002", "c/Z.1", "d/W.0A1",
+                                            "e.001/V"};
+    EXPECT_EQ(ChartFilesToRead(given, BatchOptions{true}),
+              (std::vector<std::string>{"a/X.000", "b/Y.000", "c/Z.1", "d/W.0A1", "e.001/V"}));
+    EXPECT_EQ(ChartFilesToRead(given, BatchOptions{false}), given);
+}
+
 // SpatiaLite's set-up gives a connection a busy timeout of its own (5 s); ours must be the one that holds.
 TEST(Database, WaitsForAnotherWritersChartAsLongAsTold) {
     const std::string path = (fs::temp_directory_path() / ("qorvel-busy-" + std::to_string(getpid()) + ".sqlite")).string();
