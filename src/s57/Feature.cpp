@@ -22,6 +22,50 @@ void DecodeLongName(const std::string& bytes, FeaturePointer& pointer) {
     pointer.fids = lnam[6] | lnam[7] << 8;
 }
 
+bool ReadNationalEntries(const Iso8211Field& field, std::vector<AttributeValue>& attributes) {
+    SubfieldCursor cursor(field);
+    const int repeats = field.CountRepeats();
+    for (int r = 0; r < repeats; ++r) {
+        AttributeValue entry;
+        if (!cursor.ReadInt(0, entry.code) || !cursor.ReadRawConsumed(1, entry.value)) return false;
+        attributes.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool ReadSpatialPointers(const Iso8211Field& field, std::vector<SpatialPointer>& pointers) {
+    SubfieldCursor cursor(field);
+    const int repeats = field.CountRepeats();
+    for (int r = 0; r < repeats; ++r) {
+        std::string name;
+        SpatialPointer pointer;
+        if (!cursor.ReadBytes(0, name) || !cursor.ReadInt(1, pointer.ornt) || !cursor.ReadInt(2, pointer.usag) ||
+            !cursor.ReadInt(3, pointer.mask)) {
+            return false;
+        }
+        const RecordName decoded = DecodeRecordName(name);
+        pointer.rcnm = decoded.rcnm;
+        pointer.rcid = decoded.rcid;
+        pointers.push_back(pointer);
+    }
+    return true;
+}
+
+bool ReadFeaturePointers(const Iso8211Field& field, std::vector<FeaturePointer>& pointers) {
+    SubfieldCursor cursor(field);
+    const int repeats = field.CountRepeats();
+    for (int r = 0; r < repeats; ++r) {
+        std::string lnam;
+        FeaturePointer pointer;
+        if (!cursor.ReadBytes(0, lnam) || !cursor.ReadInt(1, pointer.rind) || !cursor.ReadText(2, pointer.comment)) {
+            return false;
+        }
+        DecodeLongName(lnam, pointer);
+        pointers.push_back(std::move(pointer));
+    }
+    return true;
+}
+
 Feature::~Feature() = default;
 PointFeature::~PointFeature() = default;
 LineFeature::~LineFeature() = default;
@@ -56,40 +100,13 @@ int Feature::Load(const Iso8211Record& record, ReportChannel& report) {
                 if (attributes[k].code == kObjectNameCode) objectName = attributes[k].value;
             }
         } else if (tag == "NATF") {
-            const int repeats = field.CountRepeats();
-            for (int r = 0; r < repeats; ++r) {
-                AttributeValue entry;
-                if (!cursor.ReadInt(0, entry.code) || !cursor.ReadRawConsumed(1, entry.value)) return -1;
-                nationalAttributes.push_back(std::move(entry));
-            }
+            if (!ReadNationalEntries(field, nationalAttributes)) return -1;
         } else if (tag == "FFPT") {
-            const int repeats = field.CountRepeats();
-            for (int r = 0; r < repeats; ++r) {
-                std::string lnam;
-                FeaturePointer pointer;
-                if (!cursor.ReadBytes(0, lnam) || !cursor.ReadInt(1, pointer.rind) ||
-                    !cursor.ReadText(2, pointer.comment)) {
-                    return -1;
-                }
-                DecodeLongName(lnam, pointer);
-                featurePointers.push_back(std::move(pointer));
-            }
+            if (!ReadFeaturePointers(field, featurePointers)) return -1;
         } else if (tag == "FSPT") {
-            const int repeats = field.CountRepeats();
-            for (int r = 0; r < repeats; ++r) {
-                std::string name;
-                SpatialPointer pointer;
-                if (!cursor.ReadBytes(0, name)) return -1;
-                const RecordName decoded = DecodeRecordName(name);
-                pointer.rcnm = decoded.rcnm;
-                pointer.rcid = decoded.rcid;
-                spatialIds.push_back(pointer.rcid);
-                if (!cursor.ReadInt(1, pointer.ornt) || !cursor.ReadInt(2, pointer.usag) ||
-                    !cursor.ReadInt(3, pointer.mask)) {
-                    return -1;
-                }
-                spatialPointers.push_back(pointer);
-            }
+            const size_t first = spatialPointers.size();
+            if (!ReadSpatialPointers(field, spatialPointers)) return -1;
+            for (size_t k = first; k < spatialPointers.size(); ++k) spatialIds.push_back(spatialPointers[k].rcid);
         } else if (tag == "FSPC") {
             if (!(cursor.ReadInt(0, fsui) && cursor.ReadInt(1, fsix) && cursor.ReadInt(2, nspt))) return -1;
         } else if (tag == "FFPC") {

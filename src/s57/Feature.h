@@ -26,6 +26,12 @@ struct SpatialPointer {
     int32_t rcnm = 0, rcid = 0, ornt = 0, usag = 0, mask = 0;
 };
 
+// Readers of a feature record's repeated fields, appending each entry; false when a subfield is
+// missing. National values are kept as their raw bytes, terminator pairs and all.
+bool ReadNationalEntries(const Iso8211Field& field, std::vector<AttributeValue>& attributes);
+bool ReadSpatialPointers(const Iso8211Field& field, std::vector<SpatialPointer>& pointers);
+bool ReadFeaturePointers(const Iso8211Field& field, std::vector<FeaturePointer>& pointers);
+
 class Feature {
 public:
     virtual ~Feature() = 0;

@@ -107,50 +107,6 @@ bool ReadControl(const Iso8211Field& field, ListControl& control) {
            cursor.ReadInt(2, control.count);
 }
 
-bool ReadNationalEntries(const Iso8211Field& field, std::vector<AttributeValue>& attributes) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        AttributeValue entry;
-        if (!cursor.ReadInt(0, entry.code) || !cursor.ReadRawConsumed(1, entry.value)) return false;
-        attributes.push_back(std::move(entry));
-    }
-    return true;
-}
-
-bool ReadSpatialPointers(const Iso8211Field& field, std::vector<SpatialPointer>& pointers) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        std::string name;
-        SpatialPointer pointer;
-        if (!cursor.ReadBytes(0, name) || !cursor.ReadInt(1, pointer.ornt) || !cursor.ReadInt(2, pointer.usag) ||
-            !cursor.ReadInt(3, pointer.mask)) {
-            return false;
-        }
-        const RecordName decoded = DecodeRecordName(name);
-        pointer.rcnm = decoded.rcnm;
-        pointer.rcid = decoded.rcid;
-        pointers.push_back(pointer);
-    }
-    return true;
-}
-
-bool ReadFeaturePointers(const Iso8211Field& field, std::vector<FeaturePointer>& pointers) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        std::string lnam;
-        FeaturePointer pointer;
-        if (!cursor.ReadBytes(0, lnam) || !cursor.ReadInt(1, pointer.rind) || !cursor.ReadText(2, pointer.comment)) {
-            return false;
-        }
-        DecodeLongName(lnam, pointer);
-        pointers.push_back(std::move(pointer));
-    }
-    return true;
-}
-
 bool ReadVectorPointers(const Iso8211Field& field, std::vector<VectorPointer>& pointers) {
     SubfieldCursor cursor(field);
     const int repeats = field.CountRepeats();
