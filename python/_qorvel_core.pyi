@@ -1,6 +1,6 @@
 """C++ core of qorvel: translates S-57 ENC cells into a SpatiaLite vector database"""
 
-from collections.abc import Sequence
+from collections.abc import Callable, Sequence
 from typing import TypedDict
 
 class ChartNote(TypedDict):
@@ -9,6 +9,7 @@ class ChartNote(TypedDict):
 
 class BatchResult(TypedDict):
     written: list[str]
+    unchanged: list[str]
     replaced: list[str]
     older: list[str]
     cancelled: list[str]
@@ -17,6 +18,14 @@ class BatchResult(TypedDict):
     failed: list[ChartNote]
     stopped: str
     updates_applied: list[str]
+
+class ChartProgress(TypedDict):
+    index: int
+    total: int
+    path: str
+    outcome: str
+    rows: int
+    notices: list[str]
 
 class TableDescription(TypedDict):
     name: str
@@ -44,23 +53,41 @@ def check_resource_folder(resource_folder: str) -> str:
     serve, else one line naming the file and what is wrong with it (process_charts then converts nothing)"""
 
 def convert_charts(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+    db_path: str,
+    chart_files: Sequence[str],
+    resource_folder: str = "",
+    apply_updates: bool = False,
+    progress: Callable[[ChartProgress], object] | None = None,
+    log_path: str = "",
 ) -> BatchResult:
-    """Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one transaction, and
-    tell what became of each file. Returns a dict: 'written', the paths of the charts now in the database whole;
-    'replaced', 'older' and 'cancelled', the paths of charts of a newer version whose rows replaced the old ones,
-    of charts older than the version the database holds (not written) and of cancelled charts (edition 0) whose
-    rows were deleted; 'incomplete', 'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before
+    """Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one transaction, and tell
+    what became of each file. Returns a dict: 'written', the paths of the charts now in the database whole;
+    'unchanged', those of them whose version the database held already (nothing added); 'replaced', 'older' and
+    'cancelled', the paths of charts of a newer version whose rows replaced the old ones, of charts older than the
+    version the database holds (not written) and of cancelled charts (edition 0) whose rows were deleted;
+    'incomplete', 'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before
     an error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because a
-    database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise); 'updates_applied',
-    the names of the update files applied, in order. With apply_updates, each base cell takes the update files beside
-    it (CELL.001, CELL.002, ...) and an update file in chart_files stands for its base cell."""
+    database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise);
+    'updates_applied', the names of the update files applied, in order. With apply_updates, each base cell takes the
+    update files beside it (CELL.001, CELL.002, ...) and an update file in chart_files stands for its base cell.
+    With progress, a callable, it is called after each chart file with a dict: 'index' (1 for the first file read),
+    'total', 'path', 'outcome' (the result list the file joined, or 'unchanged'), 'rows' (rows handed to the
+    database) and 'notices'. With log_path, every line the conversion says is appended to that file (created where
+    missing) instead of the console, and 'notices' holds the lines said for the chart that are no [DEBUG] notes. The
+    interpreter is free while a chart converts; an interrupt (Ctrl-C) or an exception from progress stops the batch
+    after the chart just finished, which stays whole in the database, and is raised once the database is closed."""
 
 def convert_tiled_areas(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+    db_path: str,
+    chart_files: Sequence[str],
+    resource_folder: str = "",
+    apply_updates: bool = False,
+    progress: Callable[[ChartProgress], object] | None = None,
+    log_path: str = "",
 ) -> BatchResult:
     """Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, each chart in
-    one transaction, and tell what became of each file. Returns the same dict as convert_charts."""
+    one transaction, and tell what became of each file. Returns the same dict as convert_charts, and takes
+    progress and log_path as it does."""
 
 def table_descriptions() -> list[TableDescription]:
     """Describe the tables a conversion writes, in the order they are created: a list of dicts with 'name' (as in

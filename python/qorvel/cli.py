@@ -7,7 +7,10 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 from pathlib import Path
+from typing import Any, TextIO
 
 CATALOGUE_FILES = ("s57objectclasses.csv", "s57attributes.csv")
 
@@ -95,6 +98,89 @@ def format_outcome(results: list[dict]) -> str:
     return "\n".join(lines)
 
 
+def format_counts(result: dict) -> str:
+    """How many cells a conversion batch converted, replaced, found up to date, skipped with errors and
+    cancelled; those older than the database's and those kept incomplete where there are any."""
+    new = len(result["written"]) - len(result["unchanged"])
+    counts = [f"{new} converted", f"{len(result['replaced'])} replaced", f"{len(result['unchanged'])} up to date",
+              f"{len(result['skipped']) + len(result['failed'])} skipped with errors",
+              f"{len(result['cancelled'])} cancelled"]
+    if result["older"]:
+        counts.append(f"{len(result['older'])} older than the database's")
+    if result["incomplete"]:
+        counts.append(f"{len(result['incomplete'])} incomplete")
+    return "cells: " + ", ".join(counts)
+
+
+class BatchProgress:
+    """Shows a batch going on: on a terminal a bar with cells done and total, the cell being converted and rows
+    per second; elsewhere one line per cell. The lines a cell's conversion says that are no [DEBUG] notes come
+    under it either way."""
+
+    def __init__(self, cells: list[str], title: str, out: TextIO) -> None:
+        self.cells = cells
+        self.title = title
+        self.out = out
+        self.rows = 0
+        self.started = time.monotonic()
+        self.bar: Any = None
+        if out.isatty():
+            from tqdm import tqdm
+
+            self.bar = tqdm(total=len(cells), unit="cell", file=out, dynamic_ncols=True, leave=True)
+            self.show_current(0)
+
+    def show_current(self, done: int) -> None:
+        current = Path(self.cells[done]).name if done < len(self.cells) else "done"
+        rate = self.rows / max(time.monotonic() - self.started, 1e-9)
+        self.bar.set_description_str(f"{self.title} {current}", refresh=False)
+        self.bar.set_postfix_str(f"{rate:,.0f} rows/s")
+
+    def __call__(self, chart: dict) -> None:
+        self.rows += chart["rows"]
+        if self.bar is None:
+            print(f"[{chart['index']}/{chart['total']}] {self.title} {chart['path']}: {chart['outcome']}, "
+                  f"{chart['rows']} rows", file=self.out, flush=True)
+            for notice in chart["notices"]:
+                print(f"    {notice}", file=self.out, flush=True)
+            return
+        for notice in chart["notices"]:
+            self.bar.write(f"{Path(chart['path']).name}: {notice}", file=self.out)
+        self.bar.update(1)
+        self.show_current(chart["index"])
+
+    def close(self) -> None:
+        if self.bar is not None:
+            self.bar.close()
+
+
+def started_log(named: str | None, database: str) -> str:
+    """The log of this run, emptied: the file named, else the database's path with ".log" added, or a new file in
+    the temporary folder where that cannot be written (a read-only folder, say)."""
+    try:
+        open(named or database + ".log", "w").close()  # this run's lines alone; the converter appends them
+        return named or database + ".log"
+    except OSError as error:
+        if named:
+            raise UsageError(f"cannot write the log file {named}: {error.strerror}") from None
+    handle, path = tempfile.mkstemp(prefix="qorvel-convert-", suffix=".log")
+    os.close(handle)
+    return path
+
+
+def run_batch(function: Any, args: argparse.Namespace, cells: list[str], resources: str, title: str) -> dict:
+    """One batch of the command: on the console as the converter says it with --verbose, else its lines into the
+    log and its progress shown."""
+    apply_updates = not args.no_updates
+    if args.verbose:
+        return function(args.database, cells, resources, apply_updates)
+    progress = BatchProgress(cells, title, sys.stdout)
+    try:
+        return function(args.database, cells, resources, apply_updates, progress=progress, log_path=args.log)
+    finally:
+        progress.close()
+
+
 def convert(args: argparse.Namespace) -> int:
     from qorvel import check_resource_folder, convert_charts, convert_tiled_areas
     from qorvel.database import chart_rows, format_summary
@@ -112,17 +198,24 @@ def convert(args: argparse.Namespace) -> int:
         raise UsageError(f"catalogue file {catalogue_problem}")
     if Path(args.database).exists() and not Path(args.database).is_file():
         raise UsageError(f"the database path is not a file: {args.database}")
-    apply_updates = not args.no_updates
-    results = [convert_charts(args.database, cells, resources, apply_updates)]
+    if not args.verbose:
+        args.log = started_log(args.log, args.database)
+    results = [run_batch(convert_charts, args, cells, resources, "converting")]
     if args.tiled:
-        results.append(convert_tiled_areas(args.database, cells, resources, apply_updates))
+        results.append(run_batch(convert_tiled_areas, args, cells, resources, "tiling"))
     sys.stdout.flush()
     print()
-    print(format_summary(chart_rows(args.database)))
-    outcome = format_outcome(results)
-    if outcome:
+    try:
+        print(format_summary(chart_rows(args.database)))
+    finally:  # also when no chart made it into the database
+        outcome = format_outcome(results)
+        if outcome:
+            print()
+            print(outcome)
         print()
-        print(outcome)
+        print(format_counts(results[0]))
+        if not args.verbose:
+            print(f"log: {args.log}")
     # A chart rolled back, or a batch that converted nothing, is a failure the caller must see.
     return 1 if any(result["failed"] or result["stopped"] for result in results) else 0
 
@@ -173,6 +266,15 @@ def build_parser() -> argparse.ArgumentParser:
         "--no-updates", action="store_true",
         help="convert the base cells alone; by default each base cell takes the update files beside it "
              "(CELL.001, CELL.002, ...) first, and an update file named here stands for its base cell",
+    )
+    convert_parser.add_argument(
+        "--verbose", action="store_true",
+        help="show every line the converter says, its [DEBUG] notes included, instead of the progress",
+    )
+    convert_parser.add_argument(
+        "--log", metavar="FILE",
+        help="where the converter's lines go without --verbose (default: the database path with .log added); "
+             "named at the end",
     )
     convert_parser.set_defaults(run=convert)
 

@@ -2,7 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <stdexcept>
 
 namespace qorvel {
 
@@ -51,6 +54,60 @@ void ConsoleReport::ReaderReport(CPLErr reportClass, int number, const std::stri
 }
 
 void ConsoleReport::ReaderDebug(const std::string& text) { CPLDebug("ISO8211", "%s", text.c_str()); }
+
+LogFileReport::LogFileReport(const std::string& path) : file_(std::fopen(path.c_str(), "a"), &std::fclose) {
+    if (!file_) throw std::runtime_error("cannot open the log file " + path + ": " + std::strerror(errno));
+}
+
+void LogFileReport::Write(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), file_.get());
+    if (line.empty() || line.back() != '\n') std::fputc('\n', file_.get());
+    // Flushed line by line, so that the log tells what happened up to a crash.
+    std::fflush(file_.get());
+}
+
+namespace {
+
+// A line that tells how the batch goes, not what became of a chart: its "[DEBUG]" notes and the
+// database's set-up lines.
+bool IsProgressNote(const std::string& text) {
+    for (const char* start : {"[DEBUG]", "SQLite version: ", "SpatiaLite version: ", "init chart level tables: "}) {
+        if (text.rfind(start, 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void LogFileReport::Say(const std::string& text) {
+    Write(text);
+    if (!IsProgressNote(text)) Notice(text);
+}
+
+void LogFileReport::LoaderLine(const std::string& line) {
+    Write(line);
+    Notice(line);
+}
+
+void LogFileReport::ReaderReport(CPLErr reportClass, int number, const std::string& text) {
+    const std::string line =
+        FormatText("%s %d: %s", reportClass == CE_Warning ? "Warning" : "ERROR", number, text.c_str());
+    Write(line);
+    Notice(line);
+}
+
+void LogFileReport::ReaderDebug(const std::string& text) { Write("ISO8211: " + text); }
+
+void LogFileReport::Notice(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) notices_.push_back(std::move(text));
+}
+
+std::vector<std::string> LogFileReport::TakeNotices() {
+    std::vector<std::string> taken;
+    taken.swap(notices_);
+    return taken;
+}
 
 void RecordingReport::Say(const std::string& text) { lines_.push_back({ReportStream::StandardOutput, text}); }
 

@@ -4,6 +4,8 @@
 
 #include <cpl_error.h>
 
+#include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,32 @@ public:
     void LoaderLine(const std::string& line) override;
     void ReaderReport(CPLErr reportClass, int number, const std::string& text) override;
     void ReaderDebug(const std::string& text) override;
+};
+
+// Every line into a log file, as the console would show it. The lines a user must see (all but
+// "[DEBUG]" notes, the database's set-up lines and the reader's debug notes) are also kept as
+// notices, which the caller takes after each chart and shows as it sees fit (above a progress
+// bar, say).
+class LogFileReport final : public ReportChannel {
+public:
+    // Opens the log file to append to, created where missing; throws std::runtime_error naming
+    // it when it cannot.
+    explicit LogFileReport(const std::string& path);
+
+    void Say(const std::string& text) override;
+    void LoaderLine(const std::string& line) override;
+    void ReaderReport(CPLErr reportClass, int number, const std::string& text) override;
+    void ReaderDebug(const std::string& text) override;
+
+    // The notices said since the last call, each without its line end.
+    std::vector<std::string> TakeNotices();
+
+private:
+    void Write(const std::string& line);
+    void Notice(std::string text);
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+    std::vector<std::string> notices_;
 };
 
 // One line as a recording channel keeps it.

@@ -6,6 +6,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <memory>
+#include <utility>
+
 namespace py = pybind11;
 
 namespace {
@@ -25,6 +28,7 @@ py::list NoteList(const std::vector<qorvel::ChartNote>& notes) {
 py::dict ResultDict(const qorvel::BatchResult& result) {
     py::dict dict;
     dict["written"] = py::cast(result.written);
+    dict["unchanged"] = py::cast(result.unchanged);
     dict["replaced"] = py::cast(result.replaced);
     dict["older"] = py::cast(result.older);
     dict["cancelled"] = py::cast(result.cancelled);
@@ -63,7 +67,8 @@ py::list TableDescriptions() {
 }
 
 constexpr char kResultDoc[] =
-    "Returns a dict: 'written', the paths of the charts now in the database whole; 'replaced', "
+    "Returns a dict: 'written', the paths of the charts now in the database whole; 'unchanged', those of them "
+    "whose version the database held already (nothing added); 'replaced', "
     "'older' and 'cancelled', the paths of charts of a newer version whose rows replaced the old ones, of "
     "charts older than the version the database holds (not written) and of cancelled charts (edition 0) "
     "whose rows were deleted; 'incomplete', "
@@ -74,6 +79,68 @@ constexpr char kResultDoc[] =
     "takes the update files beside it (CELL.001, CELL.002, ...) and an update file in chart_files stands for "
     "its base cell.";
 
+constexpr char kProgressDoc[] =
+    " With progress, a callable, it is called after each chart file with a dict: 'index' (1 for the first file "
+    "read), 'total', 'path', 'outcome' (the result list the file joined, or 'unchanged'), 'rows' (rows handed to "
+    "the database) and 'notices'. With log_path, every line the conversion says is appended to that file (created "
+    "where missing) instead of the console, and 'notices' holds the lines said for the chart that are no [DEBUG] "
+    "notes. The interpreter is free while a chart converts; an interrupt (Ctrl-C) or an exception from progress "
+    "stops the batch after the chart just finished, which stays whole in the database, and is raised once the "
+    "database is closed.";
+
+py::dict ProgressDict(const qorvel::ChartProgress& chart) {
+    py::dict dict;
+    dict["index"] = chart.index;
+    dict["total"] = chart.total;
+    dict["path"] = chart.path;
+    dict["outcome"] = chart.outcome;
+    dict["rows"] = chart.rows;
+    dict["notices"] = py::cast(chart.notices);
+    return dict;
+}
+
+// How a Python call runs a batch: with the interpreter free (the GIL released) while C++ works,
+// and between charts, with the GIL held again, a look for a pending interrupt (Ctrl-C) and a
+// call of the caller's progress function. An exception from either stops the batch after the
+// chart just finished, whole in the database, and is raised once the database is closed.
+class PythonBatch {
+public:
+    PythonBatch(bool applyUpdates, py::object progress, std::string logPath) : progress_(std::move(progress)) {
+        options_.applyUpdates = applyUpdates;
+        options_.logPath = std::move(logPath);
+        options_.afterChart = [this](const qorvel::ChartProgress& chart) { return AfterChart(chart); };
+    }
+
+    template <class Batch>
+    qorvel::BatchResult Run(Batch batch) {
+        qorvel::BatchResult result;
+        {
+            py::gil_scoped_release released;
+            result = batch(options_);
+        }
+        if (raised_) throw std::move(*raised_);
+        return result;
+    }
+
+private:
+    bool AfterChart(const qorvel::ChartProgress& chart) {
+        py::gil_scoped_acquire held;
+        try {
+            // The caller hears of every chart that is in the database, the last one included.
+            if (!progress_.is_none()) progress_(ProgressDict(chart));
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+            return true;
+        } catch (py::error_already_set& error) {
+            raised_ = std::make_unique<py::error_already_set>(std::move(error));
+            return false;
+        }
+    }
+
+    qorvel::BatchOptions options_;
+    py::object progress_;
+    std::unique_ptr<py::error_already_set> raised_;
+};
+
 }  // namespace
 
 PYBIND11_MODULE(_qorvel_core, module) {
@@ -82,27 +149,34 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "process_charts",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
            bool applyUpdates) {
-            qorvel::processCharts(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates});
+            PythonBatch(applyUpdates, py::none(), "").Run([&](const qorvel::BatchOptions& options) {
+                return qorvel::processCharts(dbPath, chartFiles, resourceFolder, options);
+            });
         },
         "Parse S-57 files and output to a SpatiaLite database", py::arg("db_path"), py::arg("chart_files"),
         py::arg("resource_folder") = "", py::arg("apply_updates") = false);
     module.def(
         "convert_charts",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates) {
-            return ResultDict(qorvel::processCharts(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates}));
+           bool applyUpdates, py::object progress, const std::string& logPath) {
+            return ResultDict(PythonBatch(applyUpdates, std::move(progress), logPath)
+                                  .Run([&](const qorvel::BatchOptions& options) {
+                                      return qorvel::processCharts(dbPath, chartFiles, resourceFolder, options);
+                                  }));
         },
         (std::string("Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one "
                      "transaction, and tell what became of each file. ") +
-         kResultDoc)
+         kResultDoc + kProgressDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false);
+        py::arg("apply_updates") = false, py::arg("progress") = py::none(), py::arg("log_path") = "");
     module.def(
         "write_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
            bool applyUpdates) {
-            qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates});
+            PythonBatch(applyUpdates, py::none(), "").Run([&](const qorvel::BatchOptions& options) {
+                return qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, options);
+            });
         },
         "Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and "
         "AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing",
@@ -111,15 +185,18 @@ PYBIND11_MODULE(_qorvel_core, module) {
     module.def(
         "convert_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates) {
-            return ResultDict(qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates}));
+           bool applyUpdates, py::object progress, const std::string& logPath) {
+            return ResultDict(PythonBatch(applyUpdates, std::move(progress), logPath)
+                                  .Run([&](const qorvel::BatchOptions& options) {
+                                      return qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, options);
+                                  }));
         },
         (std::string("Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, "
                      "each chart in one transaction, and tell what became of each file. ") +
-         kResultDoc)
+         kResultDoc + kProgressDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false);
+        py::arg("apply_updates") = false, py::arg("progress") = py::none(), py::arg("log_path") = "");
     module.def("table_descriptions", &TableDescriptions,
                "Describe the tables a conversion writes, in the order they are created: a list of dicts with "
                "'name' (as in the database, level 10), 'short_name' (the summary's column head), 'summary_column' "

@@ -90,14 +90,15 @@ bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, co
 }
 
 // What became of a chart whose file was written without a failure.
-enum class ChartOutcome { kWritten, kReplaced, kOlder, kCancelled };
+enum class ChartOutcome { kWritten, kUnchanged, kReplaced, kOlder, kCancelled };
 
 // Registers the chart in its begun transaction, makes the tables of the kind, then runs the
 // writers in their order, each after its progress line. The floating aids and whatever else the
 // rules share are read from the chart once, for all of its writers. A chart older than the
-// registered one writes nothing; a cancelled one only has its rows deleted.
+// registered one writes nothing; a cancelled one only has its rows deleted. Adds the rows handed
+// to the database to `rows`, also on the way out of a failure.
 ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart& chart, TableKind kind,
-                        const char* tablesLine, const std::vector<WriterDescription>& writers) {
+                        const char* tablesLine, const std::vector<WriterDescription>& writers, uint64_t& rows) {
     Say(channel, "[DEBUG] Binding chart loader to DB...\n");
     database.BeginChart();
     const ChartVersion version = VersionOf(chart.dsid);
@@ -124,10 +125,14 @@ ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart&
     const ChartInput input{chart, registration.chartUid, context, channel};
     for (const WriterDescription& writer : writers) {
         if (writer.progressLine != nullptr) channel.Say(writer.progressLine);
-        RunWriter(database, writer, input);
+        rows += RunWriter(database, writer, input);
     }
     database.CommitChart();
-    return registration.action == ChartAction::kReplace ? ChartOutcome::kReplaced : ChartOutcome::kWritten;
+    switch (registration.action) {
+        case ChartAction::kReplace: return ChartOutcome::kReplaced;
+        case ChartAction::kUnchanged: return ChartOutcome::kUnchanged;
+        default: return ChartOutcome::kWritten;
+    }
 }
 
 // The one line of a chart that failed: it is rolled back, and the batch goes on with the next.
@@ -139,17 +144,71 @@ void SayChartFailed(ReportChannel& channel, const Chart& chart, const std::strin
 
 // After an error other than the store's: what the chart's writers wrote before it stays, as it
 // always has, committed here. The chart is incomplete, or skipped when nothing of it was begun.
-void KeepWhatWasWritten(ReportChannel& channel, Database& database, const Chart& chart, const std::string& path,
-                        const std::string& reason, BatchResult& result) {
+// Returns the list it joined.
+const char* KeepWhatWasWritten(ReportChannel& channel, Database& database, const Chart& chart,
+                               const std::string& path, const std::string& reason, BatchResult& result) {
     try {
         if (database.CommitChart()) {
             result.incomplete.push_back({path, reason});
-        } else {
-            result.skipped.push_back({path, reason});
+            return "incomplete";
         }
+        result.skipped.push_back({path, reason});
+        return "skipped";
     } catch (const StoreError& error) {
         SayChartFailed(channel, chart, path, error);
         result.failed.push_back({path, error.what()});
+        return "failed";
+    }
+}
+
+// Files the list of the chart's outcome and returns that list's name.
+const char* FileOutcome(ChartOutcome outcome, const std::string& path, BatchResult& result) {
+    switch (outcome) {
+        case ChartOutcome::kReplaced: result.replaced.push_back(path); return "replaced";
+        case ChartOutcome::kOlder: result.older.push_back(path); return "older";
+        case ChartOutcome::kCancelled: result.cancelled.push_back(path); return "cancelled";
+        case ChartOutcome::kUnchanged:
+            result.written.push_back(path);
+            result.unchanged.push_back(path);
+            return "unchanged";
+        case ChartOutcome::kWritten: break;
+    }
+    result.written.push_back(path);
+    return "written";
+}
+
+// Reads the file of the progress (its index, total and path set) and writes its chart, each
+// failure caught and filed: returns the list of the result that the file joined and adds the rows
+// handed to the database to `rows`.
+template <class WriteChart>
+const char* ConvertChartFile(ReportChannel& channel, Database& database, const ChartProgress& file,
+                             const CodeNames& catalogue, const BatchOptions& options, BatchResult& result,
+                             WriteChart& writeChart, uint64_t& rows) {
+    const std::string& path = file.path;
+    const std::string unreadable = UnreadableChartFile(channel, path);
+    if (!unreadable.empty()) {
+        result.skipped.push_back({path, unreadable});
+        return "skipped";
+    }
+    Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", file.index, file.total, path.c_str());
+    const auto chart = std::make_unique<Chart>(channel);
+    try {
+        if (!LoadChart(channel, *chart, path, catalogue, options, result)) {
+            result.skipped.push_back({path, "holds no data set identification (DSID)"});
+            return "skipped";
+        }
+        return FileOutcome(writeChart(*chart, rows), path, result);
+    } catch (const StoreError& error) {
+        database.RollBackChart();
+        SayChartFailed(channel, *chart, path, error);
+        result.failed.push_back({path, error.what()});
+        return "failed";
+    } catch (const std::exception& error) {
+        Say(channel, "[EXCEPTION] std::exception caught: %s\n", error.what());
+        return KeepWhatWasWritten(channel, database, *chart, path, error.what(), result);
+    } catch (...) {
+        Say(channel, "[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
+        return KeepWhatWasWritten(channel, database, *chart, path, "unknown exception", result);
     }
 }
 
@@ -179,34 +238,17 @@ BatchResult RunBatch(Database& database, ReportChannel& channel, const std::stri
         }
         for (size_t i = 0; i < chartFiles.size(); ++i) {
             const std::string& path = chartFiles[i];
-            const std::string unreadable = UnreadableChartFile(channel, path);
-            if (!unreadable.empty()) {
-                result.skipped.push_back({path, unreadable});
-                continue;
-            }
-            Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", i + 1, chartFiles.size(), path.c_str());
-            const auto chart = std::make_unique<Chart>(channel);
-            try {
-                if (LoadChart(channel, *chart, path, catalogue.names, options, result)) {
-                    switch (writeChart(*chart)) {
-                        case ChartOutcome::kWritten: result.written.push_back(path); break;
-                        case ChartOutcome::kReplaced: result.replaced.push_back(path); break;
-                        case ChartOutcome::kOlder: result.older.push_back(path); break;
-                        case ChartOutcome::kCancelled: result.cancelled.push_back(path); break;
-                    }
-                } else {
-                    result.skipped.push_back({path, "holds no data set identification (DSID)"});
+            ChartProgress progress;
+            progress.index = i + 1;
+            progress.total = chartFiles.size();
+            progress.path = path;
+            progress.outcome = ConvertChartFile(channel, database, progress, catalogue.names, options, result,
+                                                writeChart, progress.rows);
+            if (options.afterChart) {
+                if (!options.afterChart(progress)) {
+                    result.interrupted = true;
+                    break;
                 }
-            } catch (const StoreError& error) {
-                database.RollBackChart();
-                SayChartFailed(channel, *chart, path, error);
-                result.failed.push_back({path, error.what()});
-            } catch (const std::exception& error) {
-                Say(channel, "[EXCEPTION] std::exception caught: %s\n", error.what());
-                KeepWhatWasWritten(channel, database, *chart, path, error.what(), result);
-            } catch (...) {
-                Say(channel, "[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
-                KeepWhatWasWritten(channel, database, *chart, path, "unknown exception", result);
             }
         }
         Say(channel, "[DEBUG] Closing database...\n");
@@ -235,6 +277,37 @@ int UpdateNumberOf(const std::string& path) {
     return number;
 }
 
+// Runs a batch into the SpatiaLite database at dbPath, its lines on the console, or with a log
+// path into that file, each chart's notices then handed on with its progress.
+template <class Batch>
+BatchResult RunReported(const std::string& dbPath, const BatchOptions& options, Batch batch) {
+    if (options.logPath.empty()) {
+        ConsoleReport console;
+        SpatialiteDatabase database(console);
+        Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+        return batch(database, console, options);
+    }
+    std::unique_ptr<LogFileReport> log;
+    try {
+        log = std::make_unique<LogFileReport>(options.logPath);
+    } catch (const std::exception& error) {
+        ConsoleReport console;
+        Say(console, "[ERROR] %s\n", error.what());
+        BatchResult result;
+        result.stopped = error.what();
+        return result;
+    }
+    SpatialiteDatabase database(*log);
+    Say(*log, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+    BatchOptions logged = options;
+    logged.afterChart = [&](const ChartProgress& progress) {
+        ChartProgress withNotices = progress;
+        withNotices.notices = log->TakeNotices();
+        return !options.afterChart || options.afterChart(withNotices);
+    };
+    return batch(database, *log, logged);
+}
+
 }  // namespace
 
 std::vector<std::string> ChartFilesToRead(const std::vector<std::string>& chartFiles, const BatchOptions& options) {
@@ -250,35 +323,35 @@ std::vector<std::string> ChartFilesToRead(const std::vector<std::string>& chartF
 BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                               const BatchOptions& options) {
-    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options, [&](const Chart& chart) {
-        return WriteChart(channel, database, chart, TableKind::kLevel, "[DEBUG] Preparing chart tables...\n",
-                          LevelWriters());
-    });
+    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options,
+                    [&](const Chart& chart, uint64_t& rows) {
+                        return WriteChart(channel, database, chart, TableKind::kLevel,
+                                          "[DEBUG] Preparing chart tables...\n", LevelWriters(), rows);
+                    });
 }
 
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder, const BatchOptions& options) {
-    ConsoleReport console;
-    SpatialiteDatabase database(console);
-    Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return processChartsWith(database, console, dbPath, chartFiles, resourceFolder, options);
+    return RunReported(dbPath, options, [&](Database& database, ReportChannel& channel, const BatchOptions& run) {
+        return processChartsWith(database, channel, dbPath, chartFiles, resourceFolder, run);
+    });
 }
 
 BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
                                 const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                                 const BatchOptions& options) {
-    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options, [&](const Chart& chart) {
-        return WriteChart(channel, database, chart, TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n",
-                          TiledWriters());
-    });
+    return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options,
+                    [&](const Chart& chart, uint64_t& rows) {
+                        return WriteChart(channel, database, chart, TableKind::kTiled,
+                                          "[DEBUG] Preparing tiled tables...\n", TiledWriters(), rows);
+                    });
 }
 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder, const BatchOptions& options) {
-    ConsoleReport console;
-    SpatialiteDatabase database(console);
-    Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return writeTiledAreasWith(database, console, dbPath, chartFiles, resourceFolder, options);
+    return RunReported(dbPath, options, [&](Database& database, ReportChannel& channel, const BatchOptions& run) {
+        return writeTiledAreasWith(database, channel, dbPath, chartFiles, resourceFolder, run);
+    });
 }
 
 }  // namespace qorvel

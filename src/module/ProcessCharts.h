@@ -4,6 +4,9 @@
 #include "common/Report.h"
 #include "store/Database.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ struct ChartNote {
 // What a batch did with its chart files, each file in exactly one list (unless the batch stopped).
 struct BatchResult {
     std::vector<std::string> written;     // in the database whole (new, or the registered version again)
+    std::vector<std::string> unchanged;   // of the written, those whose version the database held already
     std::vector<std::string> replaced;    // a newer version: the chart's old rows deleted, its rows written anew
     std::vector<std::string> older;       // older than the version the database holds: nothing written
     std::vector<std::string> cancelled;   // edition 0: the chart's rows deleted, nothing written
@@ -26,6 +30,21 @@ struct BatchResult {
     std::vector<ChartNote> failed;        // a statement failed: rolled back, nothing of it stays
     std::vector<std::string> updatesApplied;  // the update files applied, by file name, in order
     std::string stopped;                  // why the batch converted nothing at all, else empty
+    bool interrupted = false;             // the caller stopped the batch after a chart: later files untouched
+};
+
+// What the driver tells after each chart file it read.
+struct ChartProgress {
+    size_t index = 0;  // 1 for the first file read
+    size_t total = 0;  // the files the batch reads
+    std::string path;
+    // "written", "replaced", "older", "cancelled", "incomplete", "skipped" or "failed": the list
+    // of the batch's result that the file joined; "unchanged" for a written chart whose version
+    // the database held already.
+    std::string outcome;
+    uint64_t rows = 0;  // rows handed to the database for it
+    // With a log file: the lines said for it that are no "[DEBUG]" notes, without their ends.
+    std::vector<std::string> notices;
 };
 
 // How a batch reads its chart files.
@@ -34,6 +53,12 @@ struct BatchOptions {
     // up, and an update file named among the chart files stands for its base cell: it is never
     // converted as a cell of its own. Off, every file is read alone, as it always was.
     bool applyUpdates = false;
+    // Called after each chart file, once the chart is committed or rolled back; false stops the
+    // batch there: the database is closed and the result says it was interrupted.
+    std::function<bool(const ChartProgress&)> afterChart;
+    // Where every line goes when not empty: appended to the file (created where missing),
+    // and the ones a user must see come with each chart's progress; else the console.
+    std::string logPath;
 };
 
 // Converts every chart file into the database at dbPath; reports on standard output and

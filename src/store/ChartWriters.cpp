@@ -330,7 +330,7 @@ void BuildRowsOfFamily(const WriterDescription& writer, const ChartInput& input,
 
 }  // namespace
 
-void RunWriter(Database& database, const WriterDescription& writer, const ChartInput& input) {
+size_t RunWriter(Database& database, const WriterDescription& writer, const ChartInput& input) {
     TableInProgress table(database, DescribedTable(writer.tablePrefix), input.chart.level);
     try {
         BuildRowsOfFamily(writer, input, table);
@@ -343,6 +343,7 @@ void RunWriter(Database& database, const WriterDescription& writer, const ChartI
         throw;
     }
     table.Finish();
+    return table.Inserted();
 }
 
 }  // namespace qorvel

@@ -54,8 +54,9 @@ const std::vector<WriterDescription>& TiledWriters();
 const WriterDescription& WriterOf(const std::string& tablePrefix);
 
 // Runs one writer over the chart: begins its table, inserts the rows of every selected feature
-// and finishes the table, also when a strict number conversion ends it early.
-void RunWriter(Database& database, const WriterDescription& writer, const ChartInput& input);
+// and finishes the table, also when a strict number conversion ends it early. Returns the rows
+// it handed to the database.
+size_t RunWriter(Database& database, const WriterDescription& writer, const ChartInput& input);
 
 // The acronym of an object class code; empty when the catalogue does not name it.
 std::string ClassAcronym(const Chart& chart, int32_t objl);

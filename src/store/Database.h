@@ -7,6 +7,7 @@
 #include "store/Row.h"
 #include "store/TableCatalogue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -65,7 +66,12 @@ public:
     TableInProgress(const TableInProgress&) = delete;
     TableInProgress& operator=(const TableInProgress&) = delete;
 
-    void Insert(Row row) { database_.InsertRow(std::move(row)); }
+    void Insert(Row row) {
+        database_.InsertRow(std::move(row));
+        ++inserted_;
+    }
+    // The rows handed to the database so far, whether their keys were new or not.
+    size_t Inserted() const { return inserted_; }
     // Keeps the rows inserted so far and ends the table.
     void Finish() {
         finished_ = true;
@@ -74,6 +80,7 @@ public:
 
 private:
     Database& database_;
+    size_t inserted_ = 0;
     bool finished_ = false;
 };
 

@@ -230,6 +230,79 @@ TEST_F(Driver, ProgressCountsSkipUnreadableFiles) {
     EXPECT_EQ(CountOf(database.calls, "RegisterChart"), 2u);
 }
 
+// After each file the caller hears its place in the batch, the list it joined and its rows; a
+// caller that says stop ends the batch after that chart, committed, and the database is closed.
+TEST_F(Driver, AfterEachChartTheCallerHearsItsOutcomeAndMayStopTheBatch) {
+    RecordingDatabase database;
+    database.throwOnChart = 1;
+    std::vector<ChartProgress> heard;
+    BatchOptions options;
+    options.afterChart = [&](const ChartProgress& progress) {
+        heard.push_back(progress);
+        return heard.size() < 3;
+    };
+    const BatchResult result =
+        processChartsWith(database, database.channel, Path("out.sqlite"),
+                          {Path("A.000"), Path("B.000"), Path("none.000"), Path("C.000")}, Resources(), options);
+    ASSERT_EQ(heard.size(), 3u);
+    const struct {
+        const char* name;
+        const char* outcome;
+    } expected[] = {{"A.000", "written"}, {"B.000", "incomplete"}, {"none.000", "skipped"}};
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].index, i + 1);
+        EXPECT_EQ(heard[i].total, 4u);
+        EXPECT_EQ(heard[i].path, Path(expected[i].name));
+        EXPECT_EQ(heard[i].outcome, expected[i].outcome) << expected[i].name;
+        EXPECT_TRUE(heard[i].notices.empty()) << "notices come only with a log file";
+    }
+    // The sample cell's rows: one depth area and whatever else its writers took.
+    EXPECT_GE(heard[0].rows, 1u);
+    EXPECT_EQ(heard[2].rows, 0u);
+    EXPECT_TRUE(result.interrupted);
+    EXPECT_EQ(result.written, (std::vector<std::string>{Path("A.000")}));
+    EXPECT_EQ(CountOf(database.calls, "RegisterChart"), 2u) << "C.000 is never read";
+    EXPECT_EQ(database.calls.back(), "Close");
+}
+
+// With a log file, every line goes into it and none to the console; the lines a user must see
+// come with the progress of the chart they belong to.
+TEST_F(Driver, WithALogFileEveryLineIsLoggedAndNoticesComeWithTheirChart) {
+    const std::string log = Path("convert.log");
+    std::vector<ChartProgress> heard;
+    BatchOptions options;
+    options.logPath = log;
+    options.afterChart = [&](const ChartProgress& progress) {
+        heard.push_back(progress);
+        return true;
+    };
+    StdoutCapture console;
+    const BatchResult result =
+        processCharts(Path("out.sqlite"), {Path("A.000"), Path("missing.000")}, Resources(), options);
+    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(result.written.size(), 1u);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(heard[0].notices.empty()) << heard[0].notices.front();
+    EXPECT_EQ(heard[1].notices, (std::vector<std::string>{"[ERROR] Chart file does not exist: " + Path("missing.000")}));
+    std::ifstream logged(log);
+    const std::string text((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+    for (const std::string& line : {"[DEBUG] Preparing spatial database: " + Path("out.sqlite"),
+                                    "[DEBUG] Loading chart file (1/2): " + Path("A.000"),
+                                    "[ERROR] Chart file does not exist: " + Path("missing.000"),
+                                    std::string("[DEBUG] Closing database...")}) {
+        EXPECT_NE(text.find(line + "\n"), std::string::npos) << line;
+    }
+
+    const BatchResult unlogged = processCharts(Path("out.sqlite"), {Path("A.000")}, Resources(),
+                                               [&] {
+                                                   BatchOptions bad;
+                                                   bad.logPath = Path("no-such-folder/convert.log");
+                                                   return bad;
+                                               }());
+    EXPECT_EQ(unlogged.stopped.rfind("cannot open the log file " + Path("no-such-folder/convert.log"), 0), 0u)
+        << unlogged.stopped;
+}
+
 TEST_F(Driver, ACatalogueFaultStopsTheBatchBeforeAnyChart) {
     std::ofstream(dir_ / "res" / "s57attributes.csv", std::ios::trunc).flush();
     RecordingDatabase database;
@@ -475,9 +548,11 @@ TEST_F(Driver, ALockNeverReleasedFailsEachChartWithOneLine) {
 TEST(ChartFiles, UpdateFilesStandForTheirBaseCell) {
     const std::vector<std::string> given = {"a/X.001", "b/Y.000", "a/X.000", "a/X.002", "c/Z.1", "d/W.0A1",
                                             "e.001/V"};
-    EXPECT_EQ(ChartFilesToRead(given, BatchOptions{true}),
+    BatchOptions withUpdates;
+    withUpdates.applyUpdates = true;
+    EXPECT_EQ(ChartFilesToRead(given, withUpdates),
               (std::vector<std::string>{"a/X.000", "b/Y.000", "c/Z.1", "d/W.0A1", "e.001/V"}));
-    EXPECT_EQ(ChartFilesToRead(given, BatchOptions{false}), given);
+    EXPECT_EQ(ChartFilesToRead(given, BatchOptions{}), given);
 }
 
 // SpatiaLite's set-up gives a connection a busy timeout of its own (5 s); ours must be the one that holds.

@@ -35,7 +35,7 @@ def test_folders_are_searched_recursively_for_base_cells_in_sorted_order(tmp_pat
 @pytest.mark.parametrize("separator", ["", os.sep])
 def test_convert_writes_a_database(tmp_path, cells, resources, separator):
     db = tmp_path / "out.sqlite"
-    result = qorvel("convert", str(db), str(tmp_path / "cells"), "--resources", resources + separator)
+    result = qorvel("convert", str(db), str(tmp_path / "cells"), "--resources", resources + separator, "--verbose")
     assert result.returncode == 0, result.stderr
     assert "[DEBUG] Loading chart file (3/3)" in result.stdout
     assert "[ERROR]" not in result.stdout
@@ -83,7 +83,7 @@ def test_convert_tiled_fills_the_tiled_tables(tmp_path, cells, resources):
     import sqlite3
 
     db = tmp_path / "tiled.sqlite"
-    result = qorvel("convert", str(db), cells[0], "--resources", resources, "--tiled")
+    result = qorvel("convert", str(db), cells[0], "--resources", resources, "--tiled", "--verbose")
     assert result.returncode == 0, result.stderr
     assert "[DEBUG] Processing tiled depth areas..." in result.stdout
     with sqlite3.connect(db) as connection:

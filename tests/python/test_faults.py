@@ -37,7 +37,7 @@ def write_grid_cells(folder, count, size=40, sizes=None, edition="1"):
 def convert_child(database, cells, resources, **kwargs):
     """`python -m qorvel convert` in a child process, started but not waited for."""
     return subprocess.Popen([sys.executable, "-m", "qorvel", "convert", str(database), *cells,
-                             "--resources", resources],
+                             "--resources", resources, "--verbose"],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kwargs)
 
 
@@ -105,7 +105,7 @@ def test_a_reader_holding_its_read_transaction_is_waited_out(tmp_path, resources
     releaser.join()
     reader.close()
     assert child.returncode == 0, out[-2000:] + err
-    assert "error" not in out.lower().replace("[error]", "")
+    assert "error" not in out.lower().replace("[error]", "").replace("0 skipped with errors", "")
     assert check_database(database, [first, *others], clean_rows) == {os.path.basename(p) for p in [first, *others]}
 
 

@@ -182,7 +182,7 @@ def test_convert_charts_tells_what_became_of_each_file(tmp_path, resources, cell
     missing = str(tmp_path / "missing.000")
     outcome = qorvel.convert_charts(str(tmp_path / "out.sqlite"), [cells[0], missing, cells[1]], resources)
     capfd.readouterr()
-    assert outcome == {"written": [cells[0], cells[1]], "replaced": [], "older": [], "cancelled": [],
+    assert outcome == {"written": [cells[0], cells[1]], "unchanged": [], "replaced": [], "older": [], "cancelled": [],
                        "incomplete": [], "failed": [], "stopped": "", "updates_applied": [],
                        "skipped": [{"path": missing, "reason": "does not exist or cannot be read"}]}
     stopped = qorvel.convert_charts(str(tmp_path / "out.sqlite"), cells, "")

@@ -76,3 +76,23 @@ def test_convert_applies_updates_unless_told_not_to(tmp_path, updated_cells, gda
     with sqlite3.connect(database) as db:
         assert db.execute("SELECT CHART_NAME, EDTN, UPDN FROM CHART_FILE_NAME").fetchall() == [
             ("AA400008.000", 1, 1 if updates else 0)]
+
+
+def test_convert_stops_at_a_gap_and_names_the_missing_file(tmp_path, updated_cells):
+    import shutil
+
+    from qorvel.cli import gdal_data_folder
+
+    base = updated_cells[0]
+    (tmp_path / "cells").mkdir()
+    shutil.copy(base, tmp_path / "cells" / "AA400008.000")
+    shutil.copy(base[:-3] + "001", tmp_path / "cells" / "AA400008.001")
+    shutil.copy(base[:-3] + "001", tmp_path / "cells" / "AA400008.003")  # AA400008.002 is not there
+    database = tmp_path / "out.sqlite"
+    result = subprocess.run([sys.executable, "-m", "qorvel", "convert", str(database), str(tmp_path / "cells"),
+                             "--resources", gdal_data_folder() or ""], capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert "Updates: update file AA400008.002 is missing; the updates after it are not applied" in result.stdout
+    assert "updates applied: AA400008.001\n" in result.stdout
+    with sqlite3.connect(database) as db:
+        assert db.execute("SELECT EDTN, UPDN FROM CHART_FILE_NAME").fetchall() == [(1, 1)]

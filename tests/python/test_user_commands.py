@@ -20,11 +20,14 @@ def converted(tmp_path, cells, resources):
     return db, result
 
 
-def test_convert_ends_with_the_summary_that_summary_prints(converted):
+def test_convert_ends_with_the_summary_that_summary_prints_then_the_counts(converted):
     db, result = converted
     summary = qorvel("summary", str(db))
     assert summary.returncode == 0
-    assert result.stdout.rstrip().endswith(summary.stdout.rstrip())
+    table, counts = result.stdout.rstrip().rsplit("\n\n", 1)
+    assert table.endswith(summary.stdout.rstrip())
+    assert counts.splitlines() == ["cells: 2 converted, 0 replaced, 0 up to date, 0 skipped with errors, 0 cancelled",
+                                   f"log: {db}.log"]
     lines = summary.stdout.splitlines()
     assert lines[0].split() == ["uid", "chart", "scale", "fill", "outline", "marker", "depth", "land", "dredged",
                                 "obstrn", "lines", "icons", "soundings", "total"]
