@@ -36,8 +36,9 @@ std::string Units(std::initializer_list<char16_t> units) {
 // An 8-bit national value, ended by the one-byte unit terminator.
 std::string EightBit(const std::string& text) { return text + "\x1f"; }
 
-constexpr const char* kGdalLosesWideText =
-    "GDAL gives the empty text for a 16-bit value holding a character outside ISO 8859-1; we keep every character";
+constexpr const char* kGdalEncodesSurrogatesAlone =
+    "GDAL encodes each surrogate on its own, which is no valid UTF-8; we join a pair into its character and "
+    "turn a lone surrogate into U+FFFD, so that every stored text is valid UTF-8";
 
 struct TextCase {
     const char* what;
@@ -59,12 +60,15 @@ const std::vector<TextCase> kTextCases = {
     {"NALL 1", {1, 1}, "Greatrigg Island", EightBit("Gr\xf6sstrig Inseln"), "Greatrigg Island",
      "Gr\xc3\xb6sstrig Inseln", nullptr},
     {"NALL 2, Latin-1", {1, 2}, "Leo", Units({u'L', 0x00e9, u'o'}), "Leo", "L\xc3\xa9o", nullptr},
-    {"NALL 2, outside Latin-1", {1, 2}, "", Units({0x4e2d, 0x6587}), "", "\xe4\xb8\xad\xe6\x96\x87", 
-     kGdalLosesWideText},
-    {"NALL 2, surrogate pair", {1, 2}, "", Units({u'A', 0xd83d, 0xdea2}), "", "A\xf0\x9f\x9a\xa2", 
-     kGdalLosesWideText},
-    {"NALL 2, lone surrogate", {1, 2}, "", Units({0xd83d, u'A'}), "", "\xef\xbf\xbd" "A", 
-     kGdalLosesWideText},
+    {"NALL 2, outside Latin-1", {1, 2}, "Zhongwen", Units({0x4e2d, 0x6587}), "Zhongwen",
+     "\xe4\xb8\xad\xe6\x96\x87", nullptr},
+    {"NALL 2, surrogate pair", {1, 2}, "Ship", Units({u'A', 0xd83d, 0xdea2}), "Ship", "A\xf0\x9f\x9a\xa2",
+     kGdalEncodesSurrogatesAlone},
+    {"NALL 2, lone surrogate", {1, 2}, "Half", Units({0xd83d, u'A'}), "Half", "\xef\xbf\xbd" "A",
+     kGdalEncodesSurrogatesAlone},
+    {"national value without ATTF", {1, 1}, "", EightBit("R\xf6ssett Inseln"), "", "R\xc3\xb6ssett Inseln",
+     "GDAL reads the NATF field only of a record that has an ATTF field too; the chart gives the value, so we "
+     "keep it"},
     {"empty values", {1, 1}, std::string(), EightBit(""), "", "", nullptr},
     {"embedded zero byte", {1, 1}, std::string("ab\0cd", 5), EightBit(std::string("ef\0gh", 5)), "ab", "ef",
      nullptr},
