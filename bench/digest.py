@@ -1,12 +1,14 @@
 """Digests of what a conversion writes and prints, to show that a change keeps them (or where it does not).
 
-    .venv/bin/python bench/digest.py [CELL_OR_FOLDER...] [--tiled] [--by-chart] [--keep DB]
+    .venv/bin/python bench/digest.py [CELL_OR_FOLDER...] [--tiled] [--by-chart] [--ascii] [--keep DB]
 
 converts the cells (default: every base cell of ../shared/data/enc) into a fresh database in a child
 process, then prints one line per table: its row count and a SHA-256 over its rows in key order (every
 column, geometry blobs as hex, CHARTID replaced by the chart's file name), and one line for the printed
 output (standard output and standard error, each kept in its own order). `--by-chart` adds a line per chart
-and table, to find where two runs differ. Run it before and after a change and compare the lines.
+and table, to find where two runs differ. `--ascii` drops every character outside ASCII from the text values
+before hashing, so that a change in how texts are decoded shows nowhere else. Run it before and after a change
+and compare the lines.
 """
 
 from __future__ import annotations
@@ -52,12 +54,18 @@ def output_tables(connection: sqlite3.Connection) -> list[str]:
         "AND (name LIKE '%\\_10' ESCAPE '\\' OR name = 'CHART_FILE_NAME') ORDER BY name")]
 
 
-def value_text(value: object) -> str:
-    return value.hex() if isinstance(value, bytes) else repr(value)
+def value_text(value: object, ascii_only: bool = False) -> str:
+    if isinstance(value, bytes):
+        return value.hex()
+    if ascii_only and isinstance(value, str):
+        value = value.encode("ascii", "ignore").decode("ascii")
+    return repr(value)
 
 
-def table_rows(connection: sqlite3.Connection, table: str, chart_names: dict[int, str]) -> list[tuple[str, str]]:
-    """(chart name, row text) per row, PK_UID and CHART_UID left out: they number rows, not content."""
+def table_rows(connection: sqlite3.Connection, table: str, chart_names: dict[int, str],
+               ascii_only: bool = False) -> list[tuple[str, str]]:
+    """(chart name, row text) per row, PK_UID and CHART_UID left out: they number rows, not content.
+    With ascii_only, text values keep only their ASCII characters."""
     cursor = connection.execute(f'SELECT * FROM "{table}"')
     columns = [d[0] for d in cursor.description]
     rows = []
@@ -66,7 +74,7 @@ def table_rows(connection: sqlite3.Connection, table: str, chart_names: dict[int
         record.pop("PK_UID", None)
         record.pop("CHART_UID", None)
         chart = chart_names.get(record.pop("CHARTID", None), "?") if "CHARTID" in columns else record.get("CHART_NAME")
-        rows.append((str(chart), "|".join(f"{k}={value_text(v)}" for k, v in record.items())))
+        rows.append((str(chart), "|".join(f"{k}={value_text(v, ascii_only)}" for k, v in record.items())))
     rows.sort()
     return rows
 
@@ -83,6 +91,7 @@ def main() -> int:
     parser.add_argument("inputs", nargs="*", default=[str(SHARED_ENC)])
     parser.add_argument("--tiled", action="store_true", help="also write the tiled tables")
     parser.add_argument("--by-chart", action="store_true", help="also print a digest per chart and table")
+    parser.add_argument("--ascii", action="store_true", help="drop characters outside ASCII from text values")
     parser.add_argument("--keep", metavar="DB", help="write the database here instead of a temporary file")
     args = parser.parse_args()
 
@@ -101,7 +110,7 @@ def main() -> int:
         with sqlite3.connect(db) as connection:
             names = dict(connection.execute("SELECT CHART_UID, CHART_NAME FROM CHART_FILE_NAME"))
             for table in output_tables(connection):
-                rows = table_rows(connection, table, names)
+                rows = table_rows(connection, table, names, args.ascii)
                 print(f"{table:24s} {len(rows):7d} rows  {digest([r for _, r in rows])}")
                 if args.by_chart:
                     for chart in sorted({c for c, _ in rows}):

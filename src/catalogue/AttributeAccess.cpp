@@ -1,5 +1,7 @@
 #include "catalogue/AttributeAccess.h"
 
+#include "s57/LexicalLevel.h"
+
 namespace qorvel {
 
 namespace {
@@ -9,39 +11,30 @@ bool HasAcronym(const Chart& chart, int32_t code, const std::string& acronym) {
     return name != chart.attributeNames.end() && name->second == acronym;
 }
 
+// The first ATTF entry of that acronym, whatever its value; nullptr when there is none.
+const AttributeValue* FirstAttribute(const Chart& chart, const Feature& feature, const std::string& acronym) {
+    if (acronym.empty()) return nullptr;
+    for (const AttributeValue& entry : feature.attributes) {
+        if (HasAcronym(chart, entry.code, acronym)) return &entry;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string GetAttributeValue(const Chart& chart, const Feature& feature, const std::string& acronym) {
-    if (acronym.empty()) return std::string();
-    for (const AttributeValue& entry : feature.attributes) {
-        if (!HasAcronym(chart, entry.code, acronym)) continue;
-        std::string result;
-        result.reserve(entry.value.size());
-        for (const char c : entry.value) {
-            if (c == '\0') break;
-            if (static_cast<unsigned char>(c) < 0x80) result += c;
-        }
-        return result;
-    }
-    return std::string();
+    const AttributeValue* entry = FirstAttribute(chart, feature, acronym);
+    return entry == nullptr ? std::string() : AttributeTextToUtf8(entry->value);
 }
 
-std::string Ucs2ToUtf8(const std::string& bytes) {
-    const size_t units = bytes.empty() ? 0 : (bytes.size() - 1) / 2;
+std::string GetAttributeAsciiValue(const Chart& chart, const Feature& feature, const std::string& acronym) {
+    const AttributeValue* entry = FirstAttribute(chart, feature, acronym);
+    if (entry == nullptr) return std::string();
     std::string result;
-    for (size_t i = 0; i < units; ++i) {
-        const unsigned unit = static_cast<unsigned char>(bytes[2 * i]) | static_cast<unsigned char>(bytes[2 * i + 1]) << 8;
-        if (unit == 0) break;
-        if (unit < 0x80) {
-            result += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            result += static_cast<char>(0xc0 | unit >> 6);
-            result += static_cast<char>(0x80 | (unit & 0x3f));
-        } else {
-            result += static_cast<char>(0xe0 | unit >> 12);
-            result += static_cast<char>(0x80 | ((unit >> 6) & 0x3f));
-            result += static_cast<char>(0x80 | (unit & 0x3f));
-        }
+    result.reserve(entry->value.size());
+    for (const char c : entry->value) {
+        if (c == '\0') break;
+        if (static_cast<unsigned char>(c) < 0x80) result += c;
     }
     return result;
 }
@@ -49,7 +42,9 @@ std::string Ucs2ToUtf8(const std::string& bytes) {
 std::string GetNationalAttributeValue(const Chart& chart, const Feature& feature, const std::string& acronym) {
     if (acronym.empty()) return std::string();
     for (const AttributeValue& entry : feature.nationalAttributes) {
-        if (!entry.value.empty() && HasAcronym(chart, entry.code, acronym)) return Ucs2ToUtf8(entry.value);
+        if (!entry.value.empty() && HasAcronym(chart, entry.code, acronym)) {
+            return NationalTextToUtf8(entry.value, chart.dsid.nall);
+        }
     }
     return std::string();
 }

@@ -7,14 +7,18 @@
 
 namespace qorvel {
 
-// The first ATTF entry of that acronym, reduced to 7-bit ASCII; empty when absent.
+// The first ATTF entry of that acronym as UTF-8 text, decoded by the chart's attribute lexical
+// level (bytes of 0x80 and above are ISO 8859-1 characters), cut before its first zero byte;
+// empty when absent. This is the text a table stores.
 std::string GetAttributeValue(const Chart& chart, const Feature& feature, const std::string& acronym);
 
-// The first non-empty NATF entry of that acronym, converted from UCS-2 to UTF-8; empty when absent.
-std::string GetNationalAttributeValue(const Chart& chart, const Feature& feature, const std::string& acronym);
+// The same entry reduced to 7-bit ASCII (bytes of 0x80 and above dropped): what the portrayal
+// rules compare and read numbers from. Their codes and numbers are ASCII, so a letter that
+// decoding keeps can neither match one nor change a number.
+std::string GetAttributeAsciiValue(const Chart& chart, const Feature& feature, const std::string& acronym);
 
-// UCS-2 little-endian units to UTF-8, one unit at a time; the last unit (the terminator)
-// and a lone last byte are dropped, and the text ends at the first zero unit.
-std::string Ucs2ToUtf8(const std::string& bytes);
+// The first non-empty NATF entry of that acronym as UTF-8 text, decoded by the chart's national
+// lexical level; empty when absent.
+std::string GetNationalAttributeValue(const Chart& chart, const Feature& feature, const std::string& acronym);
 
 }  // namespace qorvel

@@ -20,13 +20,11 @@ bool IsOneMovableBridgeCategory(const std::string& catbrg) {
 // 30") in place of its name; a fixed bridge without a name shows its clearance ("clr 12").
 std::string BridgeNameText(const RuleInput& input, std::string name) {
     if (IsOneMovableBridgeCategory(input.Attribute("CATBRG"))) {
-        const std::string closed = input.Attribute("VERCCL");
-        const std::string open = input.Attribute("VERCOP");
-        if (!closed.empty()) return "clr cl " + closed;
-        if (!open.empty()) return "clr op " + open;
+        if (!input.Attribute("VERCCL").empty()) return "clr cl " + input.Text("VERCCL");
+        if (!input.Attribute("VERCOP").empty()) return "clr op " + input.Text("VERCOP");
         return name;
     }
-    return name.empty() ? "clr " + input.Attribute("VERCLR") : name;
+    return input.Attribute("OBJNAM").empty() ? "clr " + input.Text("VERCLR") : name;
 }
 
 // The turn of a turning class's symbol, strictly converted; an area without ORIENT points north.
@@ -59,7 +57,7 @@ int ObstructionFillType(const std::string& catobs, const std::string& watlev) {
 
 Names NamesOf(const RuleInput& input) {
     Names names;
-    names.name = input.Attribute("OBJNAM");
+    names.name = input.Text("OBJNAM");
     names.nationalName = GetNationalAttributeValue(input.chart, input.feature, "NOBJNM");
     return names;
 }

@@ -72,9 +72,9 @@ namespace {
 
 // Navigation lines show their bearing, overhead pipelines their clearance, in place of a name.
 std::string LineNameText(const RuleInput& input, const std::string& acronym) {
-    if (acronym == "NAVLNE") return input.Attribute("ORIENT");
-    if (acronym == "PIPOHD") return "clr " + input.Attribute("VERCLR");
-    return input.Attribute("OBJNAM");
+    if (acronym == "NAVLNE") return input.Text("ORIENT");
+    if (acronym == "PIPOHD") return "clr " + input.Text("VERCLR");
+    return input.Text("OBJNAM");
 }
 
 }  // namespace

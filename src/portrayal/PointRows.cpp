@@ -18,19 +18,18 @@ const std::map<std::string, const char*> kSeabedWords = {
 
 // The label of a point: a value or a short text for some classes, else the name.
 std::string PointNameText(const RuleInput& input, const std::string& acronym) {
-    if (acronym == "ANNOTA") return input.Attribute("ANTXT1");
-    if (acronym == "OBSTRN" || acronym == "UWTROC") return input.Attribute("VALSOU");
-    if (acronym == "CURENT") return input.Attribute("CURVEL");
-    if (acronym == "LNDELV") return input.Attribute("ELEVAT");
-    if (acronym == "MAGVAR") return input.Attribute("VALMAG");
+    if (acronym == "ANNOTA") return input.Text("ANTXT1");
+    if (acronym == "OBSTRN" || acronym == "UWTROC") return input.Text("VALSOU");
+    if (acronym == "CURENT") return input.Text("CURVEL");
+    if (acronym == "LNDELV") return input.Text("ELEVAT");
+    if (acronym == "MAGVAR") return input.Text("VALMAG");
     if (acronym == "WRECKS") return "Wk";
-    if (acronym == "TS_FEB") return input.Attribute("CURVEL") + " kn";
+    if (acronym == "TS_FEB") return input.Text("CURVEL") + " kn";
     if (acronym == "SBDARE") {
-        const std::string natsur = input.Attribute("NATSUR");
-        const auto word = kSeabedWords.find(natsur);
-        return word == kSeabedWords.end() ? natsur : word->second;
+        const auto word = kSeabedWords.find(input.Attribute("NATSUR"));
+        return word == kSeabedWords.end() ? input.Text("NATSUR") : word->second;
     }
-    return input.Attribute("OBJNAM");
+    return input.Text("OBJNAM");
 }
 
 // Lights carry their sector limits or range code; radio calling-in points, radar and

@@ -23,8 +23,13 @@ struct RuleInput {
     // Counts the code lists read for the feature that lost values; the writer reports them.
     int* lostLists = nullptr;
 
-    // The attribute's whole text; empty when the feature does not carry it.
-    std::string Attribute(const char* acronym) const { return GetAttributeValue(chart, feature, acronym); }
+    // The attribute's whole text in ASCII, as the rules compare it; empty when the feature does
+    // not carry it.
+    std::string Attribute(const char* acronym) const { return GetAttributeAsciiValue(chart, feature, acronym); }
+    // The attribute's whole text in UTF-8, as a table stores it; empty when the feature does not
+    // carry it. Rules decide on Attribute and store Text, so that a letter outside ASCII changes
+    // what a label says, never which label it is.
+    std::string Text(const char* acronym) const { return GetAttributeValue(chart, feature, acronym); }
     // The attribute read as the C library reads an integer: 0 when absent or not a number.
     int32_t Number(const char* acronym) const;
     // The attribute read as the C library reads a double: 0 when absent or not a number.

@@ -1,5 +1,6 @@
 #include "s57/Chart.h"
 
+#include "s57/LexicalLevel.h"
 #include "s57/Meridian.h"
 #include "s57/SubfieldCursor.h"
 
@@ -73,6 +74,13 @@ Chart::Chart() = default;
 Chart::Chart(ReportChannel& channel) : module(channel), report_(channel) {}
 Chart::~Chart() = default;
 
+void Chart::ReportUnknownNationalLevel() {
+    if (IsKnownLexicalLevel(dsid.nall)) return;
+    report_->LoaderLine((LineText() << "[WARNING] Chart " << fileName << " declares national lexical level "
+                                    << dsid.nall << "; its national texts are read as level 2")
+                            .str());
+}
+
 bool Chart::S57ReadDSIDRecord(const Iso8211Record& record) {
     if (dsidLoaded) {
         report_->LoaderLine("Chart::S57ReadDSIDRecord(): DSID already loaded");
@@ -80,6 +88,7 @@ bool Chart::S57ReadDSIDRecord(const Iso8211Record& record) {
         report_->LoaderLine("Chart::S57ReadDSIDRecord(): Error loading dsid record");
     } else {
         dsidLoaded = true;
+        ReportUnknownNationalLevel();
         return true;
     }
     report_->LoaderLine("Chart::S57Load(): error loading dsid record");

@@ -70,6 +70,8 @@ private:
     bool S57ReadRecord(const Iso8211Record& record);
     bool S57ReadDSIDRecord(const Iso8211Record& record);
     bool S57ReadDSPMRecord(const Iso8211Record& record);
+    // One line when the DSID declares a national lexical level that is none of 0, 1 and 2.
+    void ReportUnknownNationalLevel();
 
     ReportLink report_;
 };

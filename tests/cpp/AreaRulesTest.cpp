@@ -286,6 +286,7 @@ TEST(AreaRows, FillOutlineAndMarkerRowsCarryTheNames) {
     RuleBench bench;
     AreaFeature area = bench.Make<AreaFeature>({{"OBJNAM", "Outer Harbour"}, {"CATACH", "8"}});
     bench.chart.attributeNames[300] = "NOBJNM";
+    bench.chart.dsid.nall = 2;  // national texts in 16-bit units
     area.nationalAttributes.push_back({300, std::string("H\0a\0\x1f", 5)});  // with its field terminator
     const RuleInput input = bench.Input(area);
     const FillRow fill = FillRowOf(input, "ACHARE");

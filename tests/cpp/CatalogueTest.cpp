@@ -245,14 +245,17 @@ protected:
 TEST_F(AttributeAccess, PlainAttributes) {
     feature.attributes = {{87, ""}, {87, "5"}, {116, std::string("L\xe9o", 3)}, {999, "x"}, {116, "second"}};
     EXPECT_EQ(GetAttributeValue(chart, feature, "DRVAL1"), "");  // the first entry wins, even empty
-    EXPECT_EQ(GetAttributeValue(chart, feature, "OBJNAM"), "Lo");
+    EXPECT_EQ(GetAttributeValue(chart, feature, "OBJNAM"), "L\xc3\xa9o");  // ISO 8859-1 letter kept, in UTF-8
+    EXPECT_EQ(GetAttributeAsciiValue(chart, feature, "OBJNAM"), "Lo");      // what the rules compare
     EXPECT_EQ(GetAttributeValue(chart, feature, "VALSOU"), "");
     EXPECT_EQ(GetAttributeValue(chart, feature, ""), "");
     feature.attributes = {{116, std::string("ab\0cd", 5)}};
     EXPECT_EQ(GetAttributeValue(chart, feature, "OBJNAM"), "ab");
+    EXPECT_EQ(GetAttributeAsciiValue(chart, feature, "OBJNAM"), "ab");
 }
 
 TEST_F(AttributeAccess, NationalAttributesConvertToUtf8) {
+    chart.dsid.nall = 2;  // national texts in 16-bit units
     const struct {
         const char* what;
         std::string bytes;

@@ -151,6 +151,12 @@ struct Coordinate {
     int32_t y, x;
 };
 
+// The lexical levels a DSSI declares: of ATTF and ATTV values (AALL) and of NATF values (NALL).
+struct LexicalLevels {
+    int aall = 1;
+    int nall = 2;
+};
+
 // Builds a cell record by record; each call appends one data record.
 class CellBuilder {
 public:
@@ -166,15 +172,18 @@ public:
         return *this;
     }
 
-    // The data set identification of edition edtn, update updn (texts as the cell holds them).
+    // The data set identification of edition edtn, update updn (texts as the cell holds them),
+    // declaring the lexical levels of its texts.
     CellBuilder& Dsid(const std::string& name = "TEST0001.000", const std::string& edtn = "1",
-                      const std::string& updn = "0") {
+                      const std::string& updn = "0", LexicalLevels levels = {}) {
         return Record({{"DSID", FieldBytes()
                                     .U8(10).U32(1).U8(1).U8(2)
                                     .Text(name).Text(edtn).Text(updn).Raw("20260101").Raw("20260101")
                                     .Raw("03.1").U8(1).Text("").Text("").U8(1).U16(550).Text("")
                                     .Done()},
-                       {"DSSI", FieldBytes().U8(2).U8(1).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0)
+                       {"DSSI", FieldBytes().U8(2).U8(static_cast<uint32_t>(levels.aall))
+                                    .U8(static_cast<uint32_t>(levels.nall))
+                                    .U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0)
                                     .Done()}});
     }
 

@@ -111,13 +111,6 @@ std::string WithoutEmptyItems(const std::string& list) {
     return joined;
 }
 
-bool IsAscii(const std::string& text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 // Every plain attribute of our feature against GDAL's field of the same acronym.
 void CompareAttributes(const Chart& chart, const Feature& ours, const OGRFeature& theirs, int& compared) {
     std::map<int32_t, int> occurrences;
@@ -131,7 +124,7 @@ void CompareAttributes(const Chart& chart, const Feature& ours, const OGRFeature
         const int index = theirs.GetFieldIndex(name->second.c_str());
         if (index < 0) continue;
         const std::string value = GetAttributeValue(chart, ours, name->second);
-        if (value.empty() || !IsAscii(entry.value)) continue;
+        if (value.empty()) continue;
         SCOPED_TRACE("RCID " + std::to_string(ours.rcid) + " " + name->second + "=" + value);
         switch (theirs.GetFieldDefnRef(index)->GetType()) {
             case OFTInteger:
@@ -148,6 +141,28 @@ void CompareAttributes(const Chart& chart, const Feature& ours, const OGRFeature
             default:
                 EXPECT_EQ(value, theirs.GetFieldAsString(index));
         }
+        ++compared;
+    }
+}
+
+// Every national attribute of our feature, as a table stores it, against GDAL's field of the
+// same acronym (GDAL decodes by the cell's national lexical level, as we do).
+void CompareNationalAttributes(const Chart& chart, const Feature& ours, const OGRFeature& theirs, int& compared) {
+    // GDAL reads the NATF field only of a record that has an ATTF field too (two S-58 cells carry
+    // NTXTDS alone); the chart gives the value, so we keep it.
+    if (ours.attributes.empty()) return;
+    std::map<int32_t, int> occurrences;
+    for (const AttributeValue& entry : ours.nationalAttributes) ++occurrences[entry.code];
+    for (const AttributeValue& entry : ours.nationalAttributes) {
+        // A repeated attribute: GDAL keeps its last entry, our lookup by acronym the first.
+        if (occurrences[entry.code] > 1) continue;
+        const auto name = chart.attributeNames.find(entry.code);
+        if (name == chart.attributeNames.end()) continue;
+        const int index = theirs.GetFieldIndex(name->second.c_str());
+        if (index < 0) continue;
+        const std::string value = GetNationalAttributeValue(chart, ours, name->second);
+        SCOPED_TRACE("RCID " + std::to_string(ours.rcid) + " " + name->second + "=" + value);
+        EXPECT_EQ(value, theirs.GetFieldAsString(index));
         ++compared;
     }
 }
@@ -178,6 +193,7 @@ void CompareWithGdal(Chart& chart, const GdalView& view, Tally& tally) {
                 const OGRFeature* theirFeature = gdalFeatureFor(objl, feature);
                 ASSERT_NE(theirFeature, nullptr) << "OBJL " << objl << " RCID " << feature.rcid;
                 CompareAttributes(chart, feature, *theirFeature, tally.attributes);
+                CompareNationalAttributes(chart, feature, *theirFeature, tally.attributes);
             }
         }
     };
@@ -254,6 +270,35 @@ TEST_F(RealCells, BaseCellsLoadCleanlyAndAgreeWithGdal) {
     }
     std::cout << cells.size() << " cells: " << tally.attributes << " attributes, " << tally.points
               << " point positions, " << tally.soundings << " soundings agree with GDAL\n";
+}
+
+// The two UKHO cells declare national lexical level 1: their national names are 8-bit text.
+TEST_F(RealCells, NationalNamesOfTheUkhoCellsReadAsTheChartSpellsThem) {
+    const std::map<std::string, std::set<std::string>> expected = {
+        {"GB5X01NE.000", {"Gr\xc3\xb6sstrig Inseln", "R\xc3\xb6ssett Inseln"}},
+        {"GB5X01NW.000", {"R\xc3\xb6ssett Inseln"}},
+    };
+    for (const auto& [file, names] : expected) {
+        const fs::path cell = testing::SharedCells() / "ukho" / file;
+        if (!fs::is_regular_file(cell)) GTEST_SKIP() << "no " << cell;
+        Chart chart;
+        chart.LoadCodeNameSystem(catalogue);
+        ASSERT_EQ(chart.S57Load(cell.string()), 0);
+        EXPECT_EQ(chart.dsid.nall, 1);
+        std::set<std::string> found;
+        const auto collect = [&](const auto& features) {
+            for (const auto& [objl, group] : features) {
+                for (const auto& feature : group) {
+                    const std::string name = GetNationalAttributeValue(chart, feature, "NOBJNM");
+                    if (!name.empty()) found.insert(name);
+                }
+            }
+        };
+        collect(chart.areaFeatures);
+        collect(chart.lineFeatures);
+        collect(chart.pointFeatures);
+        EXPECT_EQ(found, names) << file;
+    }
 }
 
 TEST_F(RealCells, UpdateFilesLoadAsCellsOfTheirOwn) {
