@@ -317,6 +317,10 @@ def main(argv: list[str] | None = None) -> int:
     args = build_parser().parse_args(joined_bbox(sys.argv[1:] if argv is None else argv))
     try:
         return args.run(args)
+    except KeyboardInterrupt:
+        # The converter stops after the chart it was converting; that one and those before it are whole.
+        print("qorvel: interrupted; the charts converted before the interrupt are in the database", file=sys.stderr)
+        return 130
     except (UsageError, DatabaseError) as error:
         print(f"qorvel: {error}", file=sys.stderr)
         return 2 if isinstance(error, UsageError) else 1

@@ -210,3 +210,22 @@ def test_a_replacement_killed_mid_chart_leaves_the_old_version_whole(tmp_path, r
     with sqlite3.connect(database) as db:
         assert db.execute("SELECT CHART_UID, EDTN, UPDN FROM CHART_FILE_NAME WHERE CHART_NAME = 'QG000001.000'"
                           ).fetchone() == (1, 2, 0)
+
+
+def test_ctrl_c_stops_convert_after_the_chart_it_was_converting(tmp_path, resources, clean_rows):
+    database = tmp_path / "out.sqlite"
+    cells = write_grid_cells(tmp_path / "cells", 6, size=60)
+    child = subprocess.Popen([sys.executable, "-m", "qorvel", "convert", str(database), *cells,
+                              "--resources", resources],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = child.stdout.readline()
+    assert first.startswith("[1/6] converting"), first
+    child.send_signal(signal.SIGINT)
+    out, err = child.communicate(timeout=120)
+    assert child.returncode == 130, first + out + err
+    assert "qorvel: interrupted; the charts converted before the interrupt are in the database" in err
+    assert "Traceback" not in err
+    kept = check_database(database, cells, clean_rows)
+    # The first chart and the one converting as Ctrl-C came; never the last ones.
+    assert kept == {os.path.basename(path) for path in cells[:len(kept)]}
+    assert 1 <= len(kept) <= 2
