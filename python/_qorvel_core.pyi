@@ -29,12 +29,14 @@ class TableDescription(TypedDict):
     tiled: bool
 
 def process_charts(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
+    schema: str = "public"
 ) -> None:
     """Parse S-57 files and output to a SpatiaLite database"""
 
 def write_tiled_areas(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
+    schema: str = "public"
 ) -> None:
     """Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and
     AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing"""
@@ -44,7 +46,8 @@ def check_resource_folder(resource_folder: str) -> str:
     serve, else one line naming the file and what is wrong with it (process_charts then converts nothing)"""
 
 def convert_charts(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
+    schema: str = "public"
 ) -> BatchResult:
     """Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one transaction, and
     tell what became of each file. Returns a dict: 'written', the paths of the charts now in the database whole;
@@ -54,10 +57,13 @@ def convert_charts(
     an error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because a
     database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise); 'updates_applied',
     the names of the update files applied, in order. With apply_updates, each base cell takes the update files beside
-    it (CELL.001, CELL.002, ...) and an update file in chart_files stands for its base cell."""
+    it (CELL.001, CELL.002, ...) and an update file in chart_files stands for its base cell. db_path is a SpatiaLite
+    file, or a PostgreSQL connection URI (postgresql://... or postgres://...), which writes the same tables into
+    PostGIS, in the schema named by schema (default public; names in lower case)."""
 
 def convert_tiled_areas(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
+    schema: str = "public"
 ) -> BatchResult:
     """Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, each chart in
     one transaction, and tell what became of each file. Returns the same dict as convert_charts."""

@@ -97,7 +97,7 @@ def format_outcome(results: list[dict]) -> str:
 
 def convert(args: argparse.Namespace) -> int:
     from qorvel import check_resource_folder, convert_charts, convert_tiled_areas
-    from qorvel.database import chart_rows, format_summary
+    from qorvel.database import chart_rows, format_summary, is_postgres_uri
 
     cells = checked_cells(args.inputs)
     resources = args.resources or gdal_data_folder()
@@ -110,15 +110,16 @@ def convert(args: argparse.Namespace) -> int:
     catalogue_problem = check_resource_folder(resources)
     if catalogue_problem:
         raise UsageError(f"catalogue file {catalogue_problem}")
-    if Path(args.database).exists() and not Path(args.database).is_file():
+    schema = checked_schema(args)
+    if not is_postgres_uri(args.database) and Path(args.database).exists() and not Path(args.database).is_file():
         raise UsageError(f"the database path is not a file: {args.database}")
     apply_updates = not args.no_updates
-    results = [convert_charts(args.database, cells, resources, apply_updates)]
+    results = [convert_charts(args.database, cells, resources, apply_updates, schema)]
     if args.tiled:
-        results.append(convert_tiled_areas(args.database, cells, resources, apply_updates))
+        results.append(convert_tiled_areas(args.database, cells, resources, apply_updates, schema))
     sys.stdout.flush()
     print()
-    print(format_summary(chart_rows(args.database)))
+    print(format_summary(chart_rows(args.database, schema)))
     outcome = format_outcome(results)
     if outcome:
         print()
@@ -127,10 +128,24 @@ def convert(args: argparse.Namespace) -> int:
     return 1 if any(result["failed"] or result["stopped"] for result in results) else 0
 
 
+def checked_schema(args: argparse.Namespace) -> str:
+    """The --schema name, which only a PostGIS database takes; refused when it is no plain identifier."""
+    from qorvel.database import is_postgres_uri, plain_schema_name
+
+    if args.schema is None:
+        return "public"
+    if not is_postgres_uri(args.database):
+        raise UsageError("--schema is for a PostGIS database (a postgresql:// connection URI)")
+    if plain_schema_name(args.schema) is None:
+        raise UsageError(f"the schema name is not a plain identifier (a letter or underscore, then letters, "
+                         f"digits or underscores, at most 63): {args.schema}")
+    return args.schema
+
+
 def summary(args: argparse.Namespace) -> int:
     from qorvel.database import chart_rows, format_summary
 
-    print(format_summary(chart_rows(args.database)))
+    print(format_summary(chart_rows(args.database, checked_schema(args))))
     return 0
 
 
@@ -158,7 +173,9 @@ def build_parser() -> argparse.ArgumentParser:
         description="Convert S-57 cells into one SpatiaLite database (created or extended). "
                     "Folders are searched recursively for base cells (*.000), in sorted order.",
     )
-    convert_parser.add_argument("database", help="the SpatiaLite database to create or extend")
+    convert_parser.add_argument(
+        "database", help="the SpatiaLite database to create or extend, or a PostgreSQL connection URI "
+                         "(postgresql://... or postgres://...) to write into PostGIS")
     convert_parser.add_argument("inputs", nargs="+", metavar="CELL_OR_FOLDER", help="cell files or folders of cells")
     convert_parser.add_argument(
         "--resources", metavar="DIR",
@@ -174,12 +191,17 @@ def build_parser() -> argparse.ArgumentParser:
         help="convert the base cells alone; by default each base cell takes the update files beside it "
              "(CELL.001, CELL.002, ...) first, and an update file named here stands for its base cell",
     )
+    convert_parser.add_argument(
+        "--schema", metavar="NAME",
+        help="the schema of a PostGIS database that holds the tables (default: public)")
     convert_parser.set_defaults(run=convert)
 
     summary_parser = commands.add_parser(
         "summary", help="rows per chart and table of a database",
         description="Print, per chart (uid, name, scale), the rows it has in each output table, and the totals.")
-    summary_parser.add_argument("database", help="a database written by convert")
+    summary_parser.add_argument("database", help="a database written by convert (a file or a connection URI)")
+    summary_parser.add_argument("--schema", metavar="NAME",
+                                help="the schema of a PostGIS database that holds the tables (default: public)")
     summary_parser.set_defaults(run=summary)
 
     preview_parser = commands.add_parser(

@@ -62,6 +62,11 @@ py::list TableDescriptions() {
     return tables;
 }
 
+// Said of db_path and schema by every conversion function.
+constexpr char kDatabaseDoc[] =
+    " db_path is a SpatiaLite file, or a PostgreSQL connection URI (postgresql://... or postgres://...), which "
+    "writes the same tables into PostGIS, in the schema named by schema (default public; names in lower case).";
+
 constexpr char kResultDoc[] =
     "Returns a dict: 'written', the paths of the charts now in the database whole; 'replaced', "
     "'older' and 'cancelled', the paths of charts of a newer version whose rows replaced the old ones, of "
@@ -81,45 +86,45 @@ PYBIND11_MODULE(_qorvel_core, module) {
     module.def(
         "process_charts",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates) {
-            qorvel::processCharts(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates});
+           bool applyUpdates, const std::string& schema) {
+            qorvel::processCharts(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates, schema});
         },
         "Parse S-57 files and output to a SpatiaLite database", py::arg("db_path"), py::arg("chart_files"),
-        py::arg("resource_folder") = "", py::arg("apply_updates") = false);
+        py::arg("resource_folder") = "", py::arg("apply_updates") = false, py::arg("schema") = "public");
     module.def(
         "convert_charts",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates) {
-            return ResultDict(qorvel::processCharts(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates}));
+           bool applyUpdates, const std::string& schema) {
+            return ResultDict(qorvel::processCharts(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates, schema}));
         },
         (std::string("Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one "
                      "transaction, and tell what became of each file. ") +
-         kResultDoc)
+         kResultDoc + kDatabaseDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false);
+        py::arg("apply_updates") = false, py::arg("schema") = "public");
     module.def(
         "write_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates) {
-            qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates});
+           bool applyUpdates, const std::string& schema) {
+            qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates, schema});
         },
         "Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and "
         "AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing",
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false);
+        py::arg("apply_updates") = false, py::arg("schema") = "public");
     module.def(
         "convert_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates) {
-            return ResultDict(qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates}));
+           bool applyUpdates, const std::string& schema) {
+            return ResultDict(qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, qorvel::BatchOptions{applyUpdates, schema}));
         },
         (std::string("Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, "
                      "each chart in one transaction, and tell what became of each file. ") +
-         kResultDoc)
+         kResultDoc + kDatabaseDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false);
+        py::arg("apply_updates") = false, py::arg("schema") = "public");
     module.def("table_descriptions", &TableDescriptions,
                "Describe the tables a conversion writes, in the order they are created: a list of dicts with "
                "'name' (as in the database, level 10), 'short_name' (the summary's column head), 'summary_column' "

@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "s57/Updates.h"
 #include "store/ChartWriters.h"
+#include "store/PostgisDatabase.h"
 #include "store/SpatialiteDatabase.h"
 #include "store/StoreError.h"
 
@@ -235,6 +236,37 @@ int UpdateNumberOf(const std::string& path) {
     return number;
 }
 
+// The database the path names: PostGIS for a PostgreSQL connection URI, else a SpatiaLite file.
+std::unique_ptr<Database> OutputDatabase(ReportChannel& channel, const std::string& dbPath, const BatchOptions& options) {
+    if (IsPostgresUri(dbPath)) return std::make_unique<PostgisDatabase>(channel, PlainSchemaName(options.schema));
+    return std::make_unique<SpatialiteDatabase>(channel);
+}
+
+// Says the batch's database; a connection URI by its host and database alone, never its password.
+// A schema that is no plain identifier stops the batch; an empty text when it can go on.
+std::string PrepareDatabaseLine(ReportChannel& channel, const std::string& dbPath, const BatchOptions& options) {
+    if (!IsPostgresUri(dbPath)) {
+        Say(channel, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+        return std::string();
+    }
+    Say(channel, "[DEBUG] Preparing spatial database: %s\n", PostgresLabel(dbPath).c_str());
+    if (!PlainSchemaName(options.schema).empty()) return std::string();
+    Say(channel, "[ERROR] Schema name is not a plain identifier (a letter or underscore, then letters, digits or "
+                 "underscores, at most 63): %s\n", options.schema.c_str());
+    return "schema name is not a plain identifier: " + options.schema;
+}
+
+// A batch into the database the path names, or none when its schema is refused.
+template <class Run>
+BatchResult RunInDatabase(const std::string& dbPath, const BatchOptions& options, Run run) {
+    ConsoleReport console;
+    BatchResult stopped;
+    stopped.stopped = PrepareDatabaseLine(console, dbPath, options);
+    if (!stopped.stopped.empty()) return stopped;
+    const std::unique_ptr<Database> database = OutputDatabase(console, dbPath, options);
+    return run(*database, console);
+}
+
 }  // namespace
 
 std::vector<std::string> ChartFilesToRead(const std::vector<std::string>& chartFiles, const BatchOptions& options) {
@@ -258,10 +290,9 @@ BatchResult processChartsWith(Database& database, ReportChannel& channel, const 
 
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder, const BatchOptions& options) {
-    ConsoleReport console;
-    SpatialiteDatabase database(console);
-    Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return processChartsWith(database, console, dbPath, chartFiles, resourceFolder, options);
+    return RunInDatabase(dbPath, options, [&](Database& database, ReportChannel& console) {
+        return processChartsWith(database, console, dbPath, chartFiles, resourceFolder, options);
+    });
 }
 
 BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
@@ -275,10 +306,9 @@ BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, cons
 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder, const BatchOptions& options) {
-    ConsoleReport console;
-    SpatialiteDatabase database(console);
-    Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-    return writeTiledAreasWith(database, console, dbPath, chartFiles, resourceFolder, options);
+    return RunInDatabase(dbPath, options, [&](Database& database, ReportChannel& console) {
+        return writeTiledAreasWith(database, console, dbPath, chartFiles, resourceFolder, options);
+    });
 }
 
 }  // namespace qorvel

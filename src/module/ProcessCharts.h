@@ -34,9 +34,12 @@ struct BatchOptions {
     // up, and an update file named among the chart files stands for its base cell: it is never
     // converted as a cell of its own. Off, every file is read alone, as it always was.
     bool applyUpdates = false;
+    // The schema that holds the tables when the database is a PostgreSQL connection URI.
+    std::string schema = "public";
 };
 
-// Converts every chart file into the database at dbPath; reports on standard output and
+// Converts every chart file into the database at dbPath (a SpatiaLite file, or PostGIS when it is a
+// postgresql:// or postgres:// connection URI); reports on standard output and
 // never throws.
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder, const BatchOptions& options = {});
