@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import uuid
+from pathlib import Path
 
 import pytest
 
@@ -321,15 +322,16 @@ def mvt_layers(tile):
     return layers
 
 
-# The README's vector-tile query: the depth areas of one Web-Mercator tile (z, x, y counted from the north).
-TILE_QUERY = """
-WITH bounds AS (SELECT ST_TileEnvelope(%(z)s, %(x)s, %(y)s) AS box),
-     features AS (
-       SELECT ST_AsMVTGeom(ST_Transform(t.geometry, 3857), bounds.box, 4096, 0) AS geom, t.drval1, t.drval2
-       FROM area_depare_tiled_10 AS t, bounds
-       WHERE t.geometry && ST_Transform(bounds.box, 4326))
-SELECT ST_AsMVT(features.*, 'depth') FROM features WHERE geom IS NOT NULL
-"""
+README = Path(__file__).resolve().parents[2] / "README.md"
+
+
+def readme_tile_query():
+    """The README's vector-tile query, its :z, :x and :y as psycopg's named placeholders."""
+    block = README.read_text().split("```sql\n", 1)[1].split("```", 1)[0]
+    assert "ST_AsMVT(" in block and "ST_AsMVTGeom(" in block
+    for name in "zxy":
+        block = block.replace(f":{name}", f"%({name})s")
+    return block
 
 
 def test_a_vector_tile_is_served_straight_from_the_tiled_depth_areas(tmp_path, server, schema, resources):
@@ -345,7 +347,7 @@ def test_a_vector_tile_is_served_straight_from_the_tiled_depth_areas(tmp_path, s
         expected = db.execute("SELECT drval1 FROM area_depare_tiled_10 WHERE ST_Area(ST_Intersection("
                               "ST_Transform(geometry, 3857), ST_TileEnvelope(%s, %s, %s))) > 0",
                               (level, x, y)).fetchall()
-        tile = bytes(db.execute(TILE_QUERY, {"z": level, "x": x, "y": y}).fetchone()[0])
+        tile = bytes(db.execute(readme_tile_query(), {"z": level, "x": x, "y": y}).fetchone()[0])
     assert expected and tile
     count, keys, values = mvt_layers(tile)["depth"]
     assert count == len(expected)
