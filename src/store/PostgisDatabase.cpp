@@ -130,18 +130,44 @@ std::string PostgisCreateTable(const TableDescription& table, const std::string&
            " (" + Joined(columns) + ")";
 }
 
-// One begun table: its savepoint, the staging table that its rows go into by COPY, and the
-// statement that moves them from there into the table, each key once and only when new.
+// Where each key column stands among the written columns.
+std::vector<size_t> KeyPositions(const TableDescription& table, const std::string& name) {
+    const std::vector<std::string> written = WrittenColumns(table);
+    std::vector<size_t> positions;
+    for (const std::string& key : KeyColumns(table)) {
+        size_t i = 0;
+        while (i < written.size() && written[i] != key) ++i;
+        if (i == written.size()) throw StoreError(name, "the key column " + key + " is not written");
+        positions.push_back(i);
+    }
+    return positions;
+}
+
+// One begun table in its savepoint. Its rows go by COPY into a staging table, and one statement
+// moves them from there into the table, each key once and only when new. When the table is known
+// to hold no row of the chart (a chart just registered, or one whose rows were just deleted), the
+// rows go by COPY straight into the table, each key's first row only: nothing there can clash.
 class PostgisDatabase::TableCopy {
 public:
-    TableCopy(PgConnection& connection, const TableDescription& table, std::string name, std::string qualified)
+    TableCopy(PgConnection& connection, const TableDescription& table, std::string name, std::string qualified,
+              bool chartRowsAbsent)
         : connection_(connection),
           name_(std::move(name)),
           qualified_(std::move(qualified)),
           written_(WrittenColumns(table)),
           keys_(KeyColumns(table)),
+          keyPositions_(KeyPositions(table, name_)),
           hasGeometry_(table.HasGeometry()),
+          direct_(chartRowsAbsent),
           savepoint_(connection, name_) {
+        if (direct_) {
+            std::vector<std::string> copied = written_;
+            if (hasGeometry_) copied.push_back("geometry");
+            connection_.BeginCopy("COPY " + qualified_ + " (" + Joined(copied) + ") FROM STDIN", name_);
+            copying_ = true;
+            buffer_.reserve(kCopyPiece + kCopyPiece / 4);
+            return;
+        }
         std::vector<std::string> staged = {"qorvel_seq bigint"};
         size_t i = 0;
         for (const ColumnDescription& column : table.columns) {
@@ -172,10 +198,18 @@ public:
             throw StoreError(name_, "a row of " + std::to_string(row.values.size()) + " values for " +
                                         std::to_string(written_.size()) + " written columns");
         }
-        AppendCopyValue(buffer_, Value(++rows_));
-        for (const Value& value : row.values) {
+        if (direct_) {
+            std::vector<Value> key;
+            key.reserve(keyPositions_.size());
+            for (const size_t position : keyPositions_) key.push_back(row.values[position]);
+            if (!sentKeys_.insert(std::move(key)).second) return;
+        } else {
+            AppendCopyValue(buffer_, Value(++rows_));
             buffer_ += '\t';
-            AppendCopyValue(buffer_, value);
+        }
+        for (size_t i = 0; i < row.values.size(); ++i) {
+            if (i > 0) buffer_ += '\t';
+            AppendCopyValue(buffer_, row.values[i]);
         }
         if (hasGeometry_) {
             buffer_ += '\t';
@@ -193,8 +227,10 @@ public:
             copying_ = false;
             const std::string problem = connection_.EndCopy();
             if (!problem.empty()) throw StoreError(name_, problem);
-            connection_.Execute(MoveStatement(), name_);
-            connection_.Execute(std::string("DROP TABLE ") + kStage, name_);
+            if (!direct_) {
+                connection_.Execute(MoveStatement(), name_);
+                connection_.Execute(std::string("DROP TABLE ") + kStage, name_);
+            }
             savepoint_.Release();
         } catch (const StoreError&) {
             if (copying_) connection_.EndCopy("the table failed");
@@ -229,7 +265,11 @@ private:
     std::string qualified_;
     std::vector<std::string> written_;
     std::vector<std::string> keys_;
+    std::vector<size_t> keyPositions_;
     bool hasGeometry_;
+    bool direct_;
+    // The keys sent straight into the table.
+    std::set<std::vector<Value>> sentKeys_;
     PgSavepoint savepoint_;
     std::string buffer_;
     int64_t rows_ = 0;
@@ -298,6 +338,7 @@ void PostgisDatabase::UseSchema() {
 }
 
 void PostgisDatabase::BeginChart() {
+    chartRowsAbsent_ = false;
     table_.reset();
     EndChartTransaction();
     if (!unusable_.empty()) throw StoreError("the chart's transaction", unusable_);
@@ -363,6 +404,7 @@ ChartRegistration PostgisDatabase::RegisterChart(const std::string& fileName, in
     ChartRegistration registration;
     registration.chartUid = static_cast<int32_t>(uid);
     chartUid_ = registration.chartUid;
+    chartRowsAbsent_ = justInserted;
     if (justInserted) {
         registration.action = version.Cancelled() ? ChartAction::kCancelled : ChartAction::kWrite;
         return registration;
@@ -380,6 +422,7 @@ ChartRegistration PostgisDatabase::RegisterChart(const std::string& fileName, in
         connection_.Execute("DELETE FROM " + Qualified(name) + " WHERE chartid = $1", name,
                             {std::to_string(chartUid_)});
     }
+    chartRowsAbsent_ = true;
     // The registry now says what the level tables will hold when the chart commits.
     if (batchKind == TableKind::kLevel) {
         connection_.Execute("UPDATE " + Qualified(kRegistry) +
@@ -406,7 +449,7 @@ void PostgisDatabase::BeginTable(const TableDescription& table, int32_t level) {
     const std::string name = Lower(table.Name(std::to_string(level)));
     ThrowNotedFailure();
     if (!chartTransaction_) throw StoreError(name, "no chart begun");
-    table_ = std::make_unique<TableCopy>(connection_, table, name, Qualified(name));
+    table_ = std::make_unique<TableCopy>(connection_, table, name, Qualified(name), chartRowsAbsent_);
 }
 
 void PostgisDatabase::InsertRow(Row row) {

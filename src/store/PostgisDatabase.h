@@ -63,6 +63,9 @@ private:
     // Tables known to exist, by name; forgotten when a chart is rolled back.
     std::set<std::string> knownTables_;
     int32_t chartUid_ = -1;
+    // Whether the tables the chart's batch writes hold none of its rows: it was just registered,
+    // or its rows were just deleted. Its rows then go straight into the tables.
+    bool chartRowsAbsent_ = false;
 
     std::string Qualified(const std::string& table) const { return quotedSchema_ + "." + table; }
     // Creates the described tables of the level that are missing, with their key and spatial

@@ -193,8 +193,9 @@ def test_a_refused_row_rolls_its_chart_back_is_counted_and_fails_the_exit_status
     out, err = child.communicate(timeout=120)
     assert child.returncode == 1, out[-2000:] + err
     failures = [line for line in out.splitlines() if "not written, rolled back" in line]
-    assert failures == ["[ERROR] Chart QG000002.000 not written, rolled back: area_depare_10: "
-                        "ERROR:  refused for the test; CONTEXT:  PL/pgSQL function refuse_second() line 1 at RAISE"]
+    assert len(failures) == 1, failures
+    assert failures[0].startswith("[ERROR] Chart QG000002.000 not written, rolled back: area_depare_10: "
+                                  "ERROR:  refused for the test; CONTEXT:  PL/pgSQL function refuse_second()")
     assert f"failed: {cells[1]}" in out
     assert registered(server, schema) == ["QG000001.000", "QG000003.000"]
     assert postgis_rows(server, schema) == spatialite_of(tmp_path, [cells[0], cells[2]], resources)
