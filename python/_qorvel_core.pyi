@@ -38,12 +38,14 @@ class TableDescription(TypedDict):
     tiled: bool
 
 def process_charts(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
+    schema: str = "public"
 ) -> None:
     """Parse S-57 files and output to a SpatiaLite database"""
 
 def write_tiled_areas(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False
+    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
+    schema: str = "public"
 ) -> None:
     """Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and
     AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing"""
@@ -57,6 +59,7 @@ def convert_charts(
     chart_files: Sequence[str],
     resource_folder: str = "",
     apply_updates: bool = False,
+    schema: str = "public",
     progress: Callable[[ChartProgress], object] | None = None,
     log_path: str = "",
 ) -> BatchResult:
@@ -70,7 +73,9 @@ def convert_charts(
     database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise);
     'updates_applied', the names of the update files applied, in order. With apply_updates, each base cell takes the
     update files beside it (CELL.001, CELL.002, ...) and an update file in chart_files stands for its base cell.
-    With progress, a callable, it is called after each chart file with a dict: 'index' (1 for the first file read),
+    db_path is a SpatiaLite file, or a PostgreSQL connection URI (postgresql://... or postgres://...), which writes
+    the same tables into PostGIS, in the schema named by schema (default public; names in lower case). With
+    progress, a callable, it is called after each chart file with a dict: 'index' (1 for the first file read),
     'total', 'path', 'outcome' (the result list the file joined, or 'unchanged'), 'rows' (rows handed to the
     database) and 'notices'. With log_path, every line the conversion says is appended to that file (created where
     missing) instead of the console, and 'notices' holds the lines said for the chart that are no [DEBUG] notes. The
@@ -82,6 +87,7 @@ def convert_tiled_areas(
     chart_files: Sequence[str],
     resource_folder: str = "",
     apply_updates: bool = False,
+    schema: str = "public",
     progress: Callable[[ChartProgress], object] | None = None,
     log_path: str = "",
 ) -> BatchResult:

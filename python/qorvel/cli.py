@@ -155,11 +155,15 @@ class BatchProgress:
 
 
 def started_log(named: str | None, database: str) -> str:
-    """The log of this run, emptied: the file named, else the database's path with ".log" added, or a new file in
-    the temporary folder where that cannot be written (a read-only folder, say)."""
+    """The log of this run, emptied: the file named, else the database's path with ".log" added (qorvel-convert.log
+    in the working folder for a PostGIS database), or a new file in the temporary folder where that cannot be
+    written (a read-only folder, say)."""
+    from qorvel.database import is_postgres_uri
+
+    path = named or ("qorvel-convert.log" if is_postgres_uri(database) else database + ".log")
     try:
-        open(named or database + ".log", "w").close()  # this run's lines alone; the converter appends them
-        return named or database + ".log"
+        open(path, "w").close()  # this run's lines alone; the converter appends them
+        return path
     except OSError as error:
         if named:
             raise UsageError(f"cannot write the log file {named}: {error.strerror}") from None
@@ -168,22 +172,24 @@ def started_log(named: str | None, database: str) -> str:
     return path
 
 
-def run_batch(function: Any, args: argparse.Namespace, cells: list[str], resources: str, title: str) -> dict:
+def run_batch(function: Any, args: argparse.Namespace, cells: list[str], resources: str, schema: str,
+              title: str) -> dict:
     """One batch of the command: on the console as the converter says it with --verbose, else its lines into the
     log and its progress shown."""
     apply_updates = not args.no_updates
     if args.verbose:
-        return function(args.database, cells, resources, apply_updates)
+        return function(args.database, cells, resources, apply_updates, schema)
     progress = BatchProgress(cells, title, sys.stdout)
     try:
-        return function(args.database, cells, resources, apply_updates, progress=progress, log_path=args.log)
+        return function(args.database, cells, resources, apply_updates, schema, progress=progress,
+                        log_path=args.log)
     finally:
         progress.close()
 
 
 def convert(args: argparse.Namespace) -> int:
     from qorvel import check_resource_folder, convert_charts, convert_tiled_areas
-    from qorvel.database import chart_rows, format_summary
+    from qorvel.database import chart_rows, format_summary, is_postgres_uri
 
     cells = checked_cells(args.inputs)
     resources = args.resources or gdal_data_folder()
@@ -196,17 +202,18 @@ def convert(args: argparse.Namespace) -> int:
     catalogue_problem = check_resource_folder(resources)
     if catalogue_problem:
         raise UsageError(f"catalogue file {catalogue_problem}")
-    if Path(args.database).exists() and not Path(args.database).is_file():
+    schema = checked_schema(args)
+    if not is_postgres_uri(args.database) and Path(args.database).exists() and not Path(args.database).is_file():
         raise UsageError(f"the database path is not a file: {args.database}")
     if not args.verbose:
         args.log = started_log(args.log, args.database)
-    results = [run_batch(convert_charts, args, cells, resources, "converting")]
+    results = [run_batch(convert_charts, args, cells, resources, schema, "converting")]
     if args.tiled:
-        results.append(run_batch(convert_tiled_areas, args, cells, resources, "tiling"))
+        results.append(run_batch(convert_tiled_areas, args, cells, resources, schema, "tiling"))
     sys.stdout.flush()
     print()
     try:
-        print(format_summary(chart_rows(args.database)))
+        print(format_summary(chart_rows(args.database, schema)))
     finally:  # also when no chart made it into the database
         outcome = format_outcome(results)
         if outcome:
@@ -220,10 +227,24 @@ def convert(args: argparse.Namespace) -> int:
     return 1 if any(result["failed"] or result["stopped"] for result in results) else 0
 
 
+def checked_schema(args: argparse.Namespace) -> str:
+    """The --schema name, which only a PostGIS database takes; refused when it is no plain identifier."""
+    from qorvel.database import is_postgres_uri, plain_schema_name
+
+    if args.schema is None:
+        return "public"
+    if not is_postgres_uri(args.database):
+        raise UsageError("--schema is for a PostGIS database (a postgresql:// connection URI)")
+    if plain_schema_name(args.schema) is None:
+        raise UsageError(f"the schema name is not a plain identifier (a letter or underscore, then letters, "
+                         f"digits or underscores, at most 63): {args.schema}")
+    return args.schema
+
+
 def summary(args: argparse.Namespace) -> int:
     from qorvel.database import chart_rows, format_summary
 
-    print(format_summary(chart_rows(args.database)))
+    print(format_summary(chart_rows(args.database, checked_schema(args))))
     return 0
 
 
@@ -251,7 +272,9 @@ def build_parser() -> argparse.ArgumentParser:
         description="Convert S-57 cells into one SpatiaLite database (created or extended). "
                     "Folders are searched recursively for base cells (*.000), in sorted order.",
     )
-    convert_parser.add_argument("database", help="the SpatiaLite database to create or extend")
+    convert_parser.add_argument(
+        "database", help="the SpatiaLite database to create or extend, or a PostgreSQL connection URI "
+                         "(postgresql://... or postgres://...) to write into PostGIS")
     convert_parser.add_argument("inputs", nargs="+", metavar="CELL_OR_FOLDER", help="cell files or folders of cells")
     convert_parser.add_argument(
         "--resources", metavar="DIR",
@@ -276,12 +299,17 @@ def build_parser() -> argparse.ArgumentParser:
         help="where the converter's lines go without --verbose (default: the database path with .log added); "
              "named at the end",
     )
+    convert_parser.add_argument(
+        "--schema", metavar="NAME",
+        help="the schema of a PostGIS database that holds the tables (default: public)")
     convert_parser.set_defaults(run=convert)
 
     summary_parser = commands.add_parser(
         "summary", help="rows per chart and table of a database",
         description="Print, per chart (uid, name, scale), the rows it has in each output table, and the totals.")
-    summary_parser.add_argument("database", help="a database written by convert")
+    summary_parser.add_argument("database", help="a database written by convert (a file or a connection URI)")
+    summary_parser.add_argument("--schema", metavar="NAME",
+                                help="the schema of a PostGIS database that holds the tables (default: public)")
     summary_parser.set_defaults(run=summary)
 
     preview_parser = commands.add_parser(

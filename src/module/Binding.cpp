@@ -66,6 +66,11 @@ py::list TableDescriptions() {
     return tables;
 }
 
+// Said of db_path and schema by every conversion function.
+constexpr char kDatabaseDoc[] =
+    " db_path is a SpatiaLite file, or a PostgreSQL connection URI (postgresql://... or postgres://...), which "
+    "writes the same tables into PostGIS, in the schema named by schema (default public; names in lower case).";
+
 constexpr char kResultDoc[] =
     "Returns a dict: 'written', the paths of the charts now in the database whole; 'unchanged', those of them "
     "whose version the database held already (nothing added); 'replaced', "
@@ -105,8 +110,10 @@ py::dict ProgressDict(const qorvel::ChartProgress& chart) {
 // chart just finished, whole in the database, and is raised once the database is closed.
 class PythonBatch {
 public:
-    PythonBatch(bool applyUpdates, py::object progress, std::string logPath) : progress_(std::move(progress)) {
+    PythonBatch(bool applyUpdates, std::string schema, py::object progress, std::string logPath)
+        : progress_(std::move(progress)) {
         options_.applyUpdates = applyUpdates;
+        options_.schema = std::move(schema);
         options_.logPath = std::move(logPath);
         options_.afterChart = [this](const qorvel::ChartProgress& chart) { return AfterChart(chart); };
     }
@@ -148,55 +155,57 @@ PYBIND11_MODULE(_qorvel_core, module) {
     module.def(
         "process_charts",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates) {
-            PythonBatch(applyUpdates, py::none(), "").Run([&](const qorvel::BatchOptions& options) {
+           bool applyUpdates, const std::string& schema) {
+            PythonBatch(applyUpdates, schema, py::none(), "").Run([&](const qorvel::BatchOptions& options) {
                 return qorvel::processCharts(dbPath, chartFiles, resourceFolder, options);
             });
         },
         "Parse S-57 files and output to a SpatiaLite database", py::arg("db_path"), py::arg("chart_files"),
-        py::arg("resource_folder") = "", py::arg("apply_updates") = false);
+        py::arg("resource_folder") = "", py::arg("apply_updates") = false, py::arg("schema") = "public");
     module.def(
         "convert_charts",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates, py::object progress, const std::string& logPath) {
-            return ResultDict(PythonBatch(applyUpdates, std::move(progress), logPath)
+           bool applyUpdates, const std::string& schema, py::object progress, const std::string& logPath) {
+            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath)
                                   .Run([&](const qorvel::BatchOptions& options) {
                                       return qorvel::processCharts(dbPath, chartFiles, resourceFolder, options);
                                   }));
         },
         (std::string("Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one "
                      "transaction, and tell what became of each file. ") +
-         kResultDoc + kProgressDoc)
+         kResultDoc + kDatabaseDoc + kProgressDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false, py::arg("progress") = py::none(), py::arg("log_path") = "");
+        py::arg("apply_updates") = false, py::arg("schema") = "public", py::arg("progress") = py::none(),
+        py::arg("log_path") = "");
     module.def(
         "write_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates) {
-            PythonBatch(applyUpdates, py::none(), "").Run([&](const qorvel::BatchOptions& options) {
+           bool applyUpdates, const std::string& schema) {
+            PythonBatch(applyUpdates, schema, py::none(), "").Run([&](const qorvel::BatchOptions& options) {
                 return qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, options);
             });
         },
         "Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and "
         "AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing",
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false);
+        py::arg("apply_updates") = false, py::arg("schema") = "public");
     module.def(
         "convert_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates, py::object progress, const std::string& logPath) {
-            return ResultDict(PythonBatch(applyUpdates, std::move(progress), logPath)
+           bool applyUpdates, const std::string& schema, py::object progress, const std::string& logPath) {
+            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath)
                                   .Run([&](const qorvel::BatchOptions& options) {
                                       return qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, options);
                                   }));
         },
         (std::string("Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, "
                      "each chart in one transaction, and tell what became of each file. ") +
-         kResultDoc + kProgressDoc)
+         kResultDoc + kDatabaseDoc + kProgressDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false, py::arg("progress") = py::none(), py::arg("log_path") = "");
+        py::arg("apply_updates") = false, py::arg("schema") = "public", py::arg("progress") = py::none(),
+        py::arg("log_path") = "");
     module.def("table_descriptions", &TableDescriptions,
                "Describe the tables a conversion writes, in the order they are created: a list of dicts with "
                "'name' (as in the database, level 10), 'short_name' (the summary's column head), 'summary_column' "

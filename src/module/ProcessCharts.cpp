@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "s57/Updates.h"
 #include "store/ChartWriters.h"
+#include "store/PostgisDatabase.h"
 #include "store/SpatialiteDatabase.h"
 #include "store/StoreError.h"
 
@@ -277,35 +278,57 @@ int UpdateNumberOf(const std::string& path) {
     return number;
 }
 
-// Runs a batch into the SpatiaLite database at dbPath, its lines on the console, or with a log
-// path into that file, each chart's notices then handed on with its progress.
+// The database the path names: PostGIS for a PostgreSQL connection URI, else a SpatiaLite file.
+std::unique_ptr<Database> OutputDatabase(ReportChannel& channel, const std::string& dbPath,
+                                         const BatchOptions& options) {
+    if (IsPostgresUri(dbPath)) return std::make_unique<PostgisDatabase>(channel, PlainSchemaName(options.schema));
+    return std::make_unique<SpatialiteDatabase>(channel);
+}
+
+// Says the batch's database; a connection URI by its host and database alone, never its password.
+// A schema that is no plain identifier stops the batch; an empty text when it can go on.
+std::string PrepareDatabaseLine(ReportChannel& channel, const std::string& dbPath, const BatchOptions& options) {
+    if (!IsPostgresUri(dbPath)) {
+        Say(channel, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+        return std::string();
+    }
+    Say(channel, "[DEBUG] Preparing spatial database: %s\n", PostgresLabel(dbPath).c_str());
+    if (!PlainSchemaName(options.schema).empty()) return std::string();
+    Say(channel, "[ERROR] Schema name is not a plain identifier (a letter or underscore, then letters, digits or "
+                 "underscores, at most 63): %s\n", options.schema.c_str());
+    return "schema name is not a plain identifier: " + options.schema;
+}
+
+// Runs a batch into the database the path names (none when its schema is refused), its lines on
+// the console, or with a log path into that file, each chart's notices then handed on with its
+// progress.
 template <class Batch>
 BatchResult RunReported(const std::string& dbPath, const BatchOptions& options, Batch batch) {
-    if (options.logPath.empty()) {
-        ConsoleReport console;
-        SpatialiteDatabase database(console);
-        Say(console, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
-        return batch(database, console, options);
-    }
+    ConsoleReport console;
     std::unique_ptr<LogFileReport> log;
-    try {
-        log = std::make_unique<LogFileReport>(options.logPath);
-    } catch (const std::exception& error) {
-        ConsoleReport console;
-        Say(console, "[ERROR] %s\n", error.what());
-        BatchResult result;
-        result.stopped = error.what();
-        return result;
+    if (!options.logPath.empty()) {
+        try {
+            log = std::make_unique<LogFileReport>(options.logPath);
+        } catch (const std::exception& error) {
+            Say(console, "[ERROR] %s\n", error.what());
+            BatchResult result;
+            result.stopped = error.what();
+            return result;
+        }
     }
-    SpatialiteDatabase database(*log);
-    Say(*log, "[DEBUG] Preparing spatial database: %s\n", dbPath.c_str());
+    ReportChannel& channel = log ? static_cast<ReportChannel&>(*log) : console;
+    BatchResult refused;
+    refused.stopped = PrepareDatabaseLine(channel, dbPath, options);
+    if (!refused.stopped.empty()) return refused;
+    const std::unique_ptr<Database> database = OutputDatabase(channel, dbPath, options);
+    if (!log) return batch(*database, channel, options);
     BatchOptions logged = options;
     logged.afterChart = [&](const ChartProgress& progress) {
         ChartProgress withNotices = progress;
         withNotices.notices = log->TakeNotices();
         return !options.afterChart || options.afterChart(withNotices);
     };
-    return batch(database, *log, logged);
+    return batch(*database, channel, logged);
 }
 
 }  // namespace

@@ -59,9 +59,12 @@ struct BatchOptions {
     // Where every line goes when not empty: appended to the file (created where missing),
     // and the ones a user must see come with each chart's progress; else the console.
     std::string logPath;
+    // The schema that holds the tables when the database is a PostgreSQL connection URI.
+    std::string schema = "public";
 };
 
-// Converts every chart file into the database at dbPath; reports on standard output and
+// Converts every chart file into the database at dbPath (a SpatiaLite file, or PostGIS when it is a
+// postgresql:// or postgres:// connection URI); reports on standard output and
 // never throws.
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder, const BatchOptions& options = {});

@@ -34,17 +34,6 @@ bool TableExists(sqlite3* db, const std::string& name) {
     return find.StepChecked(name) && find.ColumnInt(0) != 0;
 }
 
-// The tables whose rows a chart of a batch of this kind holds: a level batch writes the level
-// tables, and its rows' tile pieces come from them; a tiled batch writes only the tiled tables.
-std::vector<const TableDescription*> TablesToClear(TableKind batchKind) {
-    std::vector<const TableDescription*> tables = TablesOf(TableKind::kTiled);
-    if (batchKind == TableKind::kLevel) {
-        const std::vector<const TableDescription*> level = TablesOf(TableKind::kLevel);
-        tables.insert(tables.begin(), level.begin(), level.end());
-    }
-    return tables;
-}
-
 }  // namespace
 
 ChartRegistration SpatialiteDatabase::RegisterChart(const std::string& fileName, int32_t scale, int32_t level,

@@ -113,6 +113,15 @@ std::vector<const TableDescription*> TablesOf(TableKind kind) {
     return tables;
 }
 
+std::vector<const TableDescription*> TablesToClear(TableKind batchKind) {
+    std::vector<const TableDescription*> tables = TablesOf(TableKind::kTiled);
+    if (batchKind == TableKind::kLevel) {
+        const std::vector<const TableDescription*> level = TablesOf(TableKind::kLevel);
+        tables.insert(tables.begin(), level.begin(), level.end());
+    }
+    return tables;
+}
+
 const TableDescription& DescribedTable(const std::string& prefix) {
     for (const TableDescription& table : TableCatalogue()) {
         if (prefix == table.prefix) return table;

@@ -57,6 +57,11 @@ const std::vector<TableDescription>& TableCatalogue();
 // The tables of one kind, in creation order.
 std::vector<const TableDescription*> TablesOf(TableKind kind);
 
+// The tables whose rows a chart of a batch of this kind holds, which replacing or cancelling it
+// clears: a level batch writes the level tables, and its rows' tile pieces come from them; a
+// tiled batch writes only the tiled tables.
+std::vector<const TableDescription*> TablesToClear(TableKind batchKind);
+
 // The description of the table with this prefix; throws std::out_of_range naming the prefix when
 // the catalogue has none.
 const TableDescription& DescribedTable(const std::string& prefix);

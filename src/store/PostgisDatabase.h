@@ -1,0 +1,82 @@
+// The PostGIS implementation of the output database: one libpq connection to a PostgreSQL server,
+// the tables in one schema, each chart in a transaction, each table in a savepoint of it whose
+// rows go by COPY into a staging table and from there, insert-if-absent, into the table.
+#pragma once
+
+#include "common/Report.h"
+#include "store/Database.h"
+#include "store/PgHandles.h"
+#include "store/StoreError.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace qorvel {
+
+// The schema name as PostgreSQL takes an unquoted one (ASCII letters folded to lower case), or an
+// empty text when it is no plain identifier: a letter or underscore, then letters, digits,
+// underscores or dollars, at most 63 bytes.
+std::string PlainSchemaName(const std::string& schema);
+
+// The PostgreSQL form of the described table's CREATE statement, in the schema (quoted):
+// lower-case names, typed geometry column; without its indexes.
+std::string PostgisCreateTable(const TableDescription& table, const std::string& level, const std::string& schema);
+
+class PostgisDatabase : public Database {
+public:
+    // Tables in the schema, a plain identifier (PlainSchemaName); lines to the batch's channel.
+    PostgisDatabase(ReportChannel& channel, std::string schema);
+    PostgisDatabase(const PostgisDatabase&) = delete;
+    PostgisDatabase& operator=(const PostgisDatabase&) = delete;
+    ~PostgisDatabase() override;
+
+    // Connects, and makes sure that PostGIS is there: CREATE EXTENSION where the role may,
+    // otherwise one line naming what is missing, and every chart then fails.
+    void Open(const std::string& uri) override;
+    void BeginChart() override;
+    ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
+                                    const ChartVersion& version, TableKind batchKind) override;
+    void EnsureTables(TableKind kind, int32_t level) override;
+    void BeginTable(const TableDescription& table, int32_t level) override;
+    void InsertRow(Row row) override;
+    void FinishTable() noexcept override;
+    void AbandonTable() noexcept override;
+    bool CommitChart() override;
+    void RollBackChart() override;
+    void Close() override;
+
+private:
+    class TableCopy;
+
+    ReportLink report_;
+    std::string schema_;
+    std::string quotedSchema_;
+    PgConnection connection_;
+    // Why the database cannot take charts (no connection, no PostGIS); empty when it can.
+    std::string unusable_;
+    // Declared before the table, so that the table's COPY and savepoint end first.
+    std::optional<PgTransaction> chartTransaction_;
+    std::unique_ptr<TableCopy> table_;
+    std::optional<StoreError> notedFailure_;
+    // Tables known to exist, by name; forgotten when a chart is rolled back.
+    std::set<std::string> knownTables_;
+    int32_t chartUid_ = -1;
+    // Whether the tables the chart's batch writes hold none of its rows: it was just registered,
+    // or its rows were just deleted. Its rows then go straight into the tables.
+    bool chartRowsAbsent_ = false;
+
+    std::string Qualified(const std::string& table) const { return quotedSchema_ + "." + table; }
+    // Creates the described tables of the level that are missing, with their key and spatial
+    // indexes; one writer at a time, so that two batches never create a table twice.
+    void CreateMissing(const std::vector<const TableDescription*>& tables, const std::string& level);
+    bool TableExists(const std::string& name);
+    void EnsurePostgis();
+    void UseSchema();
+    void NoteFailure(const StoreError& failure);
+    void ThrowNotedFailure();
+    void EndChartTransaction();
+};
+
+}  // namespace qorvel

@@ -1,0 +1,360 @@
+"""The PostGIS backend against a PostgreSQL server (QORVEL_TEST_PG, started by scripts/dev test): the same
+rows as SpatiaLite, cell for cell; a chart whole or absent after a kill or a refused row, with the failure
+counted; two writers taking whole charts in turn with each name registered once; new versions replacing rows
+in place; no password printed; a vector tile served straight from the tiled table."""
+
+import os
+import signal
+import subprocess
+import sys
+import uuid
+from pathlib import Path
+
+import pytest
+
+from qorvel import convert_charts, convert_tiled_areas, table_descriptions
+from qorvel.database import connect_spatial
+from qorvel.samplecell import grid_cell
+
+try:
+    import psycopg
+    from psycopg import sql
+except ImportError:
+    # The test command installs it and requires these tests; elsewhere they are skipped without it.
+    if os.environ.get("QORVEL_REQUIRE_POSTGIS"):
+        raise
+    pytest.skip("psycopg is not installed (pip install 'qorvel[postgis]')", allow_module_level=True)
+
+TABLES = table_descriptions()
+LEVEL_TABLES = [table for table in TABLES if table["geometry_type"] is not None and not table["tiled"]]
+
+
+@pytest.fixture(scope="session")
+def server():
+    """The test server's connection URI; a missing server fails where the test command requires it."""
+    uri = os.environ.get("QORVEL_TEST_PG", "")
+    if not uri:
+        message = "no PostgreSQL test server: QORVEL_TEST_PG is not set (scripts/dev test starts one)"
+        if os.environ.get("QORVEL_REQUIRE_POSTGIS"):
+            pytest.fail(message)
+        pytest.skip(message)
+    try:
+        psycopg.connect(uri).close()
+    except psycopg.Error as error:
+        pytest.fail(f"the PostgreSQL test server at QORVEL_TEST_PG does not answer: {error}")
+    return uri
+
+
+@pytest.fixture
+def schema(server):
+    """A schema of the test's own, dropped afterwards."""
+    name = "t_" + uuid.uuid4().hex[:12]
+    yield name
+    with psycopg.connect(server, autocommit=True) as connection:
+        connection.execute(sql.SQL("DROP SCHEMA IF EXISTS {} CASCADE").format(sql.Identifier(name)))
+
+
+def with_password(uri, password):
+    """The URI with a user and password in it (the test server trusts local connections and ignores it)."""
+    user = os.environ.get("USER") or __import__("getpass").getuser()
+    return uri.replace("postgresql://", f"postgresql://{user}:{password}@", 1)
+
+
+def sqlite_rows(database):
+    """Every table's rows, each chart's under its name, geometries as WKB; without the row numbers."""
+    with connect_spatial(str(database)) as db:
+        names = dict(db.execute("SELECT CHART_UID, CHART_NAME FROM CHART_FILE_NAME"))
+        present = {row[0] for row in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
+        rows = {}
+        for table in (t for t in TABLES if t["name"] in present):
+            columns = [name for name, _ in table["columns"] if name not in ("PK_UID", "CHART_UID")]
+            selected = ", ".join(columns + (["AsBinary(Geometry)"] if table["geometry_type"] else []))
+            chart = columns.index("CHARTID") if "CHARTID" in columns else None
+            rows[table["name"]] = sorted(
+                (tuple(names.get(v, v) if i == chart else v for i, v in enumerate(row))
+                 for row in db.execute(f"SELECT {selected} FROM {table['name']}")), key=repr)
+        return rows
+
+
+def postgis_rows(uri, schema):
+    """The same of a PostGIS schema, its lower-case names read back under the described ones."""
+    with psycopg.connect(uri) as db:
+        def query(text, *names):
+            return db.execute(sql.SQL(text).format(*[sql.Identifier(schema, n) for n in names])).fetchall()
+
+        names = dict(query("SELECT chart_uid, chart_name FROM {}", "chart_file_name"))
+        present = {row[0] for row in db.execute("SELECT tablename FROM pg_tables WHERE schemaname = %s", (schema,))}
+        rows = {}
+        for table in (t for t in TABLES if t["name"].lower() in present):
+            columns = [name.lower() for name, _ in table["columns"] if name not in ("PK_UID", "CHART_UID")]
+            selected = ", ".join(columns + (["ST_AsBinary(geometry)"] if table["geometry_type"] else []))
+            chart = columns.index("chartid") if "chartid" in columns else None
+            rows[table["name"]] = sorted(
+                (tuple(names.get(v, v) if i == chart else (bytes(v) if isinstance(v, memoryview) else v)
+                       for i, v in enumerate(row))
+                 for row in query(f"SELECT {selected} FROM {{}}", table["name"].lower())), key=repr)
+        return rows
+
+
+def registered(uri, schema):
+    with psycopg.connect(uri) as db:
+        return [row[0] for row in db.execute(
+            sql.SQL("SELECT chart_name FROM {} ORDER BY chart_uid").format(sql.Identifier(schema, "chart_file_name")))]
+
+
+def write_grid_cells(folder, count, size=40, edition="1"):
+    folder.mkdir(parents=True, exist_ok=True)
+    paths = []
+    for index in range(1, count + 1):
+        name = f"QG{index:06d}.000"
+        (folder / name).write_bytes(grid_cell(name, size=size, sounding_groups=10, soundings_per_group=200,
+                                              edition=edition))
+        paths.append(str(folder / name))
+    return paths
+
+
+def convert_child(uri, schema, cells, resources):
+    """`python -m qorvel convert URI CELLS --schema SCHEMA` in a child process, started but not waited for."""
+    return subprocess.Popen([sys.executable, "-m", "qorvel", "convert", uri, *cells, "--resources", resources,
+                             "--schema", schema, "--verbose"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True)
+
+
+def spatialite_of(tmp_path, cells, resources, tiled=False, **kwargs):
+    database = tmp_path / f"reference-{uuid.uuid4().hex[:6]}.sqlite"
+    assert not convert_charts(str(database), cells, resources, **kwargs)["failed"]
+    if tiled:
+        assert not convert_tiled_areas(str(database), cells, resources, **kwargs)["failed"]
+    return sqlite_rows(database)
+
+
+def test_every_shared_cell_gives_the_same_rows_in_postgis_and_spatialite(tmp_path, server, schema, shared_enc,
+                                                                         gdal_data):
+    cells = sorted(str(path) for path in shared_enc.rglob("*.000"))
+    result = convert_charts(server, cells, gdal_data, schema=schema)
+    assert result["written"] == cells and not result["failed"], result
+    assert convert_tiled_areas(server, cells, gdal_data, schema=schema)["written"] == cells
+    expected = spatialite_of(tmp_path, cells, gdal_data, tiled=True)
+    got = postgis_rows(server, schema)
+    assert set(got) == set(expected)
+    for table in expected:
+        assert len(got[table]) == len(expected[table]), table
+        assert got[table] == expected[table], table
+    assert sum(len(rows) for rows in got.values()) > 10000
+
+
+def test_tables_have_typed_geometry_columns_gist_indexes_and_unique_keys(tmp_path, server, schema, resources):
+    cells = write_grid_cells(tmp_path / "cells", 1, size=5)
+    assert convert_charts(server, cells, resources, schema=schema)["written"] == cells
+    assert convert_tiled_areas(server, cells, resources, schema=schema)["written"] == cells
+    with psycopg.connect(server) as db:
+        columns = {row[0]: (row[1], row[2], row[3]) for row in db.execute(
+            "SELECT f_table_name, type, coord_dimension, srid FROM geometry_columns WHERE f_table_schema = %s",
+            (schema,))}
+        indexes = [row[0] for row in db.execute("SELECT indexdef FROM pg_indexes WHERE schemaname = %s", (schema,))]
+    for table in TABLES:
+        name = table["name"].lower()
+        if table["geometry_type"] is None:
+            assert any("UNIQUE" in index and f".{name} " in index and "(chart_name)" in index for index in indexes)
+            continue
+        assert columns[name] == (table["geometry_type"].replace("POINTZ", "POINT"), table["dimensions"], 4326)
+        assert any(f".{name} USING gist (geometry)" in index for index in indexes), name
+        keys = ", ".join(column.lower() for column in table["key_columns"])
+        assert any("UNIQUE" in index and f".{name} " in index and f"({keys})" in index for index in indexes), name
+
+
+def test_a_batch_killed_mid_chart_leaves_no_part_of_it(tmp_path, server, schema, resources):
+    cells = write_grid_cells(tmp_path / "cells", 4, size=60)
+    child = convert_child(server, schema, cells, resources)
+    # Killed while its third chart is being written: two charts committed, the third not.
+    for line in child.stdout:
+        if line.startswith("[DEBUG] Loading chart file (3/4)"):
+            break
+    for line in child.stdout:
+        if line.startswith("[DEBUG] Processing area common m"):
+            break
+    child.send_signal(signal.SIGKILL)
+    child.communicate(timeout=60)
+    assert registered(server, schema) == ["QG000001.000", "QG000002.000"]
+    assert postgis_rows(server, schema) == spatialite_of(tmp_path, cells[:2], resources)
+
+
+def test_a_refused_row_rolls_its_chart_back_is_counted_and_fails_the_exit_status(tmp_path, server, schema,
+                                                                                   resources):
+    cells = write_grid_cells(tmp_path / "cells", 3, size=10)
+    assert convert_charts(server, cells[:1], resources, schema=schema)["written"] == cells[:1]
+    # The depth table refuses the rows of the second chart, after the tables before it took theirs.
+    with psycopg.connect(server, autocommit=True) as db:
+        db.execute(sql.SQL("SET search_path TO {}, public").format(sql.Identifier(schema)))
+        db.execute("CREATE FUNCTION refuse_second() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                   "IF (SELECT chart_name FROM chart_file_name WHERE chart_uid = NEW.chartid) = 'QG000002.000' "
+                   "THEN RAISE EXCEPTION 'refused for the test'; END IF; RETURN NEW; END $$")
+        db.execute("CREATE TRIGGER refuse BEFORE INSERT ON area_depare_10 FOR EACH ROW EXECUTE FUNCTION refuse_second()")
+    child = convert_child(server, schema, cells[1:], resources)
+    out, err = child.communicate(timeout=120)
+    assert child.returncode == 1, out[-2000:] + err
+    failures = [line for line in out.splitlines() if "not written, rolled back" in line]
+    assert len(failures) == 1, failures
+    assert failures[0].startswith("[ERROR] Chart QG000002.000 not written, rolled back: area_depare_10: "
+                                  "ERROR:  refused for the test; CONTEXT:  PL/pgSQL function refuse_second()")
+    assert f"failed: {cells[1]}" in out
+    assert registered(server, schema) == ["QG000001.000", "QG000003.000"]
+    assert postgis_rows(server, schema) == spatialite_of(tmp_path, [cells[0], cells[2]], resources)
+
+
+def test_two_writers_interleave_whole_charts_and_register_each_name_once(tmp_path, server, schema, resources):
+    cells = write_grid_cells(tmp_path / "cells", 4)
+    children = [convert_child(server, schema, cells, resources),
+                convert_child(server, schema, list(reversed(cells)), resources)]
+    outputs = [child.communicate(timeout=300) for child in children]
+    for child, (out, err) in zip(children, outputs):
+        assert child.returncode == 0, out[-2000:] + err
+        assert "not written" not in out
+    names = registered(server, schema)
+    assert sorted(names) == [os.path.basename(path) for path in cells]
+    assert postgis_rows(server, schema) == spatialite_of(tmp_path, cells, resources)
+
+
+def test_new_editions_replace_rows_in_place_and_older_ones_are_skipped(tmp_path, server, schema, resources):
+    old = write_grid_cells(tmp_path / "edition1", 2, size=20)
+    assert convert_charts(server, old, resources, schema=schema)["written"] == old
+    newer = write_grid_cells(tmp_path / "edition2", 1, size=30, edition="2")
+    assert convert_tiled_areas(server, old, resources, schema=schema)["written"] == old
+    result = convert_charts(server, newer, resources, schema=schema)
+    assert result["replaced"] == newer
+    assert registered(server, schema) == ["QG000001.000", "QG000002.000"]
+    assert convert_charts(server, old[:1], resources, schema=schema)["older"] == old[:1]
+    # The tiled pieces of the old edition went with it; the registry says edition 2.
+    expected = spatialite_of(tmp_path, [newer[0], old[1]], resources)
+    expected["AREA_DEPARE_TILED_10"] = [row for row in spatialite_of(tmp_path, old, resources, tiled=True)
+                                        ["AREA_DEPARE_TILED_10"] if row[0] == "QG000002.000"]
+    got = postgis_rows(server, schema)
+    assert {table: got[table] for table in expected} == expected
+    cancelled = write_grid_cells(tmp_path / "edition0", 1, size=5, edition="0")
+    assert convert_charts(server, cancelled, resources, schema=schema)["cancelled"] == cancelled
+    assert all(row[0] != "QG000001.000" for table in LEVEL_TABLES for row in postgis_rows(server, schema)[table["name"]])
+
+
+def test_update_files_replace_a_base_only_chart_in_place(tmp_path, server, schema, shared_enc, gdal_data):
+    cells = [str(shared_enc / "s58" / name / "ENC_ROOT" / f"{name}.000") for name in ("AA400008", "AA400011")]
+    assert convert_charts(server, cells, gdal_data, schema=schema)["written"] == cells
+    result = convert_charts(server, cells, gdal_data, apply_updates=True, schema=schema)
+    assert result["replaced"] == cells
+    assert postgis_rows(server, schema) == spatialite_of(tmp_path, cells, gdal_data, apply_updates=True)
+
+
+def test_the_password_is_never_printed(tmp_path, server, schema, resources):
+    secret = "s3cret-" + uuid.uuid4().hex[:8]
+    cells = write_grid_cells(tmp_path / "cells", 1, size=5)
+    uri = with_password(server, secret)
+    written = subprocess.run([sys.executable, "-m", "qorvel", "convert", uri, *cells, "--resources", resources,
+                              "--schema", schema, "--verbose"], capture_output=True, text=True, timeout=120)
+    assert written.returncode == 0, written.stdout[-2000:] + written.stderr
+    assert "[DEBUG] Preparing spatial database: PostgreSQL database qorvel_test on /" in written.stdout
+    summary = subprocess.run([sys.executable, "-m", "qorvel", "summary", uri, "--schema", schema],
+                             capture_output=True, text=True, timeout=60)
+    assert summary.returncode == 0 and "QG000001.000" in summary.stdout
+    # A database that is not there: the failure names host and database, and still not the password.
+    missing = uri.replace("/qorvel_test?", "/no_such_database?")
+    log = tmp_path / "convert.log"
+    failed = subprocess.run([sys.executable, "-m", "qorvel", "convert", missing, *cells, "--resources", resources,
+                             "--log", str(log)], capture_output=True, text=True, timeout=120)
+    assert failed.returncode == 1
+    assert "[ERROR] Cannot open database PostgreSQL database no_such_database on /" in failed.stdout
+    assert "no_such_database\" does not exist" in failed.stdout
+    assert "[DEBUG] Preparing spatial database: PostgreSQL database no_such_database on /" in log.read_text()
+    assert secret not in log.read_text()
+    unread = subprocess.run([sys.executable, "-m", "qorvel", "summary", missing], capture_output=True, text=True,
+                            timeout=60)
+    assert unread.returncode == 1 and unread.stderr.startswith("qorvel: cannot connect to the PostgreSQL database "
+                                                               "no_such_database on /")
+    for run in (written, summary, failed, unread):
+        assert secret not in run.stdout + run.stderr
+
+
+def test_a_schema_name_that_is_no_plain_identifier_is_refused(tmp_path, server, resources):
+    cells = write_grid_cells(tmp_path / "cells", 1, size=5)
+    result = convert_charts(server, cells, resources, schema='x"; DROP TABLE y; --')
+    assert result["written"] == [] and result["stopped"].startswith("schema name is not a plain identifier")
+    refused = subprocess.run([sys.executable, "-m", "qorvel", "convert", server, *cells, "--resources", resources,
+                              "--schema", "1abc"], capture_output=True, text=True, timeout=60)
+    assert refused.returncode == 2 and "schema name is not a plain identifier" in refused.stderr
+
+
+def read_varint(data, at):
+    value = shift = 0
+    while True:
+        byte = data[at]
+        at += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if byte < 0x80:
+            return value, at
+
+
+def protobuf_fields(data):
+    """(field number, wire type, value) of a protocol buffer message; length-delimited values as bytes."""
+    at = 0
+    while at < len(data):
+        key, at = read_varint(data, at)
+        number, wire = key >> 3, key & 7
+        if wire == 0:
+            value, at = read_varint(data, at)
+        elif wire == 1:
+            value, at = data[at:at + 8], at + 8
+        elif wire == 2:
+            size, at = read_varint(data, at)
+            value, at = data[at:at + size], at + size
+        elif wire == 5:
+            value, at = data[at:at + 4], at + 4
+        else:
+            raise ValueError(f"wire type {wire}")
+        yield number, wire, value
+
+
+def mvt_layers(tile):
+    """Per layer name: its feature count, its keys and its double values."""
+    import struct
+    layers = {}
+    for number, _, layer in protobuf_fields(tile):
+        assert number == 3
+        fields = list(protobuf_fields(layer))
+        name = next(value for n, _, value in fields if n == 1).decode()
+        values = [struct.unpack("<d", inner)[0] for n, _, value in fields if n == 4
+                  for m, _, inner in protobuf_fields(value) if m == 3]
+        layers[name] = (sum(1 for n, _, _ in fields if n == 2),
+                        [value.decode() for n, _, value in fields if n == 3], values)
+    return layers
+
+
+README = Path(__file__).resolve().parents[2] / "README.md"
+
+
+def readme_tile_query():
+    """The README's vector-tile query, its :z, :x and :y as psycopg's named placeholders."""
+    block = README.read_text().split("```sql\n", 1)[1].split("```", 1)[0]
+    assert "ST_AsMVT(" in block and "ST_AsMVTGeom(" in block
+    for name in "zxy":
+        block = block.replace(f":{name}", f"%({name})s")
+    return block
+
+
+def test_a_vector_tile_is_served_straight_from_the_tiled_depth_areas(tmp_path, server, schema, resources):
+    cells = write_grid_cells(tmp_path / "cells", 1, size=8)
+    assert convert_tiled_areas(server, cells, resources, schema=schema)["written"] == cells
+    with psycopg.connect(server) as db:
+        db.execute(sql.SQL("SET search_path TO {}, public").format(sql.Identifier(schema)))
+        # A tile of the pieces' own level that holds depth areas; its row counted from the south.
+        level, x, y_south = db.execute("SELECT tile_level, tile_x, tile_y FROM area_depare_tiled_10 "
+                                       "ORDER BY tile_x, tile_y LIMIT 1").fetchone()
+        y = (1 << level) - 1 - y_south
+        # The pieces that cover part of the tile; those beside it only touch its edge.
+        expected = db.execute("SELECT drval1 FROM area_depare_tiled_10 WHERE ST_Area(ST_Intersection("
+                              "ST_Transform(geometry, 3857), ST_TileEnvelope(%s, %s, %s))) > 0",
+                              (level, x, y)).fetchall()
+        tile = bytes(db.execute(readme_tile_query(), {"z": level, "x": x, "y": y}).fetchone()[0])
+    assert expected and tile
+    count, keys, values = mvt_layers(tile)["depth"]
+    assert count == len(expected)
+    assert set(keys) == {"drval1", "drval2"}
+    assert {row[0] for row in expected} <= set(values)
