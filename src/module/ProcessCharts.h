@@ -59,6 +59,10 @@ struct BatchOptions {
     // Where every line goes when not empty: appended to the file (created where missing),
     // and the ones a user must see come with each chart's progress; else the console.
     std::string logPath;
+    // Above 1, the next chart file is read, set up and portrayed on a second thread while the
+    // current chart is written (more threads are not used); the rows, the lines and the result
+    // are those of a single thread. At most one prepared chart waits. 1: one thread, as always.
+    int threads = 1;
 };
 
 // Converts every chart file into the database at dbPath; reports on standard output and
