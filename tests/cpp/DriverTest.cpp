@@ -712,6 +712,56 @@ TEST_F(Driver, AnExceptionAsATableBeginsEndsItsChartAlikeOnTwoThreads) {
     }
 }
 
+// Rows go in behind a unique key index. A table made before, with a plain key index, gets a
+// unique one when its rows allow; one whose rows hold a key twice keeps its plain index, says so
+// once, and takes the rows of the batch as before: each key's first row only.
+TEST_F(Driver, KeysAreUniqueWhereTheRowsAllowAndLookedForWhereNot) {
+    const std::string db = Path("keys.sqlite");
+    RecordingReport first;
+    {
+        SpatialiteDatabase database(first);
+        processChartsWith(database, first, db, {Path("A.000")}, Resources());
+    }
+    {
+        // As a batch made before the unique keys would have left them, one table with a key twice.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(raw, sqlite3_close);
+        EXPECT_EQ(FirstText(raw, "SELECT sql FROM sqlite_master WHERE name = 'AREA_LNDARE_10_KEY'"),
+                  "CREATE UNIQUE INDEX \"AREA_LNDARE_10_KEY\" ON \"AREA_LNDARE_10\" (CHARTID, RCID)");
+        for (const char* table : {"AREA_DEPARE_10", "AREA_LNDARE_10"}) {
+            const std::string name(table);
+            ExecuteChecked(raw, "DROP INDEX \"" + name + "_KEY\"; CREATE INDEX \"" + name + "_KEY\" ON \"" + name +
+                                    "\" (CHARTID, RCID)", name);
+        }
+        // Without SpatiaLite's functions, which its triggers call: the copy gets no index entry.
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        ExecuteChecked(raw, "INSERT INTO AREA_DEPARE_10 (CHARTID, RCID, OBJL, DRVAL1, DRVAL2) "
+                            "SELECT CHARTID, RCID, OBJL, DRVAL1, DRVAL2 FROM AREA_DEPARE_10", "AREA_DEPARE_10");
+    }
+    RecordingReport second;
+    {
+        SpatialiteDatabase database(second);
+        processChartsWith(database, second, db, {Path("A.000"), Path("B.000"), Path("C.000")}, Resources());
+    }
+    const std::vector<std::string> lines = StandardOutputLines(second);
+    EXPECT_EQ(CountOf(lines, "[INFO] Table AREA_DEPARE_10 holds rows of the same key (CHARTID, RCID) from an "
+                             "earlier batch: its rows go in after a look for their key"),
+              1u);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(raw, sqlite3_close);
+    EXPECT_EQ(FirstText(raw, "SELECT sql FROM sqlite_master WHERE name = 'AREA_DEPARE_10_KEY'"),
+              "CREATE INDEX \"AREA_DEPARE_10_KEY\" ON \"AREA_DEPARE_10\" (CHARTID, RCID)");
+    EXPECT_EQ(FirstText(raw, "SELECT sql FROM sqlite_master WHERE name = 'AREA_LNDARE_10_KEY'"),
+              "CREATE UNIQUE INDEX \"AREA_LNDARE_10_KEY\" ON \"AREA_LNDARE_10\" (CHARTID, RCID)");
+    // A's two rows of before stay, and B and C add one each; nothing of A is added again.
+    EXPECT_EQ(FirstText(raw, "SELECT group_concat(CHARTID, ',') FROM (SELECT CHARTID FROM AREA_DEPARE_10 ORDER BY PK_UID)"),
+              "1,1,2,3");
+    EXPECT_EQ(FirstText(raw, "SELECT count(*) FROM idx_AREA_DEPARE_10_Geometry"), "3");
+    EXPECT_EQ(FirstText(raw, "SELECT count(*) FROM AREA_COMMON_A_10 GROUP BY CHARTID HAVING count(*) > 1"), "");
+}
+
 // SpatiaLite's set-up gives a connection a busy timeout of its own (5 s); ours must be the one that holds.
 TEST(Database, WaitsForAnotherWritersChartAsLongAsTold) {
     const std::string path = (fs::temp_directory_path() / ("qorvel-busy-" + std::to_string(getpid()) + ".sqlite")).string();
