@@ -2,6 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "module/ChartBuffer.h"
+#include "module/TaskThread.h"
 #include "s57/Updates.h"
 #include "store/ChartWriters.h"
 #include "store/SpatialiteDatabase.h"
@@ -383,18 +384,21 @@ private:
 // The next chart is read, set up and portrayed on a second thread while this one writes the
 // current chart; at most one prepared chart waits. The database and the channel stay on this
 // thread, which says each prepared chart's lines and inserts its rows as ConvertOneAtATime would.
+// Two preparing threads take turns: the memory of the rows being written and freed here belongs
+// to the one at rest, so that freeing it never waits for the allocator of the one at work.
 void ConvertWhilePreparingNext(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
                                const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                                BatchResult& result) {
     if (chartFiles.empty()) return;
     std::atomic<bool> stopping{false};
+    TaskThread preparing[2];
     const auto prepare = [&](size_t i) {
-        return std::async(std::launch::async, [&catalogue, &options, &writing, &stopping, file = FileProgress(chartFiles, i)] {
+        return preparing[i % 2].Start([&catalogue, &options, &writing, &stopping, file = FileProgress(chartFiles, i)] {
             return PrepareChart(file, catalogue, options, writing.writers, stopping);
         });
     };
     std::future<PreparedChart> next = prepare(0);
-    // Declared after the future: a batch that ends early stops the preparation before waiting for it.
+    // Declared after the threads: a batch that ends early stops the preparation before they go.
     const StopOnExit stopOnExit(stopping);
     for (size_t i = 0; i < chartFiles.size(); ++i) {
         PreparedChart current = next.get();
