@@ -308,7 +308,9 @@ void WritePreparedTables(ReportChannel& channel, Database& database, PreparedCha
         const WriterDescription& writer = writing.writers.at(k);
         if (writer.progressLine != nullptr) channel.Say(writer.progressLine);
         size_t inserted = 0;
-        if (k < tables.size()) inserted = WriteBufferedTable(database, channel, tables[k], prepared.lines->LinesOf(k + 1), chartUid);
+        if (k < tables.size()) {
+            inserted = WriteBufferedTable(database, channel, tables[k], prepared.lines->LinesOf(k + 1), chartUid);
+        }
         if (prepared.error && k + 1 == prepared.writersRun) std::rethrow_exception(prepared.error);
         rows += inserted;
     }
@@ -336,9 +338,10 @@ const char* ConvertPreparedChart(ReportChannel& channel, Database& database, con
             return prepared.loaded;
         },
         [&] {
-            return WriteChart(channel, database, *prepared.chart, writing, rows, [&](int32_t chartUid, uint64_t& written) {
+            const auto writeTables = [&](int32_t chartUid, uint64_t& written) {
                 WritePreparedTables(channel, database, prepared, writing, chartUid, written);
-            });
+            };
+            return WriteChart(channel, database, *prepared.chart, writing, rows, writeTables);
         });
 }
 
@@ -404,7 +407,8 @@ void ConvertWhilePreparingNext(ReportChannel& channel, Database& database, const
         PreparedChart current = next.get();
         if (i + 1 < chartFiles.size()) next = prepare(i + 1);
         ChartProgress progress = FileProgress(chartFiles, i);
-        progress.outcome = ConvertPreparedChart(channel, database, progress.path, current, writing, result, progress.rows);
+        progress.outcome =
+            ConvertPreparedChart(channel, database, progress.path, current, writing, result, progress.rows);
         if (!GoOnAfter(progress, options, result)) break;
     }
 }

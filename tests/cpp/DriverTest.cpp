@@ -564,8 +564,9 @@ std::vector<std::string> EveryRowOf(const std::string& path) {
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
     std::vector<std::string> tables;
     {
-        Statement names(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
-                                  "AND (name LIKE '%_10' OR name = 'CHART_FILE_NAME') ORDER BY name");
+        Statement names(db.get(),
+                        "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+                        "AND (name LIKE '%_10' OR name = 'CHART_FILE_NAME') ORDER BY name");
         while (names.StepRow()) tables.push_back(names.ColumnText(0));
     }
     std::vector<std::string> rows;
@@ -617,7 +618,8 @@ struct BatchRecord {
 // caller that stops the batch.
 TEST_F(Driver, ASecondThreadChangesNoLineRowOrOutcome) {
     fs::create_directory(dir_ / "both");
-    testing::WriteWholeCatalogue(dir_ / "both", {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {75, "LIGHTS"}, {129, "SOUNDG"}},
+    testing::WriteWholeCatalogue(dir_ / "both",
+                                 {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {75, "LIGHTS"}, {129, "SOUNDG"}},
                                  {{4, "BOYSHP"}, {75, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"},
                                   {136, "SECTR1"}, {137, "SECTR2"}});
     fs::create_directory(dir_ / "upd");
@@ -756,7 +758,8 @@ TEST_F(Driver, KeysAreUniqueWhereTheRowsAllowAndLookedForWhereNot) {
     EXPECT_EQ(FirstText(raw, "SELECT sql FROM sqlite_master WHERE name = 'AREA_LNDARE_10_KEY'"),
               "CREATE UNIQUE INDEX \"AREA_LNDARE_10_KEY\" ON \"AREA_LNDARE_10\" (CHARTID, RCID)");
     // A's two rows of before stay, and B and C add one each; nothing of A is added again.
-    EXPECT_EQ(FirstText(raw, "SELECT group_concat(CHARTID, ',') FROM (SELECT CHARTID FROM AREA_DEPARE_10 ORDER BY PK_UID)"),
+    EXPECT_EQ(FirstText(raw, "SELECT group_concat(CHARTID, ',') FROM "
+                             "(SELECT CHARTID FROM AREA_DEPARE_10 ORDER BY PK_UID)"),
               "1,1,2,3");
     EXPECT_EQ(FirstText(raw, "SELECT count(*) FROM idx_AREA_DEPARE_10_Geometry"), "3");
     EXPECT_EQ(FirstText(raw, "SELECT count(*) FROM AREA_COMMON_A_10 GROUP BY CHARTID HAVING count(*) > 1"), "");
