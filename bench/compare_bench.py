@@ -1,6 +1,6 @@
 """Conversion speed against GDAL's converter and against SQLite's floor; growth; memory.
 
-    python bench/compare_bench.py [--repeat N] [--growth-rounds N] [--only NAME]
+    python bench/compare_bench.py [--repeat N] [--growth-rounds N] [--threads N] [--only NAME]
 
 1. compare: our batch (python -m qorvel convert) against ogr2ogr -f SQLite -dsco SPATIALITE=YES -append,
    one call per cell, with defaults and tuned (-gt 65536, OGR_SQLITE_SYNCHRONOUS OFF, OGR_SQLITE_JOURNAL
@@ -11,7 +11,13 @@
 3. growth: the two NOAA cells converted again and again into one database, under new file names each
    round; time per inserted row of the first and of the last round.
 4. memory: peak resident memory of converting the largest cell and the large synthetic grid cell, against
-   the file size (and against a conversion of nothing, to show the interpreter's own share).
+   the file size (and against a conversion of nothing, to show the interpreter's own share), on one thread and
+   on two; and the peak of a long batch, every shared base cell 20 times over under new names (540 cells),
+   against the peak of converting them once.
+5. threads: our batch with --threads 2 against --threads 1 on 20 cells (the NOAA cells copied under new
+   names), each into a fresh database; N repeats, median ratio.
+
+Our batch runs with the command line's default threads (the machine's cores) unless --threads names them.
 
 A benchmark, not a test: nothing is asserted.
 """
@@ -46,8 +52,12 @@ def timed(command: list[str]) -> float:
     return time.perf_counter() - start
 
 
-def ours(cells: list[str], database: Path) -> float:
-    return timed([sys.executable, "-m", "qorvel", "convert", str(database), *cells])
+THREADS: list[str] = []  # the command line's --threads option, when compare_bench.py is given one
+
+
+def ours(cells: list[str], database: Path, threads: list[str] | None = None) -> float:
+    return timed([sys.executable, "-m", "qorvel", "convert", str(database), *cells,
+                  *(THREADS if threads is None else threads)])
 
 
 def gdal(cells: list[str], database: Path, tuned: bool) -> float:
@@ -196,16 +206,41 @@ def growth(rounds: int) -> None:
               f"ratio {per_row[-1] / per_row[1]:.2f}")
 
 
-def peak_memory(cells: list[str]) -> int:
+def peak_memory(cells: list[str], threads: int = 1) -> int:
     """Peak resident memory of a conversion in a child process, in bytes. Read from VmHWM: a forked
     child's ru_maxrss starts from its parent's peak on Linux."""
     code = ("import sys; from qorvel import process_charts; "
-            "process_charts(sys.argv[1], sys.argv[3:], sys.argv[2]); "
+            "process_charts(sys.argv[1], sys.argv[4:], sys.argv[2], threads=int(sys.argv[3])); "
             "print([line.split()[1] for line in open('/proc/self/status') if line.startswith('VmHWM')][0])")
     with tempfile.TemporaryDirectory() as folder:
-        result = subprocess.run([sys.executable, "-c", code, str(Path(folder) / "m.sqlite"), resources(), *cells],
-                                capture_output=True, text=True, check=True)
+        result = subprocess.run([sys.executable, "-c", code, str(Path(folder) / "m.sqlite"), resources(), str(threads),
+                                 *cells], capture_output=True, text=True, check=True)
     return int(result.stdout.strip().splitlines()[-1]) * 1024
+
+
+def copied_cells(cells: list[Path], rounds: int, folder: Path) -> list[str]:
+    """The cells copied `rounds` times into the folder (made where missing), each copy under a name of its own."""
+    folder.mkdir(parents=True, exist_ok=True)
+    copies = []
+    for round_number in range(1, rounds + 1):
+        for index, cell in enumerate(cells):
+            copy = folder / f"R{round_number:03d}{index:03d}.000"
+            shutil.copyfile(cell, copy)
+            copies.append(str(copy))
+    return copies
+
+
+def long_batch_memory() -> None:
+    """A long batch must not grow: every shared base cell 20 times over against once, peak against peak."""
+    originals = sorted(ENC.rglob("*.000"))
+    with tempfile.TemporaryDirectory() as folder:
+        once = copied_cells(originals, 1, Path(folder) / "once")
+        many = copied_cells(originals, 20, Path(folder) / "many")
+        for threads in (1, 2):
+            single = peak_memory(once, threads)
+            long = peak_memory(many, threads)
+            print(f"  long batch, threads={threads}: {len(once)} cells peak {single / 1e6:.1f} MB, {len(many)} cells "
+                  f"peak {long / 1e6:.1f} MB = {100 * (long - single) / single:+.1f}%")
 
 
 def memory() -> None:
@@ -218,18 +253,43 @@ def memory() -> None:
         grid.write_bytes(grid_cell())
         candidates = [max(ENC.rglob("*.000"), key=lambda p: p.stat().st_size)] if ENC.is_dir() else []
         for cell in candidates + [grid]:
-            peak = peak_memory([str(cell)])
             size = cell.stat().st_size
-            print(f"  {cell.name}: {size / 1e6:.2f} MB file; peak {peak / 1e6:.1f} MB = {peak / size:.1f}x the file, "
-                  f"{(peak - baseline) / 1e6:.1f} MB above converting nothing = {(peak - baseline) / size:.1f}x")
+            for threads in (1, 2):
+                # Two threads hold the next copy's rows while this one is written: two cells at most.
+                cells = [str(cell)] * threads
+                peak = peak_memory(cells, threads)
+                print(f"  {cell.name} x{len(cells)}, threads={threads}: {size / 1e6:.2f} MB file; peak "
+                      f"{peak / 1e6:.1f} MB = {peak / size:.1f}x the file, {(peak - baseline) / 1e6:.1f} MB above "
+                      f"converting nothing = {(peak - baseline) / size:.1f}x")
+    if ENC.is_dir():
+        long_batch_memory()
+
+
+def threads_compare(repeat: int) -> None:
+    """Two threads against one on 20 cells: the NOAA cells copied under new names."""
+    with tempfile.TemporaryDirectory() as folder:
+        originals = sorted(NOAA.rglob("*.000"))
+        cells = copied_cells(originals, max(1, 20 // len(originals)), Path(folder) / "cells")
+        print(f"threads: {len(cells)} cells, {sum(Path(c).stat().st_size for c in cells) / 1e6:.2f} MB, "
+              f"{os.cpu_count()} cores")
+        ratios = []
+        for run in range(1, repeat + 1):
+            one = ours(cells, Path(folder) / f"one{run}.sqlite", ["--threads", "1"])
+            two = ours(cells, Path(folder) / f"two{run}.sqlite", ["--threads", "2"])
+            ratios.append(one / two)
+            print(f"  run {run}: --threads 1 {one:.3f} s, --threads 2 {two:.3f} s: {ratios[-1]:.2f}x")
+        print(f"  median: two threads {statistics.median(ratios):.2f}x faster than one")
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repeat", type=int, default=3, help="repeats of the comparison")
     parser.add_argument("--growth-rounds", type=int, default=50)
-    parser.add_argument("--only", choices=["compare", "floor", "growth", "memory"])
+    parser.add_argument("--threads", type=int, help="--threads of our batch (default: the command line's)")
+    parser.add_argument("--only", choices=["compare", "floor", "growth", "memory", "threads"])
     args = parser.parse_args()
+    if args.threads is not None:
+        THREADS.extend(["--threads", str(args.threads)])
     everything = sorted(str(p) for p in ENC.rglob("*.000")) if ENC.is_dir() else []
     noaa = sorted(str(p) for p in NOAA.rglob("*.000")) if NOAA.is_dir() else []
     if not everything:
@@ -243,6 +303,8 @@ def main() -> int:
         growth(args.growth_rounds)
     if args.only in (None, "memory"):
         memory()
+    if noaa and args.only in (None, "threads"):
+        threads_compare(args.repeat)
     return 0
 
 

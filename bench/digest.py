@@ -1,14 +1,14 @@
 """Digests of what a conversion writes and prints, to show that a change keeps them (or where it does not).
 
-    .venv/bin/python bench/digest.py [CELL_OR_FOLDER...] [--tiled] [--by-chart] [--ascii] [--keep DB]
+    .venv/bin/python bench/digest.py [CELL_OR_FOLDER...] [--tiled] [--by-chart] [--ascii] [--keep DB] [--threads N]
 
 converts the cells (default: every base cell of ../shared/data/enc) into a fresh database in a child
 process, then prints one line per table: its row count and a SHA-256 over its rows in key order (every
 column, geometry blobs as hex, CHARTID replaced by the chart's file name), and one line for the printed
 output (standard output and standard error, each kept in its own order). `--by-chart` adds a line per chart
 and table, to find where two runs differ. `--ascii` drops every character outside ASCII from the text values
-before hashing, so that a change in how texts are decoded shows nowhere else. Run it before and after a change
-and compare the lines.
+before hashing, so that a change in how texts are decoded shows nowhere else. `--threads N` converts with N
+threads (default 1). Run it before and after a change and compare the lines.
 """
 
 from __future__ import annotations
@@ -28,9 +28,10 @@ CONVERT = """
 import sys
 from qorvel import process_charts, write_tiled_areas
 cells, resources, db, tiled = sys.argv[1].split("\\n"), sys.argv[2], sys.argv[3], sys.argv[4] == "1"
-process_charts(db, cells, resources)
+threads = {"threads": int(sys.argv[5])} if sys.argv[5] != "1" else {}
+process_charts(db, cells, resources, **threads)
 if tiled:
-    write_tiled_areas(db, cells, resources)
+    write_tiled_areas(db, cells, resources, **threads)
 """
 
 
@@ -93,6 +94,7 @@ def main() -> int:
     parser.add_argument("--by-chart", action="store_true", help="also print a digest per chart and table")
     parser.add_argument("--ascii", action="store_true", help="drop characters outside ASCII from text values")
     parser.add_argument("--keep", metavar="DB", help="write the database here instead of a temporary file")
+    parser.add_argument("--threads", type=int, default=1, help="threads of the conversion (default 1)")
     args = parser.parse_args()
 
     cells = base_cells(args.inputs)
@@ -100,7 +102,7 @@ def main() -> int:
         db = args.keep or str(Path(folder) / "digest.sqlite")
         Path(db).unlink(missing_ok=True)
         run = subprocess.run([sys.executable, "-c", CONVERT, "\n".join(cells), gdal_data(), db,
-                              "1" if args.tiled else "0"], capture_output=True, text=True, errors="surrogateescape")
+                              "1" if args.tiled else "0", str(args.threads)], capture_output=True, text=True, errors="surrogateescape")
         # The database path and SQLite's versions are not the conversion's own output.
         printed = [line.replace(db, "DB") for line in run.stdout.splitlines()
                    if not line.startswith(("SQLite version", "SpatiaLite version"))]

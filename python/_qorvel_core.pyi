@@ -39,16 +39,20 @@ class TableDescription(TypedDict):
 
 def process_charts(
     db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
-    schema: str = "public"
+    schema: str = "public", threads: int = 1
 ) -> None:
-    """Parse S-57 files and output to a SpatiaLite database"""
+    """Parse S-57 files and output to a SpatiaLite database. With threads above 1, the next chart is read, set up
+    and portrayed on a second thread while the current one is written; the rows, the printed lines and the result
+    are those of threads=1, which converts on one thread."""
 
 def write_tiled_areas(
     db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
-    schema: str = "public"
+    schema: str = "public", threads: int = 1
 ) -> None:
     """Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and
-    AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing"""
+    AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing. With threads above 1, the
+    next chart is read, set up and portrayed on a second thread while the current one is written; the rows, the
+    printed lines and the result are those of threads=1, which converts on one thread."""
 
 def check_resource_folder(resource_folder: str) -> str:
     """Check the catalogue files of a resource folder as process_charts reads them: an empty string when they
@@ -62,6 +66,7 @@ def convert_charts(
     schema: str = "public",
     progress: Callable[[ChartProgress], object] | None = None,
     log_path: str = "",
+    threads: int = 1,
 ) -> BatchResult:
     """Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one transaction, and tell
     what became of each file. Returns a dict: 'written', the paths of the charts now in the database whole;
@@ -80,7 +85,9 @@ def convert_charts(
     database) and 'notices'. With log_path, every line the conversion says is appended to that file (created where
     missing) instead of the console, and 'notices' holds the lines said for the chart that are no [DEBUG] notes. The
     interpreter is free while a chart converts; an interrupt (Ctrl-C) or an exception from progress stops the batch
-    after the chart just finished, which stays whole in the database, and is raised once the database is closed."""
+    after the chart just finished, which stays whole in the database, and is raised once the database is closed.
+    With threads above 1, the next chart is read, set up and portrayed on a second thread while the current one is
+    written; the rows, the printed lines and the result are those of threads=1, which converts on one thread."""
 
 def convert_tiled_areas(
     db_path: str,
@@ -90,10 +97,11 @@ def convert_tiled_areas(
     schema: str = "public",
     progress: Callable[[ChartProgress], object] | None = None,
     log_path: str = "",
+    threads: int = 1,
 ) -> BatchResult:
     """Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, each chart in
     one transaction, and tell what became of each file. Returns the same dict as convert_charts, and takes
-    progress and log_path as it does."""
+    progress, log_path and threads as it does."""
 
 def table_descriptions() -> list[TableDescription]:
     """Describe the tables a conversion writes, in the order they are created: a list of dicts with 'name' (as in

@@ -178,11 +178,11 @@ def run_batch(function: Any, args: argparse.Namespace, cells: list[str], resourc
     log and its progress shown."""
     apply_updates = not args.no_updates
     if args.verbose:
-        return function(args.database, cells, resources, apply_updates, schema)
+        return function(args.database, cells, resources, apply_updates, schema, threads=args.threads)
     progress = BatchProgress(cells, title, sys.stdout)
     try:
         return function(args.database, cells, resources, apply_updates, schema, progress=progress,
-                        log_path=args.log)
+                        log_path=args.log, threads=args.threads)
     finally:
         progress.close()
 
@@ -260,6 +260,17 @@ def preview(args: argparse.Namespace) -> int:
     return 0
 
 
+def positive_count(text: str) -> int:
+    """A count of 1 or more, as --threads takes it."""
+    try:
+        count = int(text)
+    except ValueError:
+        count = 0
+    if count < 1:
+        raise argparse.ArgumentTypeError(f"not a count of 1 or more: {text}")
+    return count
+
+
 def build_parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="python -m qorvel",
@@ -302,6 +313,11 @@ def build_parser() -> argparse.ArgumentParser:
     convert_parser.add_argument(
         "--schema", metavar="NAME",
         help="the schema of a PostGIS database that holds the tables (default: public)")
+    convert_parser.add_argument(
+        "--threads", metavar="N", type=positive_count, default=os.cpu_count() or 1,
+        help="with 2 or more, the next cell is read and portrayed on a second thread while the current one is "
+             "written; the database and the lines are the same (default: the machine's cores; 1: one thread)",
+    )
     convert_parser.set_defaults(run=convert)
 
     summary_parser = commands.add_parser(

@@ -93,6 +93,10 @@ constexpr char kProgressDoc[] =
     "stops the batch after the chart just finished, which stays whole in the database, and is raised once the "
     "database is closed.";
 
+constexpr char kThreadsDoc[] =
+    " With threads above 1, the next chart is read, set up and portrayed on a second thread while the current one "
+    "is written; the rows, the printed lines and the result are those of threads=1, which converts on one thread.";
+
 py::dict ProgressDict(const qorvel::ChartProgress& chart) {
     py::dict dict;
     dict["index"] = chart.index;
@@ -110,10 +114,11 @@ py::dict ProgressDict(const qorvel::ChartProgress& chart) {
 // chart just finished, whole in the database, and is raised once the database is closed.
 class PythonBatch {
 public:
-    PythonBatch(bool applyUpdates, std::string schema, py::object progress, std::string logPath)
+    PythonBatch(bool applyUpdates, std::string schema, py::object progress, std::string logPath, int threads)
         : progress_(std::move(progress)) {
         options_.applyUpdates = applyUpdates;
         options_.schema = std::move(schema);
+        options_.threads = threads;
         options_.logPath = std::move(logPath);
         options_.afterChart = [this](const qorvel::ChartProgress& chart) { return AfterChart(chart); };
     }
@@ -155,57 +160,62 @@ PYBIND11_MODULE(_qorvel_core, module) {
     module.def(
         "process_charts",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates, const std::string& schema) {
-            PythonBatch(applyUpdates, schema, py::none(), "").Run([&](const qorvel::BatchOptions& options) {
+           bool applyUpdates, const std::string& schema, int threads) {
+            PythonBatch(applyUpdates, schema, py::none(), "", threads).Run([&](const qorvel::BatchOptions& options) {
                 return qorvel::processCharts(dbPath, chartFiles, resourceFolder, options);
             });
         },
-        "Parse S-57 files and output to a SpatiaLite database", py::arg("db_path"), py::arg("chart_files"),
-        py::arg("resource_folder") = "", py::arg("apply_updates") = false, py::arg("schema") = "public");
+        (std::string("Parse S-57 files and output to a SpatiaLite database.") + kDatabaseDoc + kThreadsDoc).c_str(),
+        py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "", py::arg("apply_updates") = false,
+        py::arg("schema") = "public", py::arg("threads") = 1);
     module.def(
         "convert_charts",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates, const std::string& schema, py::object progress, const std::string& logPath) {
-            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath)
+           bool applyUpdates, const std::string& schema, py::object progress, const std::string& logPath,
+           int threads) {
+            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath, threads)
                                   .Run([&](const qorvel::BatchOptions& options) {
                                       return qorvel::processCharts(dbPath, chartFiles, resourceFolder, options);
                                   }));
         },
         (std::string("Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one "
                      "transaction, and tell what became of each file. ") +
-         kResultDoc + kDatabaseDoc + kProgressDoc)
+         kResultDoc + kDatabaseDoc + kProgressDoc + kThreadsDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
         py::arg("apply_updates") = false, py::arg("schema") = "public", py::arg("progress") = py::none(),
-        py::arg("log_path") = "");
+        py::arg("log_path") = "", py::arg("threads") = 1);
     module.def(
         "write_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates, const std::string& schema) {
-            PythonBatch(applyUpdates, schema, py::none(), "").Run([&](const qorvel::BatchOptions& options) {
+           bool applyUpdates, const std::string& schema, int threads) {
+            PythonBatch(applyUpdates, schema, py::none(), "", threads).Run([&](const qorvel::BatchOptions& options) {
                 return qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, options);
             });
         },
-        "Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and "
-        "AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing",
+        (std::string("Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 "
+                     "and AREA_LNDARE_TILED_10 of a SpatiaLite database, creating those tables where missing.") +
+         kThreadsDoc)
+            .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
-        py::arg("apply_updates") = false, py::arg("schema") = "public");
+        py::arg("apply_updates") = false, py::arg("schema") = "public", py::arg("threads") = 1);
     module.def(
         "convert_tiled_areas",
         [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates, const std::string& schema, py::object progress, const std::string& logPath) {
-            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath)
+           bool applyUpdates, const std::string& schema, py::object progress, const std::string& logPath,
+           int threads) {
+            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath, threads)
                                   .Run([&](const qorvel::BatchOptions& options) {
                                       return qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, options);
                                   }));
         },
         (std::string("Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, "
                      "each chart in one transaction, and tell what became of each file. ") +
-         kResultDoc + kDatabaseDoc + kProgressDoc)
+         kResultDoc + kDatabaseDoc + kProgressDoc + kThreadsDoc)
             .c_str(),
         py::arg("db_path"), py::arg("chart_files"), py::arg("resource_folder") = "",
         py::arg("apply_updates") = false, py::arg("schema") = "public", py::arg("progress") = py::none(),
-        py::arg("log_path") = "");
+        py::arg("log_path") = "", py::arg("threads") = 1);
     module.def("table_descriptions", &TableDescriptions,
                "Describe the tables a conversion writes, in the order they are created: a list of dicts with "
                "'name' (as in the database, level 10), 'short_name' (the summary's column head), 'summary_column' "

@@ -1,6 +1,8 @@
 #include "module/ProcessCharts.h"
 
 #include "catalogue/Catalogue.h"
+#include "module/ChartBuffer.h"
+#include "module/TaskThread.h"
 #include "s57/Updates.h"
 #include "store/ChartWriters.h"
 #include "store/PostgisDatabase.h"
@@ -10,8 +12,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <memory>
 
 namespace qorvel {
@@ -93,18 +97,26 @@ bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, co
 // What became of a chart whose file was written without a failure.
 enum class ChartOutcome { kWritten, kUnchanged, kReplaced, kOlder, kCancelled };
 
-// Registers the chart in its begun transaction, makes the tables of the kind, then runs the
-// writers in their order, each after its progress line. The floating aids and whatever else the
-// rules share are read from the chart once, for all of its writers. A chart older than the
-// registered one writes nothing; a cancelled one only has its rows deleted. Adds the rows handed
-// to the database to `rows`, also on the way out of a failure.
-ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart& chart, TableKind kind,
-                        const char* tablesLine, const std::vector<WriterDescription>& writers, uint64_t& rows) {
+// What a batch writes of each chart: the tables of one kind, by their writers in order.
+struct ChartWriting {
+    TableKind kind;
+    const char* tablesLine;  // said before the tables are made
+    const std::vector<WriterDescription>& writers;
+};
+
+// Registers the chart in its begun transaction, makes the tables of the kind, then has
+// writeTables write them, each after its writer's progress line. A chart older than the
+// registered one writes nothing; a cancelled one only has its rows deleted. writeTables takes the
+// chart's number and adds the rows handed to the database to `rows`, also on the way out of a
+// failure.
+template <class WriteTables>
+ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart& chart, const ChartWriting& writing,
+                        uint64_t& rows, WriteTables writeTables) {
     Say(channel, "[DEBUG] Binding chart loader to DB...\n");
     database.BeginChart();
     const ChartVersion version = VersionOf(chart.dsid);
     const ChartRegistration registration =
-        database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level, version, kind);
+        database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level, version, writing.kind);
     if (registration.action == ChartAction::kOlder) {
         database.RollBackChart();
         Say(channel, "[INFO] Chart %s skipped: it is %s, the database holds %s\n", chart.fileName.c_str(),
@@ -120,19 +132,26 @@ ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart&
         Say(channel, "[INFO] Chart %s replaces its rows: it is %s, the database held %s\n", chart.fileName.c_str(),
             VersionText(version).c_str(), VersionText(registration.held).c_str());
     }
-    channel.Say(tablesLine);
-    database.EnsureTables(kind, chart.level);
-    const PortrayalContext context(chart);
-    const ChartInput input{chart, registration.chartUid, context, channel};
-    for (const WriterDescription& writer : writers) {
-        if (writer.progressLine != nullptr) channel.Say(writer.progressLine);
-        rows += RunWriter(database, writer, input);
-    }
+    channel.Say(writing.tablesLine);
+    database.EnsureTables(writing.kind, chart.level);
+    writeTables(registration.chartUid, rows);
     database.CommitChart();
     switch (registration.action) {
         case ChartAction::kReplace: return ChartOutcome::kReplaced;
         case ChartAction::kUnchanged: return ChartOutcome::kUnchanged;
         default: return ChartOutcome::kWritten;
+    }
+}
+
+// Runs the writers over the chart in their order, each after its progress line. The floating
+// aids and whatever else the rules share are read from the chart once, for all of its writers.
+void RunWriters(ReportChannel& channel, Database& database, const Chart& chart, const ChartWriting& writing,
+                int32_t chartUid, uint64_t& rows) {
+    const PortrayalContext context(chart);
+    const ChartInput input{chart, chartUid, context, channel};
+    for (const WriterDescription& writer : writing.writers) {
+        if (writer.progressLine != nullptr) channel.Say(writer.progressLine);
+        rows += RunWriter(database, writer, input);
     }
 }
 
@@ -178,13 +197,38 @@ const char* FileOutcome(ChartOutcome outcome, const std::string& path, BatchResu
     return "written";
 }
 
+// Loads the chart of a readable file (load: false when it held no chart) and writes it (write:
+// its outcome), each failure caught and filed: returns the list of the result that the file
+// joined.
+template <class Load, class Write>
+const char* LoadAndWriteChart(ReportChannel& channel, Database& database, const std::string& path, const Chart& chart,
+                              BatchResult& result, Load load, Write write) {
+    try {
+        if (!load()) {
+            result.skipped.push_back({path, "holds no data set identification (DSID)"});
+            return "skipped";
+        }
+        return FileOutcome(write(), path, result);
+    } catch (const StoreError& error) {
+        database.RollBackChart();
+        SayChartFailed(channel, chart, path, error);
+        result.failed.push_back({path, error.what()});
+        return "failed";
+    } catch (const std::exception& error) {
+        Say(channel, "[EXCEPTION] std::exception caught: %s\n", error.what());
+        return KeepWhatWasWritten(channel, database, chart, path, error.what(), result);
+    } catch (...) {
+        Say(channel, "[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
+        return KeepWhatWasWritten(channel, database, chart, path, "unknown exception", result);
+    }
+}
+
 // Reads the file of the progress (its index, total and path set) and writes its chart, each
 // failure caught and filed: returns the list of the result that the file joined and adds the rows
 // handed to the database to `rows`.
-template <class WriteChart>
 const char* ConvertChartFile(ReportChannel& channel, Database& database, const ChartProgress& file,
-                             const CodeNames& catalogue, const BatchOptions& options, BatchResult& result,
-                             WriteChart& writeChart, uint64_t& rows) {
+                             const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
+                             BatchResult& result, uint64_t& rows) {
     const std::string& path = file.path;
     const std::string unreadable = UnreadableChartFile(channel, path);
     if (!unreadable.empty()) {
@@ -193,32 +237,188 @@ const char* ConvertChartFile(ReportChannel& channel, Database& database, const C
     }
     Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", file.index, file.total, path.c_str());
     const auto chart = std::make_unique<Chart>(channel);
+    return LoadAndWriteChart(
+        channel, database, path, *chart, result,
+        [&] { return LoadChart(channel, *chart, path, catalogue, options, result); },
+        [&] {
+            return WriteChart(channel, database, *chart, writing, rows, [&](int32_t chartUid, uint64_t& written) {
+                RunWriters(channel, database, *chart, writing, chartUid, written);
+            });
+        });
+}
+
+// A chart file as the preparing thread leaves it for the writing one: read, set up and
+// portrayed, its rows kept and its lines kept in phases (the load, then one per writer).
+struct PreparedChart {
+    // First, so that it outlives the chart and the buffer, which say their lines on it.
+    std::unique_ptr<PhasedRecording> lines = std::make_unique<PhasedRecording>();
+    std::string unreadable;  // why the file is not read, else empty
+    std::unique_ptr<Chart> chart;
+    bool loaded = false;
+    std::vector<std::string> updatesApplied;
+    std::unique_ptr<RowBuffer> rows = std::make_unique<RowBuffer>(*lines);
+    // The writers run, the last one the writer that threw when `error` is set.
+    size_t writersRun = 0;
+    // What the load or a writer threw, thrown again where it would have been.
+    std::exception_ptr loadError;
+    std::exception_ptr error;
+};
+
+// Reads, sets up and portrays the file's chart into a prepared chart, touching neither the
+// database nor the batch's channel; once `stopping` is set, it ends early (the chart is then
+// dropped unwritten).
+PreparedChart PrepareChart(const ChartProgress& file, const CodeNames& catalogue, const BatchOptions& options,
+                           const std::vector<WriterDescription>& writers, const std::atomic<bool>& stopping) {
+    PreparedChart prepared;
+    ReportChannel& channel = *prepared.lines;
+    prepared.unreadable = UnreadableChartFile(channel, file.path);
+    if (!prepared.unreadable.empty()) return prepared;
+    Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", file.index, file.total, file.path.c_str());
+    prepared.chart = std::make_unique<Chart>(channel);
+    BatchResult updates;
     try {
-        if (!LoadChart(channel, *chart, path, catalogue, options, result)) {
-            result.skipped.push_back({path, "holds no data set identification (DSID)"});
-            return "skipped";
-        }
-        return FileOutcome(writeChart(*chart, rows), path, result);
-    } catch (const StoreError& error) {
-        database.RollBackChart();
-        SayChartFailed(channel, *chart, path, error);
-        result.failed.push_back({path, error.what()});
-        return "failed";
-    } catch (const std::exception& error) {
-        Say(channel, "[EXCEPTION] std::exception caught: %s\n", error.what());
-        return KeepWhatWasWritten(channel, database, *chart, path, error.what(), result);
+        prepared.loaded = LoadChart(channel, *prepared.chart, file.path, catalogue, options, updates);
     } catch (...) {
-        Say(channel, "[EXCEPTION] Unknown exception caught while processing file: %s\n", path.c_str());
-        return KeepWhatWasWritten(channel, database, *chart, path, "unknown exception", result);
+        prepared.loadError = std::current_exception();
+    }
+    prepared.updatesApplied = std::move(updates.updatesApplied);
+    if (!prepared.loaded || stopping) return prepared;
+    try {
+        const PortrayalContext context(*prepared.chart);
+        // The chart's number is the registry's: the writing thread sets it in every row.
+        const ChartInput input{*prepared.chart, 0, context, channel};
+        for (const WriterDescription& writer : writers) {
+            if (stopping) break;
+            prepared.lines->BeginPhase();
+            ++prepared.writersRun;
+            RunWriter(*prepared.rows, writer, input);
+        }
+    } catch (...) {
+        // As on a single thread, the rows before it stay and no later writer runs.
+        prepared.error = std::current_exception();
+    }
+    return prepared;
+}
+
+// Writes the prepared chart's tables in their writers' order, each after its progress line and
+// with its lines where they were said; then throws what the writers threw, where they threw it.
+void WritePreparedTables(ReportChannel& channel, Database& database, PreparedChart& prepared,
+                         const ChartWriting& writing, int32_t chartUid, uint64_t& rows) {
+    std::vector<BufferedTable>& tables = prepared.rows->Tables();
+    for (size_t k = 0; k < prepared.writersRun; ++k) {
+        const WriterDescription& writer = writing.writers.at(k);
+        if (writer.progressLine != nullptr) channel.Say(writer.progressLine);
+        size_t inserted = 0;
+        if (k < tables.size()) {
+            inserted = WriteBufferedTable(database, channel, tables[k], prepared.lines->LinesOf(k + 1), chartUid);
+        }
+        if (prepared.error && k + 1 == prepared.writersRun) std::rethrow_exception(prepared.error);
+        rows += inserted;
+    }
+    if (prepared.error) std::rethrow_exception(prepared.error);
+}
+
+// Says the prepared chart's load lines, then writes it as ConvertChartFile would have: returns
+// the list of the result that the file joined and adds the rows handed to the database to `rows`.
+const char* ConvertPreparedChart(ReportChannel& channel, Database& database, const std::string& path,
+                                 PreparedChart& prepared, const ChartWriting& writing, BatchResult& result,
+                                 uint64_t& rows) {
+    ReplayLines(prepared.lines->LinesOf(0), 0, prepared.lines->LinesOf(0).size(), channel);
+    // Whatever the chart says from here on is said in its place.
+    prepared.lines->PassTo(channel);
+    if (!prepared.unreadable.empty()) {
+        result.skipped.push_back({path, prepared.unreadable});
+        return "skipped";
+    }
+    return LoadAndWriteChart(
+        channel, database, path, *prepared.chart, result,
+        [&] {
+            result.updatesApplied.insert(result.updatesApplied.end(), prepared.updatesApplied.begin(),
+                                         prepared.updatesApplied.end());
+            if (prepared.loadError) std::rethrow_exception(prepared.loadError);
+            return prepared.loaded;
+        },
+        [&] {
+            const auto writeTables = [&](int32_t chartUid, uint64_t& written) {
+                WritePreparedTables(channel, database, prepared, writing, chartUid, written);
+            };
+            return WriteChart(channel, database, *prepared.chart, writing, rows, writeTables);
+        });
+}
+
+// The progress of the batch's i-th file before it is read.
+ChartProgress FileProgress(const std::vector<std::string>& chartFiles, size_t i) {
+    ChartProgress progress;
+    progress.index = i + 1;
+    progress.total = chartFiles.size();
+    progress.path = chartFiles[i];
+    return progress;
+}
+
+// Tells the caller of the chart; false, with the result marked interrupted, when it stops the batch.
+bool GoOnAfter(const ChartProgress& progress, const BatchOptions& options, BatchResult& result) {
+    if (!options.afterChart || options.afterChart(progress)) return true;
+    result.interrupted = true;
+    return false;
+}
+
+void ConvertOneAtATime(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
+                       const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
+                       BatchResult& result) {
+    for (size_t i = 0; i < chartFiles.size(); ++i) {
+        ChartProgress progress = FileProgress(chartFiles, i);
+        progress.outcome =
+            ConvertChartFile(channel, database, progress, catalogue, options, writing, result, progress.rows);
+        if (!GoOnAfter(progress, options, result)) break;
     }
 }
 
-// Opens the database and checks the catalogue, then loads each readable cell and hands it to
-// writeChart, under the per-file and whole-run guards; closes the database after the last file.
-template <class WriteChart>
+// Sets the flag when it goes, before the preparation it stops is waited for.
+class StopOnExit {
+public:
+    explicit StopOnExit(std::atomic<bool>& flag) : flag_(flag) {}
+    ~StopOnExit() { flag_ = true; }
+    StopOnExit(const StopOnExit&) = delete;
+    StopOnExit& operator=(const StopOnExit&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+// The next chart is read, set up and portrayed on a second thread while this one writes the
+// current chart; at most one prepared chart waits. The database and the channel stay on this
+// thread, which says each prepared chart's lines and inserts its rows as ConvertOneAtATime would.
+// Two preparing threads take turns: the memory of the rows being written and freed here belongs
+// to the one at rest, so that freeing it never waits for the allocator of the one at work.
+void ConvertWhilePreparingNext(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
+                               const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
+                               BatchResult& result) {
+    if (chartFiles.empty()) return;
+    std::atomic<bool> stopping{false};
+    TaskThread preparing[2];
+    const auto prepare = [&](size_t i) {
+        return preparing[i % 2].Start([&catalogue, &options, &writing, &stopping, file = FileProgress(chartFiles, i)] {
+            return PrepareChart(file, catalogue, options, writing.writers, stopping);
+        });
+    };
+    std::future<PreparedChart> next = prepare(0);
+    // Declared after the threads: a batch that ends early stops the preparation before they go.
+    const StopOnExit stopOnExit(stopping);
+    for (size_t i = 0; i < chartFiles.size(); ++i) {
+        PreparedChart current = next.get();
+        if (i + 1 < chartFiles.size()) next = prepare(i + 1);
+        ChartProgress progress = FileProgress(chartFiles, i);
+        progress.outcome =
+            ConvertPreparedChart(channel, database, progress.path, current, writing, result, progress.rows);
+        if (!GoOnAfter(progress, options, result)) break;
+    }
+}
+
+// Opens the database and checks the catalogue, then loads each readable cell and writes its
+// tables, under the per-file and whole-run guards; closes the database after the last file.
 BatchResult RunBatch(Database& database, ReportChannel& channel, const std::string& dbPath,
                      const std::vector<std::string>& givenFiles, const std::string& resourceFolder,
-                     const BatchOptions& options, WriteChart writeChart) {
+                     const BatchOptions& options, const ChartWriting& writing) {
     BatchResult result;
     const std::vector<std::string> chartFiles = ChartFilesToRead(givenFiles, options);
     try {
@@ -237,20 +437,10 @@ BatchResult RunBatch(Database& database, ReportChannel& channel, const std::stri
             database.Close();
             return result;
         }
-        for (size_t i = 0; i < chartFiles.size(); ++i) {
-            const std::string& path = chartFiles[i];
-            ChartProgress progress;
-            progress.index = i + 1;
-            progress.total = chartFiles.size();
-            progress.path = path;
-            progress.outcome = ConvertChartFile(channel, database, progress, catalogue.names, options, result,
-                                                writeChart, progress.rows);
-            if (options.afterChart) {
-                if (!options.afterChart(progress)) {
-                    result.interrupted = true;
-                    break;
-                }
-            }
+        if (options.threads > 1) {
+            ConvertWhilePreparingNext(channel, database, chartFiles, catalogue.names, options, writing, result);
+        } else {
+            ConvertOneAtATime(channel, database, chartFiles, catalogue.names, options, writing, result);
         }
         Say(channel, "[DEBUG] Closing database...\n");
         database.Close();
@@ -347,10 +537,7 @@ BatchResult processChartsWith(Database& database, ReportChannel& channel, const 
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                               const BatchOptions& options) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options,
-                    [&](const Chart& chart, uint64_t& rows) {
-                        return WriteChart(channel, database, chart, TableKind::kLevel,
-                                          "[DEBUG] Preparing chart tables...\n", LevelWriters(), rows);
-                    });
+                    ChartWriting{TableKind::kLevel, "[DEBUG] Preparing chart tables...\n", LevelWriters()});
 }
 
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
@@ -364,10 +551,7 @@ BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, cons
                                 const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                                 const BatchOptions& options) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options,
-                    [&](const Chart& chart, uint64_t& rows) {
-                        return WriteChart(channel, database, chart, TableKind::kTiled,
-                                          "[DEBUG] Preparing tiled tables...\n", TiledWriters(), rows);
-                    });
+                    ChartWriting{TableKind::kTiled, "[DEBUG] Preparing tiled tables...\n", TiledWriters()});
 }
 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,

@@ -61,6 +61,10 @@ struct BatchOptions {
     std::string logPath;
     // The schema that holds the tables when the database is a PostgreSQL connection URI.
     std::string schema = "public";
+    // Above 1, the next chart file is read, set up and portrayed on a second thread while the
+    // current chart is written (more threads are not used); the rows, the lines and the result
+    // are those of a single thread. At most one prepared chart waits. 1: one thread, as always.
+    int threads = 1;
 };
 
 // Converts every chart file into the database at dbPath (a SpatiaLite file, or PostGIS when it is a

@@ -34,13 +34,44 @@ void SpatialiteDatabase::EnsureTable(const TableDescription& table, const std::s
     EnsureKeyIndex(name, KeyColumnList(table));
 }
 
+namespace {
+
+enum class KeyIndex { kAbsent, kPlain, kUnique };
+
+KeyIndex KeyIndexOf(sqlite3* db, const std::string& tableName, const std::string& indexName) {
+    Statement list = PrepareChecked(db, "SELECT \"unique\" FROM pragma_index_list('" + tableName + "') WHERE name = '" +
+                                            indexName + "'", tableName);
+    if (!list.StepChecked(tableName)) return KeyIndex::kAbsent;
+    return list.ColumnInt(0) != 0 ? KeyIndex::kUnique : KeyIndex::kPlain;
+}
+
+}  // namespace
+
 void SpatialiteDatabase::EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns) {
-    // Every insert first looks for a row of the same chart and key; without this index that
-    // look scans the whole table, and a batch into a growing database slows down quadratically.
-    // Databases made before the index existed get it on their next batch; no row changes.
-    const std::string create =
-        "CREATE INDEX IF NOT EXISTS \"" + tableName + "_KEY\" ON \"" + tableName + "\" (" + keyColumns + ")";
-    ExecuteChecked(db, create, tableName);
+    // A unique index on the key lets every row go in by a plain INSERT OR IGNORE: the index
+    // itself turns away a row whose key is there, where a look-up before each row would cost a
+    // second search. Tables made before it had a plain index, which is made unique where their
+    // rows allow; a table that holds rows of the same key from an earlier batch keeps its plain
+    // index, and its rows go in by looking for their key first, which stores the same rows.
+    const std::string indexName = tableName + "_KEY";
+    const std::string index = "\"" + indexName + "\" ON \"" + tableName + "\" (" + keyColumns + ")";
+    if (duplicateKeyTables_.count(tableName) == 0) {
+        const KeyIndex existing = KeyIndexOf(db, tableName, indexName);
+        if (existing == KeyIndex::kUnique) return;
+        Savepoint making(db, tableName);
+        if (existing == KeyIndex::kPlain) ExecuteChecked(db, "DROP INDEX \"" + indexName + "\"", tableName);
+        const int result = sqlite3_exec(db, ("CREATE UNIQUE INDEX " + index).c_str(), nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK) {
+            making.Release();
+            return;
+        }
+        if ((result & 0xff) != SQLITE_CONSTRAINT) throw StoreError(tableName, ErrorMessage(db));
+        // The savepoint goes without release: the plain index is back as it was.
+        duplicateKeyTables_.insert(tableName);
+        Say(*report, "[INFO] Table %s holds rows of the same key (%s) from an earlier batch: its rows go in after a "
+                     "look for their key\n", tableName.c_str(), keyColumns.c_str());
+    }
+    ExecuteChecked(db, "CREATE INDEX IF NOT EXISTS " + index, tableName);
 }
 
 namespace {

@@ -15,6 +15,7 @@ void SpatialiteDatabase::Open(const std::string& path) {
     // Another database, or this one changed by others since: its registry is looked at anew.
     versionColumnsChecked_ = false;
     registryIndexChecked_ = false;
+    duplicateKeyTables_.clear();
     const std::string problem = db.Open(path, lockWaitMilliseconds_);
     if (!problem.empty()) {
         // The batch goes on: every chart then fails with a line of its own.

@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace qorvel {
@@ -62,8 +63,14 @@ public:
     // index and key index.
     void EnsureTable(const TableDescription& table, const std::string& level);
 
-    // Indexes the columns that the writers' duplicate check looks up, when not yet indexed.
+    // Gives the table a unique index on its key columns, or where the rows of an earlier batch
+    // hold a key twice, a plain index (saying so once per batch), when not indexed so yet.
     void EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns);
+    // Whether the table's rows go in by INSERT OR IGNORE behind its unique key index; else they
+    // go in by an insert that looks for their key first.
+    bool InsertsBehindUniqueKey(const std::string& tableName) const {
+        return duplicateKeyTables_.count(tableName) == 0;
+    }
 
     // Adds the Geometry column (SRID 4326, 2 or 3 coordinate dimensions) and its spatial index to
     // a table that lacks them.
@@ -86,6 +93,8 @@ private:
     std::optional<TableWriter> table_;
     std::optional<StoreError> notedFailure_;
     std::set<int32_t> levelTablesMade_;
+    // The tables of this batch whose rows hold a key twice: they keep their plain key index.
+    std::set<std::string> duplicateKeyTables_;
     bool registryIndexChecked_ = false;
     bool versionColumnsChecked_ = false;
     int32_t chartUid_ = -1;

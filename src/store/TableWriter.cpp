@@ -37,6 +37,22 @@ std::vector<size_t> KeyValuePositions(const TableDescription& table, const std::
     return positions;
 }
 
+// "INSERT OR IGNORE INTO <name> (<written columns>, Geometry) VALUES (?, ...)": behind the unique
+// key index, a row whose key is there is turned away by the index itself.
+std::string InsertOrIgnoreStatement(const TableDescription& table, const std::string& tableName) {
+    std::string columns;
+    std::string values;
+    for (const char* name : WrittenColumns(table)) {
+        columns += (columns.empty() ? "" : ", ") + std::string(name);
+        values += values.empty() ? "?" : ", ?";
+    }
+    if (table.HasGeometry()) {
+        columns += ", Geometry";
+        values += ", ?";
+    }
+    return "INSERT OR IGNORE INTO " + tableName + " (" + columns + ") VALUES (" + values + ")";
+}
+
 }  // namespace
 
 TableWriter::TableWriter(SpatialiteDatabase& database, const TableDescription& table, std::string tableName)
@@ -49,7 +65,12 @@ TableWriter::TableWriter(SpatialiteDatabase& database, const TableDescription& t
       spatialIndex_(database.db, table_, database.insertTriggers) {
     // Before preparing, so that the statement is compiled without the per-row triggers.
     spatialIndex_.Defer();
-    statement_ = Statement(database_.db, InsertStatement(table, table_, database_.ChartUidText()));
+    if (database_.InsertsBehindUniqueKey(table_)) {
+        keyValues_.clear();  // the statement binds no key of its own
+        statement_ = Statement(database_.db, InsertOrIgnoreStatement(table, table_));
+    } else {
+        statement_ = Statement(database_.db, InsertStatement(table, table_, database_.ChartUidText()));
+    }
     if (!statement_.Prepared()) Fail();
 }
 

@@ -20,10 +20,12 @@ class SpatialiteDatabase;
 
 class TableWriter {
 public:
-    // Begins the savepoint and prepares the insert-if-absent statement of the described table
-    // (InsertStatement): its written columns are placeholders 1 to n in stored order, Geometry
-    // last, and the key columns after CHARTID follow. Throws a StoreError naming the table when
-    // either fails, or the failure an earlier table of the chart noted while it ended.
+    // Begins the savepoint and prepares the insert-if-absent statement of the described table:
+    // INSERT OR IGNORE behind the table's unique key index, or where the table has none
+    // (InsertsBehindUniqueKey), InsertStatement's look for the key first. Its written columns are
+    // placeholders 1 to n in stored order, Geometry last, and for the look the key columns after
+    // CHARTID follow. Throws a StoreError naming the table when either fails, or the failure an
+    // earlier table of the chart noted while it ended.
     TableWriter(SpatialiteDatabase& database, const TableDescription& table, std::string tableName);
     // Gives the connection its triggers back; rows not kept are rolled back with the savepoint.
     ~TableWriter();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace qorvel {
@@ -553,6 +554,215 @@ TEST(ChartFiles, UpdateFilesStandForTheirBaseCell) {
     EXPECT_EQ(ChartFilesToRead(given, withUpdates),
               (std::vector<std::string>{"a/X.000", "b/Y.000", "c/Z.1", "d/W.0A1", "e.001/V"}));
     EXPECT_EQ(ChartFilesToRead(given, BatchOptions{}), given);
+}
+
+// Every row of every table of a SpatiaLite file, each as one text (blobs in hex), table by table
+// in name order and rows in insertion order.
+std::vector<std::string> EveryRowOf(const std::string& path) {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << path;
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    std::vector<std::string> tables;
+    {
+        Statement names(db.get(),
+                        "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+                        "AND (name LIKE '%_10' OR name = 'CHART_FILE_NAME') ORDER BY name");
+        while (names.StepRow()) tables.push_back(names.ColumnText(0));
+    }
+    std::vector<std::string> rows;
+    for (const std::string& table : tables) {
+        Statement select(db.get(), "SELECT * FROM \"" + table + "\" ORDER BY rowid");
+        sqlite3_stmt* statement = select.get();
+        while (select.StepRow()) {
+            std::string text = table + ":";
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, i));
+                const int size = sqlite3_column_bytes(statement, i);
+                text += " |";
+                if (sqlite3_column_type(statement, i) == SQLITE_BLOB) {
+                    static const char kDigits[] = "0123456789abcdef";
+                    for (int b = 0; b < size; ++b) {
+                        text += kDigits[bytes[b] >> 4];
+                        text += kDigits[bytes[b] & 15];
+                    }
+                } else if (sqlite3_column_type(statement, i) != SQLITE_NULL) {
+                    text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+                }
+            }
+            rows.push_back(text);
+        }
+    }
+    return rows;
+}
+
+// The sample cell's buoy renamed by an update file.
+std::string RenamedBuoyUpdate() {
+    testing::CellBuilder update(testing::UpdateDescriptions());
+    update.UpdateDsid("TEST0001.001", "1", "1");
+    update.Record({{"FRID", testing::CellBuilder::VersionedFrid(102, 1, 17, 2, 3)},
+                   {"ATTF", testing::CellBuilder::Attf({{116, "Buoy B"}})}});
+    return update.Bytes();
+}
+
+// What a batch said, wrote and told, to hold a run on two threads against a run on one.
+struct BatchRecord {
+    std::vector<RecordedLine> lines;
+    std::vector<std::string> rows;
+    std::vector<std::string> heard;  // index, path, outcome and rows of each chart
+    BatchResult result;
+};
+
+// With a second thread preparing the next chart, a batch says the same lines in the same order,
+// writes the same rows and tells the same outcomes as on one thread: a cell with an update, one
+// whose light rule throws after losing list values, a missing file, a file that is no cell, and a
+// caller that stops the batch.
+TEST_F(Driver, ASecondThreadChangesNoLineRowOrOutcome) {
+    fs::create_directory(dir_ / "both");
+    testing::WriteWholeCatalogue(dir_ / "both",
+                                 {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {75, "LIGHTS"}, {129, "SOUNDG"}},
+                                 {{4, "BOYSHP"}, {75, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"},
+                                  {136, "SECTR1"}, {137, "SECTR2"}});
+    fs::create_directory(dir_ / "upd");
+    std::ofstream(dir_ / "upd" / "TEST0001.000", std::ios::binary) << testing::SampleCellBytes();
+    std::ofstream(dir_ / "upd" / "TEST0001.001", std::ios::binary) << RenamedBuoyUpdate();
+    std::string colours;
+    for (int i = 0; i < 1024; ++i) colours += i == 0 ? "1" : ",1";
+    testing::CellBuilder light;
+    light.Dsid().Dspm().IsolatedNode(21, {423500000, -708500000})
+        .Feature({102, 1, 75, 1, {{75, colours}, {136, "x"}, {137, "90"}}, {{110, 21}}, {}});
+    std::ofstream(dir_ / "LIGHT.000", std::ios::binary) << light.Bytes();
+    std::ofstream(dir_ / "EMPTY.000").flush();
+    const std::vector<std::string> files = {Path("A.000"),   Path("upd/TEST0001.000"), Path("LIGHT.000"),
+                                            Path("none.000"), Path("EMPTY.000"),        Path("B.000"),
+                                            Path("C.000")};
+
+    const auto run = [&](int threads, size_t stopAfter) {
+        BatchRecord record;
+        BatchOptions options;
+        options.threads = threads;
+        options.applyUpdates = true;
+        options.afterChart = [&](const ChartProgress& progress) {
+            record.heard.push_back(std::to_string(progress.index) + "/" + std::to_string(progress.total) + " " +
+                                   progress.path + " " + progress.outcome + " " + std::to_string(progress.rows));
+            return record.heard.size() < stopAfter;
+        };
+        const std::string db = Path("out-" + std::to_string(threads) + "-" + std::to_string(stopAfter) + ".sqlite");
+        RecordingReport channel;
+        {
+            SpatialiteDatabase database(channel);
+            record.result = processChartsWith(database, channel, db, files, Path("both") + "/", options);
+        }
+        record.lines = channel.Lines();
+        record.rows = EveryRowOf(db);
+        return record;
+    };
+    // Never stopped, then stopped after the third file.
+    for (const size_t stopAfter : {files.size() + 1, size_t{3}}) {
+        const BatchRecord one = run(1, stopAfter);
+        const BatchRecord two = run(2, stopAfter);
+        EXPECT_EQ(two.lines, one.lines) << stopAfter;
+        EXPECT_EQ(two.rows, one.rows) << stopAfter;
+        EXPECT_EQ(two.heard, one.heard) << stopAfter;
+        EXPECT_EQ(two.result.written, one.result.written);
+        EXPECT_EQ(two.result.unchanged, one.result.unchanged);
+        EXPECT_EQ(two.result.updatesApplied, one.result.updatesApplied);
+        EXPECT_EQ(two.result.interrupted, one.result.interrupted);
+        ASSERT_EQ(two.result.incomplete.size(), one.result.incomplete.size());
+        ASSERT_EQ(two.result.skipped.size(), one.result.skipped.size());
+        for (size_t i = 0; i < one.result.skipped.size(); ++i) {
+            EXPECT_EQ(two.result.skipped[i].path, one.result.skipped[i].path);
+            EXPECT_EQ(two.result.skipped[i].reason, one.result.skipped[i].reason);
+        }
+        // The batch holds what it is to show: every kind of file, and rows.
+        EXPECT_EQ(one.result.updatesApplied, std::vector<std::string>{"TEST0001.001"}) << stopAfter;
+        EXPECT_FALSE(one.rows.empty());
+        if (stopAfter > files.size()) {
+            ASSERT_EQ(one.result.incomplete.size(), 1u);
+            EXPECT_EQ(one.result.incomplete[0].reason, "invalid stod argument");
+            EXPECT_EQ(one.result.skipped.size(), 2u);
+            EXPECT_EQ(one.result.written.size(), 4u);
+            EXPECT_FALSE(one.result.interrupted);
+        } else {
+            EXPECT_TRUE(one.result.interrupted);
+            EXPECT_EQ(one.heard.size(), 3u);
+        }
+    }
+}
+
+// An exception as a chart's first table begins (a rule's, or one of no standard kind) ends that
+// chart alike on one thread and on two: the same calls of the database, the same lines.
+TEST_F(Driver, AnExceptionAsATableBeginsEndsItsChartAlikeOnTwoThreads) {
+    for (const bool standard : {true, false}) {
+        RecordingDatabase single;
+        RecordingDatabase pair;
+        for (RecordingDatabase* database : {&single, &pair}) {
+            database->throwOnChart = 1;
+            database->throwStandard = standard;
+        }
+        BatchOptions twoThreads;
+        twoThreads.threads = 2;
+        const std::vector<std::string> files = {Path("A.000"), Path("B.000"), Path("C.000")};
+        const BatchResult one = processChartsWith(single, single.channel, Path("out.sqlite"), files, Resources());
+        const BatchResult two =
+            processChartsWith(pair, pair.channel, Path("out.sqlite"), files, Resources(), twoThreads);
+        EXPECT_EQ(pair.calls, single.calls) << standard;
+        EXPECT_EQ(pair.channel.Lines(), single.channel.Lines()) << standard;
+        EXPECT_EQ(two.written, one.written) << standard;
+        ASSERT_EQ(two.incomplete.size(), 1u) << standard;
+        EXPECT_EQ(two.incomplete[0].reason, one.incomplete[0].reason) << standard;
+        EXPECT_EQ(pair.memory.RowsOf("AREA_DEPARE_10").size(), single.memory.RowsOf("AREA_DEPARE_10").size());
+    }
+}
+
+// Rows go in behind a unique key index. A table made before, with a plain key index, gets a
+// unique one when its rows allow; one whose rows hold a key twice keeps its plain index, says so
+// once, and takes the rows of the batch as before: each key's first row only.
+TEST_F(Driver, KeysAreUniqueWhereTheRowsAllowAndLookedForWhereNot) {
+    const std::string db = Path("keys.sqlite");
+    RecordingReport first;
+    {
+        SpatialiteDatabase database(first);
+        processChartsWith(database, first, db, {Path("A.000")}, Resources());
+    }
+    {
+        // As a batch made before the unique keys would have left them, one table with a key twice.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(raw, sqlite3_close);
+        EXPECT_EQ(FirstText(raw, "SELECT sql FROM sqlite_master WHERE name = 'AREA_LNDARE_10_KEY'"),
+                  "CREATE UNIQUE INDEX \"AREA_LNDARE_10_KEY\" ON \"AREA_LNDARE_10\" (CHARTID, RCID)");
+        for (const char* table : {"AREA_DEPARE_10", "AREA_LNDARE_10"}) {
+            const std::string name(table);
+            ExecuteChecked(raw, "DROP INDEX \"" + name + "_KEY\"; CREATE INDEX \"" + name + "_KEY\" ON \"" + name +
+                                    "\" (CHARTID, RCID)", name);
+        }
+        // Without SpatiaLite's functions, which its triggers call: the copy gets no index entry.
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        ExecuteChecked(raw, "INSERT INTO AREA_DEPARE_10 (CHARTID, RCID, OBJL, DRVAL1, DRVAL2) "
+                            "SELECT CHARTID, RCID, OBJL, DRVAL1, DRVAL2 FROM AREA_DEPARE_10", "AREA_DEPARE_10");
+    }
+    RecordingReport second;
+    {
+        SpatialiteDatabase database(second);
+        processChartsWith(database, second, db, {Path("A.000"), Path("B.000"), Path("C.000")}, Resources());
+    }
+    const std::vector<std::string> lines = StandardOutputLines(second);
+    EXPECT_EQ(CountOf(lines, "[INFO] Table AREA_DEPARE_10 holds rows of the same key (CHARTID, RCID) from an "
+                             "earlier batch: its rows go in after a look for their key"),
+              1u);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(raw, sqlite3_close);
+    EXPECT_EQ(FirstText(raw, "SELECT sql FROM sqlite_master WHERE name = 'AREA_DEPARE_10_KEY'"),
+              "CREATE INDEX \"AREA_DEPARE_10_KEY\" ON \"AREA_DEPARE_10\" (CHARTID, RCID)");
+    EXPECT_EQ(FirstText(raw, "SELECT sql FROM sqlite_master WHERE name = 'AREA_LNDARE_10_KEY'"),
+              "CREATE UNIQUE INDEX \"AREA_LNDARE_10_KEY\" ON \"AREA_LNDARE_10\" (CHARTID, RCID)");
+    // A's two rows of before stay, and B and C add one each; nothing of A is added again.
+    EXPECT_EQ(FirstText(raw, "SELECT group_concat(CHARTID, ',') FROM "
+                             "(SELECT CHARTID FROM AREA_DEPARE_10 ORDER BY PK_UID)"),
+              "1,1,2,3");
+    EXPECT_EQ(FirstText(raw, "SELECT count(*) FROM idx_AREA_DEPARE_10_Geometry"), "3");
+    EXPECT_EQ(FirstText(raw, "SELECT count(*) FROM AREA_COMMON_A_10 GROUP BY CHARTID HAVING count(*) > 1"), "");
 }
 
 // SpatiaLite's set-up gives a connection a busy timeout of its own (5 s); ours must be the one that holds.

@@ -343,7 +343,7 @@ TEST_F(Store, EveryDescribedTableIsMadeWithItsColumnsGeometryAndKeyIndex) {
         EXPECT_EQ(stored, columns) << name;
         if (table.kind == TableKind::kRegistry) continue;
         EXPECT_EQ(One(database.db, "SELECT sql FROM sqlite_master WHERE name = '" + name + "_KEY'"),
-                  "CREATE INDEX \"" + name + "_KEY\" ON \"" + name + "\" (" + KeyColumnList(table) + ")");
+                  "CREATE UNIQUE INDEX \"" + name + "_KEY\" ON \"" + name + "\" (" + KeyColumnList(table) + ")");
         EXPECT_EQ(One(database.db, "SELECT coord_dimension FROM geometry_columns WHERE f_table_name = lower('" + name +
                                       "')"),
                   std::to_string(table.dimensions))

@@ -98,3 +98,46 @@ def test_convert_tiled_fills_the_tiled_tables(tmp_path, cells, resources):
     qorvel("convert", str(db), cells[0], "--resources", resources, "--tiled")
     with sqlite3.connect(db) as connection:
         assert connection.execute("SELECT count(*) FROM AREA_DEPARE_TILED_10").fetchone()[0] == 2
+
+
+def converted_digests(database, convert_output):
+    """Each output table's row count and digest (bench/digest.py's), and the printed lines but the
+    database path and the log line, whose name differs between two runs."""
+    import sqlite3
+    from pathlib import Path
+
+    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
+    from digest import digest, output_tables, table_rows
+
+    printed = [line.replace(str(database), "DB") for line in convert_output.splitlines()
+               if not line.startswith("log: ")]
+    with sqlite3.connect(database) as connection:
+        names = dict(connection.execute("SELECT CHART_UID, CHART_NAME FROM CHART_FILE_NAME"))
+        tables = {table: (len(rows), digest([r for _, r in rows]))
+                  for table in output_tables(connection)
+                  for rows in [table_rows(connection, table, names)]}
+    return printed, tables
+
+
+@pytest.mark.parametrize("verbose", [True, False])
+def test_two_threads_write_and_say_what_one_does(tmp_path, shared_enc, gdal_data, verbose):
+    runs = []
+    for threads in ("1", "2"):
+        database = tmp_path / f"threads{threads}.sqlite"
+        log = tmp_path / f"threads{threads}.log"
+        shown = ["--verbose"] if verbose else ["--log", str(log)]
+        result = qorvel("convert", str(database), str(shared_enc), "--tiled", "--threads", threads, *shown)
+        assert result.returncode == 0, result.stderr
+        printed, tables = converted_digests(database, result.stdout)
+        logged = log.read_text().replace(str(database), "DB").splitlines() if not verbose else []
+        runs.append((printed, result.stderr, tables, logged))
+    assert runs[1] == runs[0]
+    assert runs[0][2]["POINT_SOUNDG_10"][0] > 0
+
+
+def test_threads_takes_a_count_of_one_or_more(tmp_path, cells, resources):
+    for given in ("0", "two"):
+        result = qorvel("convert", str(tmp_path / "out.sqlite"), str(tmp_path / "cells"), "--resources", resources,
+                        "--threads", given)
+        assert result.returncode == 2
+        assert f"not a count of 1 or more: {given}" in result.stderr

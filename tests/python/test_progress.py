@@ -28,7 +28,8 @@ def registered_charts(database):
         return [row[0] for row in db.execute("SELECT CHART_NAME FROM CHART_FILE_NAME ORDER BY CHART_UID")]
 
 
-def test_a_python_thread_runs_while_charts_convert(tmp_path, many_cells, resources):
+@pytest.mark.parametrize("threads", [1, 2])
+def test_a_python_thread_runs_while_charts_convert(tmp_path, many_cells, resources, threads):
     counted = 0
     running = True
 
@@ -46,7 +47,7 @@ def test_a_python_thread_runs_while_charts_convert(tmp_path, many_cells, resourc
     counter.start()
     try:
         convert_charts(str(tmp_path / "out.sqlite"), many_cells, resources, progress=lambda chart: seen.append(counted),
-                       log_path=str(tmp_path / "log"))
+                       log_path=str(tmp_path / "log"), threads=threads)
     finally:
         running = False
         counter.join()
@@ -55,7 +56,9 @@ def test_a_python_thread_runs_while_charts_convert(tmp_path, many_cells, resourc
     assert seen[-1] > seen[0], "the counting thread never ran while a chart converted"
 
 
-def test_an_interrupt_stops_after_the_chart_that_was_converting(tmp_path, many_cells, resources):
+# With two threads the next chart is being prepared as the interrupt comes: it is dropped unwritten.
+@pytest.mark.parametrize("threads", [1, 2])
+def test_an_interrupt_stops_after_the_chart_that_was_converting(tmp_path, many_cells, resources, threads):
     import _thread
 
     database = str(tmp_path / "out.sqlite")
@@ -71,7 +74,8 @@ def test_an_interrupt_stops_after_the_chart_that_was_converting(tmp_path, many_c
     interrupter = threading.Thread(target=lambda: (first_done.wait(), _thread.interrupt_main()))
     interrupter.start()
     with pytest.raises(KeyboardInterrupt):
-        convert_charts(database, many_cells, resources, progress=progress, log_path=str(tmp_path / "log"))
+        convert_charts(database, many_cells, resources, progress=progress, log_path=str(tmp_path / "log"),
+                       threads=threads)
     interrupter.join()
     # Whole charts only, the first ones of the batch: those the caller heard of, and perhaps the one that was
     # finished as the interrupt came.
@@ -86,7 +90,8 @@ def test_an_interrupt_stops_after_the_chart_that_was_converting(tmp_path, many_c
             assert len(charts) == len(registered), table
 
 
-def test_an_exception_from_progress_is_raised_with_the_finished_charts_kept(tmp_path, many_cells, resources):
+@pytest.mark.parametrize("threads", [1, 2])
+def test_an_exception_from_progress_is_raised_with_the_finished_charts_kept(tmp_path, many_cells, resources, threads):
     database = str(tmp_path / "out.sqlite")
 
     def progress(chart):
@@ -94,7 +99,7 @@ def test_an_exception_from_progress_is_raised_with_the_finished_charts_kept(tmp_
             raise ValueError("enough")
 
     with pytest.raises(ValueError, match="enough"):
-        convert_charts(database, many_cells, resources, progress=progress)
+        convert_charts(database, many_cells, resources, progress=progress, threads=threads)
     assert registered_charts(database) == [os.path.basename(path) for path in many_cells[:2]]
 
 
