@@ -125,7 +125,7 @@ class BatchProgress:
         self.started = time.monotonic()
         self.bar: Any = None
         if out.isatty():
-            from tqdm import tqdm
+            from tqdm import tqdm  # type: ignore[import-untyped]
 
             self.bar = tqdm(total=len(cells), unit="cell", file=out, dynamic_ncols=True, leave=True)
             self.show_current(0)
