@@ -71,7 +71,8 @@ namespace {
 // A line that tells how the batch goes, not what became of a chart: its "[DEBUG]" notes and the
 // database's set-up lines.
 bool IsProgressNote(const std::string& text) {
-    for (const char* start : {"[DEBUG]", "SQLite version: ", "SpatiaLite version: ", "init chart level tables: "}) {
+    for (const char* start : {"[DEBUG]", "SQLite version: ", "SpatiaLite version: ", "PostgreSQL server version: ",
+                              "PostGIS version: ", "init chart level tables: "}) {
         if (text.rfind(start, 0) == 0) return true;
     }
     return false;

@@ -254,6 +254,14 @@ def test_the_password_is_never_printed(tmp_path, server, schema, resources):
     summary = subprocess.run([sys.executable, "-m", "qorvel", "summary", uri, "--schema", schema],
                              capture_output=True, text=True, timeout=60)
     assert summary.returncode == 0 and "QG000001.000" in summary.stdout
+    # Without --verbose the server's set-up lines go to the log alone, the progress line names the cell.
+    quiet_log = tmp_path / "quiet.log"
+    quiet = subprocess.run([sys.executable, "-m", "qorvel", "convert", uri, *cells, "--resources", resources,
+                            "--schema", schema, "--log", str(quiet_log)], capture_output=True, text=True, timeout=120)
+    assert quiet.returncode == 0, quiet.stdout[-2000:] + quiet.stderr
+    assert quiet.stdout.splitlines()[0] == f"[1/1] converting {cells[0]}: unchanged, 2030 rows"
+    assert "version" not in quiet.stdout
+    assert "PostGIS version: " in quiet_log.read_text() and secret not in quiet_log.read_text()
     # A database that is not there: the failure names host and database, and still not the password.
     missing = uri.replace("/qorvel_test?", "/no_such_database?")
     log = tmp_path / "convert.log"
@@ -268,7 +276,7 @@ def test_the_password_is_never_printed(tmp_path, server, schema, resources):
                             timeout=60)
     assert unread.returncode == 1 and unread.stderr.startswith("qorvel: cannot connect to the PostgreSQL database "
                                                                "no_such_database on /")
-    for run in (written, summary, failed, unread):
+    for run in (written, summary, quiet, failed, unread):
         assert secret not in run.stdout + run.stderr
 
 
