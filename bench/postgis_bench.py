@@ -1,10 +1,11 @@
 """PostGIS conversion speed beside our SpatiaLite conversion and beside GDAL's ogr2ogr into the same server.
 
-    QORVEL_TEST_PG=postgresql:///qorvel_test?host=DIR python bench/postgis_bench.py [CELL_OR_FOLDER...] [--rounds N]
+    QORVEL_TEST_PG=postgresql:///qorvel_test?host=DIR python bench/postgis_bench.py [CELL_OR_FOLDER...] [--rounds N] [--threads N]
 
 Converts the cells (default: the NOAA cells of ../shared/data/enc/noaa) N times (default 3) each way, every
 round into a fresh database (SpatiaLite) or a fresh schema (PostGIS, dropped afterwards), and prints the best
-round of each with the ratios:
+round of each with the ratios (ours with `threads=` as given by `--threads`, default 1; the command line's
+default is the machine's cores):
 
 - ours into SpatiaLite (`convert_charts` into a new file);
 - ours into PostGIS (`convert_charts` with the connection URI);
@@ -69,20 +70,20 @@ def timed(run) -> float:
     return time.perf_counter() - start
 
 
-def ours_spatialite(cells: list[str], resources: str) -> float:
+def ours_spatialite(cells: list[str], resources: str, threads: int) -> float:
     with tempfile.TemporaryDirectory() as folder:
         database = str(Path(folder) / "bench.sqlite")
         with silenced_stdout():
-            seconds = timed(lambda: convert_charts(database, cells, resources))
+            seconds = timed(lambda: convert_charts(database, cells, resources, threads=threads))
         return seconds
 
 
-def ours_postgis(uri: str, cells: list[str], resources: str) -> float:
+def ours_postgis(uri: str, cells: list[str], resources: str, threads: int) -> float:
     with fresh_schema(uri) as schema:
         result = {}
 
         def run():
-            result.update(convert_charts(uri, cells, resources, schema=schema))
+            result.update(convert_charts(uri, cells, resources, schema=schema, threads=threads))
         with silenced_stdout():
             seconds = timed(run)
         if result.get("failed") or result.get("stopped"):
@@ -122,6 +123,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("inputs", nargs="*", default=[str(NOAA)])
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--threads", type=int, default=1, help="threads= of our conversions (default 1)")
     args = parser.parse_args()
     uri = os.environ.get("QORVEL_TEST_PG")
     if not uri:
@@ -133,8 +135,8 @@ def main() -> int:
         print("no cells, or no GDAL data folder", file=sys.stderr)
         return 2
     figures = {
-        "ours into SpatiaLite": min(ours_spatialite(cells, resources) for _ in range(args.rounds)),
-        "ours into PostGIS": min(ours_postgis(uri, cells, resources) for _ in range(args.rounds)),
+        "ours into SpatiaLite": min(ours_spatialite(cells, resources, args.threads) for _ in range(args.rounds)),
+        "ours into PostGIS": min(ours_postgis(uri, cells, resources, args.threads) for _ in range(args.rounds)),
     }
     if shutil.which("ogr2ogr"):
         figures["ogr2ogr -f PostgreSQL (COPY)"] = min(ogr2ogr(uri, cells) for _ in range(args.rounds))
