@@ -1,6 +1,7 @@
 """PostGIS conversion speed beside our SpatiaLite conversion and beside GDAL's ogr2ogr into the same server.
 
-    QORVEL_TEST_PG=postgresql:///qorvel_test?host=DIR python bench/postgis_bench.py [CELL_OR_FOLDER...] [--rounds N] [--threads N]
+    QORVEL_TEST_PG=postgresql:///qorvel_test?host=DIR python bench/postgis_bench.py [CELL_OR_FOLDER...]
+        [--rounds N] [--threads N]
 
 Converts the cells (default: the NOAA cells of ../shared/data/enc/noaa) N times (default 3) each way, every
 round into a fresh database (SpatiaLite) or a fresh schema (PostGIS, dropped afterwards), and prints the best
