@@ -342,7 +342,7 @@ void PostgisDatabase::BeginChart() {
     table_.reset();
     EndChartTransaction();
     if (!unusable_.empty()) throw StoreError("the chart's transaction", unusable_);
-    chartTransaction_.emplace(connection_, "the chart's transaction");
+    chart_.Begin(connection_, "the chart's transaction");
 }
 
 bool PostgisDatabase::TableExists(const std::string& name) {
@@ -378,7 +378,7 @@ void PostgisDatabase::CreateMissing(const std::vector<const TableDescription*>& 
 ChartRegistration PostgisDatabase::RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
                                                  const ChartVersion& version, TableKind batchKind) {
     chartUid_ = -1;
-    if (!chartTransaction_) throw StoreError(kRegistry, "no chart begun");
+    if (!chart_.Begun()) throw StoreError(kRegistry, "no chart begun");
     CreateMissing(TablesOf(TableKind::kRegistry), "");
 
     // Insert-if-absent in one statement against the unique name: of two writers registering one
@@ -447,8 +447,8 @@ void PostgisDatabase::EnsureTables(TableKind kind, int32_t level) {
 void PostgisDatabase::BeginTable(const TableDescription& table, int32_t level) {
     table_.reset();
     const std::string name = Lower(table.Name(std::to_string(level)));
-    ThrowNotedFailure();
-    if (!chartTransaction_) throw StoreError(name, "no chart begun");
+    chart_.ThrowNotedFailure();
+    if (!chart_.Begun()) throw StoreError(name, "no chart begun");
     table_ = std::make_unique<TableCopy>(connection_, table, name, Qualified(name), chartRowsAbsent_);
 }
 
@@ -462,9 +462,9 @@ void PostgisDatabase::FinishTable() noexcept {
     try {
         table_->Keep();
     } catch (const StoreError& error) {
-        NoteFailure(error);
+        chart_.NoteFailure(error);
     } catch (const std::exception& error) {
-        NoteFailure(StoreError("", error.what()));
+        chart_.NoteFailure(StoreError("", error.what()));
     }
     table_.reset();
 }
@@ -474,20 +474,12 @@ void PostgisDatabase::AbandonTable() noexcept { table_.reset(); }
 bool PostgisDatabase::CommitChart() {
     // A table still begun here ended by an exception its own guard has not seen yet.
     table_.reset();
-    if (!chartTransaction_) return false;
-    if (notedFailure_) {
-        const StoreError failure = *notedFailure_;
-        EndChartTransaction();
-        throw failure;
-    }
     try {
-        chartTransaction_->Commit();
+        return chart_.Commit();
     } catch (const StoreError&) {
         EndChartTransaction();
         throw;
     }
-    chartTransaction_.reset();
-    return true;
 }
 
 void PostgisDatabase::RollBackChart() {
@@ -496,22 +488,9 @@ void PostgisDatabase::RollBackChart() {
 }
 
 void PostgisDatabase::EndChartTransaction() {
-    notedFailure_.reset();
-    if (!chartTransaction_) return;
-    chartTransaction_.reset();
+    if (!chart_.End()) return;
     // Tables made in the transaction just undone are gone again.
     knownTables_.clear();
-}
-
-void PostgisDatabase::NoteFailure(const StoreError& failure) {
-    if (!notedFailure_) notedFailure_ = failure;
-}
-
-void PostgisDatabase::ThrowNotedFailure() {
-    if (!notedFailure_) return;
-    const StoreError failure = *notedFailure_;
-    notedFailure_.reset();
-    throw failure;
 }
 
 void PostgisDatabase::Close() {

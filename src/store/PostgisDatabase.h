@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/Report.h"
+#include "store/ChartWork.h"
 #include "store/Database.h"
 #include "store/PgHandles.h"
 #include "store/StoreError.h"
@@ -57,9 +58,8 @@ private:
     // Why the database cannot take charts (no connection, no PostGIS); empty when it can.
     std::string unusable_;
     // Declared before the table, so that the table's COPY and savepoint end first.
-    std::optional<PgTransaction> chartTransaction_;
+    ChartWork<PgTransaction> chart_;
     std::unique_ptr<TableCopy> table_;
-    std::optional<StoreError> notedFailure_;
     // Tables known to exist, by name; forgotten when a chart is rolled back.
     std::set<std::string> knownTables_;
     int32_t chartUid_ = -1;
@@ -74,8 +74,6 @@ private:
     bool TableExists(const std::string& name);
     void EnsurePostgis();
     void UseSchema();
-    void NoteFailure(const StoreError& failure);
-    void ThrowNotedFailure();
     void EndChartTransaction();
 };
 

@@ -43,26 +43,18 @@ void SpatialiteDatabase::BeginChart() {
     EndChartTransaction();
     // The journal mode cannot change inside a transaction.
     journal.UseWriteAheadLog(db, *report);
-    chartTransaction_.emplace(db, "the chart's transaction");
+    chart_.Begin(db, "the chart's transaction");
 }
 
 bool SpatialiteDatabase::CommitChart() {
     // A table still begun here ended by an exception its own guard has not seen yet.
     table_.reset();
-    if (!chartTransaction_) return false;
-    if (notedFailure_) {
-        const StoreError failure = *notedFailure_;
-        EndChartTransaction();
-        throw failure;
-    }
     try {
-        chartTransaction_->Commit();
+        return chart_.Commit();
     } catch (const StoreError&) {
         EndChartTransaction();
         throw;
     }
-    chartTransaction_.reset();
-    return true;
 }
 
 void SpatialiteDatabase::RollBackChart() {
@@ -71,24 +63,11 @@ void SpatialiteDatabase::RollBackChart() {
 }
 
 void SpatialiteDatabase::EndChartTransaction() {
-    notedFailure_.reset();
-    if (!chartTransaction_) return;
-    chartTransaction_.reset();
+    if (!chart_.End()) return;
     // The tables and the registry index may have been made in the transaction just undone.
     levelTablesMade_.clear();
     registryIndexChecked_ = false;
     versionColumnsChecked_ = false;
-}
-
-void SpatialiteDatabase::NoteFailure(const StoreError& failure) {
-    if (!notedFailure_) notedFailure_ = failure;
-}
-
-void SpatialiteDatabase::ThrowNotedFailure() {
-    if (!notedFailure_) return;
-    const StoreError failure = *notedFailure_;
-    notedFailure_.reset();
-    throw failure;
 }
 
 void SpatialiteDatabase::BeginTable(const TableDescription& table, int32_t level) {

@@ -4,6 +4,7 @@
 
 #include "common/Report.h"
 #include "store/BatchJournal.h"
+#include "store/ChartWork.h"
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "store/InsertTriggers.h"
@@ -78,9 +79,9 @@ public:
 
     // A failure found where it could not be thrown (a table ending): the next table or the
     // chart's commit throws it, so that the chart is rolled back. Only the first one is kept.
-    void NoteFailure(const StoreError& failure);
+    void NoteFailure(const StoreError& failure) { chart_.NoteFailure(failure); }
     // Throws the noted failure, if any, and forgets it.
-    void ThrowNotedFailure();
+    void ThrowNotedFailure() { chart_.ThrowNotedFailure(); }
 
     ReportLink report;
     Connection db;
@@ -89,9 +90,8 @@ public:
 
 private:
     // Declared before the table, so that the table's statement and savepoint go first.
-    std::optional<Transaction> chartTransaction_;
+    ChartWork<Transaction> chart_;
     std::optional<TableWriter> table_;
-    std::optional<StoreError> notedFailure_;
     std::set<int32_t> levelTablesMade_;
     // The tables of this batch whose rows hold a key twice: they keep their plain key index.
     std::set<std::string> duplicateKeyTables_;
