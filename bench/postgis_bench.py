@@ -36,21 +36,9 @@ from psycopg.conninfo import conninfo_to_dict
 from qorvel import convert_charts
 from qorvel.cli import gdal_data_folder
 
-NOAA = Path(__file__).resolve().parents[1].parent / "shared" / "data" / "enc" / "noaa"
-
-
-@contextmanager
-def silenced_stdout():
-    """The converter prints progress on file descriptor 1; keep it out of the figures."""
-    sys.stdout.flush()
-    saved = os.dup(1)
-    with open(os.devnull, "w") as devnull:
-        os.dup2(devnull.fileno(), 1)
-        try:
-            yield
-        finally:
-            os.dup2(saved, 1)
-            os.close(saved)
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from convert_bench import NOAA, silenced_stdout  # noqa: E402
+from digest import base_cells  # noqa: E402
 
 
 @contextmanager
@@ -110,14 +98,6 @@ def ogr2ogr(uri: str, cells: list[str]) -> float:
                     command.append("-append")
                 subprocess.run(command, check=True, capture_output=True)
         return timed(run)
-
-
-def base_cells(inputs: list[str]) -> list[str]:
-    cells: list[str] = []
-    for item in inputs:
-        path = Path(item)
-        cells.extend(sorted(str(p) for p in path.rglob("*.000")) if path.is_dir() else [item])
-    return cells
 
 
 def main() -> int:
