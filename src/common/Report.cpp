@@ -1,5 +1,7 @@
 #include "common/Report.h"
 
+#include "common/Utf8.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cerrno>
@@ -41,19 +43,49 @@ void Say(ReportChannel& channel, const char* format, ...) {
     channel.Say(text);
 }
 
-void ConsoleReport::Say(const std::string& text) {
+namespace {
+
+// Hands the text on as it is when it is valid UTF-8 already, as almost every line is, else escaped.
+template <class Put>
+void WithValidText(const std::string& text, Put put) {
+    if (IsValidUtf8(text)) {
+        put(text);
+    } else {
+        put(EscapedUtf8(text));
+    }
+}
+
+}  // namespace
+
+void ReportChannel::Say(const std::string& text) {
+    WithValidText(text, [this](const std::string& valid) { SayValid(valid); });
+}
+
+void ReportChannel::LoaderLine(const std::string& line) {
+    WithValidText(line, [this](const std::string& valid) { LoaderLineValid(valid); });
+}
+
+void ReportChannel::ReaderReport(CPLErr reportClass, int number, const std::string& text) {
+    WithValidText(text, [&](const std::string& valid) { ReaderReportValid(reportClass, number, valid); });
+}
+
+void ReportChannel::ReaderDebug(const std::string& text) {
+    WithValidText(text, [this](const std::string& valid) { ReaderDebugValid(valid); });
+}
+
+void ConsoleReport::SayValid(const std::string& text) {
     // Written as bytes, every one that printf would have written.
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
-void ConsoleReport::LoaderLine(const std::string& line) { std::cerr << line << std::endl; }
+void ConsoleReport::LoaderLineValid(const std::string& line) { std::cerr << line << std::endl; }
 
-void ConsoleReport::ReaderReport(CPLErr reportClass, int number, const std::string& text) {
+void ConsoleReport::ReaderReportValid(CPLErr reportClass, int number, const std::string& text) {
     CPLError(reportClass, static_cast<CPLErrorNum>(number), "%s", text.c_str());
 }
 
-void ConsoleReport::ReaderDebug(const std::string& text) { CPLDebug("ISO8211", "%s", text.c_str()); }
+void ConsoleReport::ReaderDebugValid(const std::string& text) { CPLDebug("ISO8211", "%s", text.c_str()); }
 
 LogFileReport::LogFileReport(const std::string& path) : file_(std::fopen(path.c_str(), "a"), &std::fclose) {
     if (!file_) throw std::runtime_error("cannot open the log file " + path + ": " + std::strerror(errno));
@@ -80,24 +112,24 @@ bool IsProgressNote(const std::string& text) {
 
 }  // namespace
 
-void LogFileReport::Say(const std::string& text) {
+void LogFileReport::SayValid(const std::string& text) {
     Write(text);
     if (!IsProgressNote(text)) Notice(text);
 }
 
-void LogFileReport::LoaderLine(const std::string& line) {
+void LogFileReport::LoaderLineValid(const std::string& line) {
     Write(line);
     Notice(line);
 }
 
-void LogFileReport::ReaderReport(CPLErr reportClass, int number, const std::string& text) {
+void LogFileReport::ReaderReportValid(CPLErr reportClass, int number, const std::string& text) {
     const std::string line =
         FormatText("%s %d: %s", reportClass == CE_Warning ? "Warning" : "ERROR", number, text.c_str());
     Write(line);
     Notice(line);
 }
 
-void LogFileReport::ReaderDebug(const std::string& text) { Write("ISO8211: " + text); }
+void LogFileReport::ReaderDebugValid(const std::string& text) { Write("ISO8211: " + text); }
 
 void LogFileReport::Notice(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -110,15 +142,17 @@ std::vector<std::string> LogFileReport::TakeNotices() {
     return taken;
 }
 
-void RecordingReport::Say(const std::string& text) { lines_.push_back({ReportStream::StandardOutput, text}); }
+void RecordingReport::SayValid(const std::string& text) { lines_.push_back({ReportStream::StandardOutput, text}); }
 
-void RecordingReport::LoaderLine(const std::string& line) { lines_.push_back({ReportStream::StandardError, line}); }
+void RecordingReport::LoaderLineValid(const std::string& line) {
+    lines_.push_back({ReportStream::StandardError, line});
+}
 
-void RecordingReport::ReaderReport(CPLErr reportClass, int number, const std::string& text) {
+void RecordingReport::ReaderReportValid(CPLErr reportClass, int number, const std::string& text) {
     lines_.push_back({ReportStream::ReaderReport, text, reportClass, number});
 }
 
-void RecordingReport::ReaderDebug(const std::string& text) { lines_.push_back({ReportStream::ReaderDebug, text}); }
+void RecordingReport::ReaderDebugValid(const std::string& text) { lines_.push_back({ReportStream::ReaderDebug, text}); }
 
 std::vector<std::string> RecordingReport::TextsOf(ReportStream stream) const {
     std::vector<std::string> texts;

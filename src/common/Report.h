@@ -20,25 +20,36 @@ class ReportChannel {
 public:
     virtual ~ReportChannel() = default;
 
+    // Every text is made valid UTF-8 here, once for every channel (\xNN for a byte that is not):
+    // a line may quote a cell's bytes or a file name, which may be anything, and what reads the
+    // lines (Python, a log reader, a terminal) takes only UTF-8.
+
     // A line of the driver or the store, its '\n' included: standard output, flushed at once
     // so that it keeps its place among the loader's lines on standard error.
-    virtual void Say(const std::string& text) = 0;
+    void Say(const std::string& text);
     // A loader line, without its end: standard error, one line each.
-    virtual void LoaderLine(const std::string& line) = 0;
+    void LoaderLine(const std::string& line);
     // A report of the ISO 8211 reader: class (failure or warning), error number and text.
-    virtual void ReaderReport(CPLErr reportClass, int number, const std::string& text) = 0;
+    void ReaderReport(CPLErr reportClass, int number, const std::string& text);
     // A debug note of the ISO 8211 reader, shown only when GDAL's debug output is on.
-    virtual void ReaderDebug(const std::string& text) = 0;
+    void ReaderDebug(const std::string& text);
+
+private:
+    // What a channel does with each kind of line; the text is valid UTF-8.
+    virtual void SayValid(const std::string& text) = 0;
+    virtual void LoaderLineValid(const std::string& line) = 0;
+    virtual void ReaderReportValid(CPLErr reportClass, int number, const std::string& text) = 0;
+    virtual void ReaderDebugValid(const std::string& text) = 0;
 };
 
 // Today's texts on today's streams: printf-style lines on standard output, loader lines on
 // std::cerr, the reader's reports through CPLError and CPLDebug.
 class ConsoleReport final : public ReportChannel {
-public:
-    void Say(const std::string& text) override;
-    void LoaderLine(const std::string& line) override;
-    void ReaderReport(CPLErr reportClass, int number, const std::string& text) override;
-    void ReaderDebug(const std::string& text) override;
+private:
+    void SayValid(const std::string& text) override;
+    void LoaderLineValid(const std::string& line) override;
+    void ReaderReportValid(CPLErr reportClass, int number, const std::string& text) override;
+    void ReaderDebugValid(const std::string& text) override;
 };
 
 // Every line into a log file, as the console would show it. The lines a user must see (all but
@@ -51,15 +62,14 @@ public:
     // it when it cannot.
     explicit LogFileReport(const std::string& path);
 
-    void Say(const std::string& text) override;
-    void LoaderLine(const std::string& line) override;
-    void ReaderReport(CPLErr reportClass, int number, const std::string& text) override;
-    void ReaderDebug(const std::string& text) override;
-
     // The notices said since the last call, each without its line end.
     std::vector<std::string> TakeNotices();
 
 private:
+    void SayValid(const std::string& text) override;
+    void LoaderLineValid(const std::string& line) override;
+    void ReaderReportValid(CPLErr reportClass, int number, const std::string& text) override;
+    void ReaderDebugValid(const std::string& text) override;
     void Write(const std::string& line);
     void Notice(std::string text);
 
@@ -83,16 +93,15 @@ struct RecordedLine {
 // Keeps every line with its stream, in the order they came; prints nothing.
 class RecordingReport final : public ReportChannel {
 public:
-    void Say(const std::string& text) override;
-    void LoaderLine(const std::string& line) override;
-    void ReaderReport(CPLErr reportClass, int number, const std::string& text) override;
-    void ReaderDebug(const std::string& text) override;
-
     const std::vector<RecordedLine>& Lines() const { return lines_; }
     // The texts that went to one stream, in order.
     std::vector<std::string> TextsOf(ReportStream stream) const;
 
 private:
+    void SayValid(const std::string& text) override;
+    void LoaderLineValid(const std::string& line) override;
+    void ReaderReportValid(CPLErr reportClass, int number, const std::string& text) override;
+    void ReaderDebugValid(const std::string& text) override;
     std::vector<RecordedLine> lines_;
 };
 

@@ -5,15 +5,15 @@
 
 namespace qorvel {
 
-void PhasedRecording::Say(const std::string& text) { Target().Say(text); }
+void PhasedRecording::SayValid(const std::string& text) { Target().Say(text); }
 
-void PhasedRecording::LoaderLine(const std::string& line) { Target().LoaderLine(line); }
+void PhasedRecording::LoaderLineValid(const std::string& line) { Target().LoaderLine(line); }
 
-void PhasedRecording::ReaderReport(CPLErr reportClass, int number, const std::string& text) {
+void PhasedRecording::ReaderReportValid(CPLErr reportClass, int number, const std::string& text) {
     Target().ReaderReport(reportClass, number, text);
 }
 
-void PhasedRecording::ReaderDebug(const std::string& text) { Target().ReaderDebug(text); }
+void PhasedRecording::ReaderDebugValid(const std::string& text) { Target().ReaderDebug(text); }
 
 void ReplayLines(const std::vector<RecordedLine>& lines, size_t from, size_t to, ReportChannel& channel) {
     for (size_t i = from; i < to && i < lines.size(); ++i) {

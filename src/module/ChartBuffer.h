@@ -30,12 +30,11 @@ public:
     // Every line from now on goes to the channel, none is kept.
     void PassTo(ReportChannel& channel) { passTo_ = &channel; }
 
-    void Say(const std::string& text) override;
-    void LoaderLine(const std::string& line) override;
-    void ReaderReport(CPLErr reportClass, int number, const std::string& text) override;
-    void ReaderDebug(const std::string& text) override;
-
 private:
+    void SayValid(const std::string& text) override;
+    void LoaderLineValid(const std::string& line) override;
+    void ReaderReportValid(CPLErr reportClass, int number, const std::string& text) override;
+    void ReaderDebugValid(const std::string& text) override;
     ReportChannel& Target() { return passTo_ != nullptr ? *passTo_ : phases_.back(); }
 
     std::vector<RecordingReport> phases_;

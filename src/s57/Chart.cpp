@@ -1,5 +1,6 @@
 #include "s57/Chart.h"
 
+#include "common/Utf8.h"
 #include "s57/LexicalLevel.h"
 #include "s57/Meridian.h"
 #include "s57/SubfieldCursor.h"
@@ -169,7 +170,8 @@ int Chart::S57Load(const std::string& path) {
         module.CloseFile();
         return -1;
     }
-    fileName = FileNameOf(path);
+    // The chart's name as it is shown and registered: a file name may hold any bytes.
+    fileName = EscapedUtf8(FileNameOf(path));
 
     // A record the loader cannot take costs that record only; a record the reader cannot
     // get past ends the file, and the reader has said why.

@@ -38,6 +38,7 @@ public:
     // flag as it was. A cell that ends without a DSID is no usable cell.
     bool dsidLoaded = false;
     bool dspmLoaded = false;
+    // The file's name without its folder, in valid UTF-8 (a byte that is not shows as \xNN).
     std::string fileName;
     int32_t level = 10;
     std::map<int32_t, std::string> objectClassNames;

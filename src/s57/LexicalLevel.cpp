@@ -1,5 +1,6 @@
 #include "s57/LexicalLevel.h"
 
+#include "common/Utf8.h"
 #include "iso8211/Iso8211.h"
 
 namespace qorvel {
@@ -10,25 +11,6 @@ constexpr char32_t kReplacementCharacter = 0xfffd;
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
-
-// Appends one code point (below 0x110000, no surrogate) in its UTF-8 form.
-void AppendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | c >> 12);
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | c >> 18);
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
 
 char32_t UnitAt(std::string_view bytes, size_t index) {
     return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * index]) |

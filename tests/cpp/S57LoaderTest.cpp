@@ -149,6 +149,16 @@ std::string LeadingFieldCell(const std::string& tag, int position) {
     return testing::DescriptiveRecord(descriptions) + records;
 }
 
+// A corrupted tag and a file name of bytes that are not UTF-8 are quoted in the lines and the
+// chart's name with each such byte escaped, so that whoever reads them gets valid UTF-8.
+TEST(S57Load, BytesThatAreNotUtf8AreQuotedEscaped) {
+    LoadedCell cell(LeadingFieldCell("Z\xa3ZZ", 49), "cell\xa3.000");
+    EXPECT_EQ(cell.errors, (std::vector<std::string>{"Chart::S57Load(): Unknown leading record name Z\\xa3ZZ",
+                                                     "Chart::S57Load(): skipped Z\\xa3ZZ record",
+                                                     "Chart::S57Load(): DSID not loaded"}));
+    EXPECT_EQ(cell.chart.fileName, "cell\\xa3.000");
+}
+
 TEST(S57Load, RecordDispatch) {
     {
         LoadedCell catalogueOnly(LeadingFieldCell("CATD", 49));

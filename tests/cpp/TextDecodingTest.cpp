@@ -2,6 +2,8 @@
 // that the cell's DSSI declares, read through the loader and the attribute lookups, and held
 // against GDAL's reading of the same cell.
 #include "catalogue/AttributeAccess.h"
+#include "common/Report.h"
+#include "common/Utf8.h"
 #include "s57/Chart.h"
 
 #include "CellBuilder.h"
@@ -10,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +161,68 @@ TEST(TextDecoding, GdalReadsTheTextsAlike) {
         EXPECT_EQ(ours.name, name);
         EXPECT_EQ(ours.nationalName, nationalName);
     }
+}
+
+// Texts on their way out: whatever bytes a cell or a file name holds, what leaves is valid UTF-8,
+// each byte that is not written as \xNN, as Python's "backslashreplace" shows it.
+struct EscapeCase {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+};
+
+const std::vector<EscapeCase> kEscapeCases = {
+    {"ASCII", "Boston Light", "Boston Light"},
+    {"two, three and four bytes", "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x9a\xa2", "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x9a\xa2"},
+    {"the highest code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+    {"a zero byte", std::string("a\0b", 3), std::string("a\0b", 3)},
+    {"a stray byte", "field Z\xa3ZZ", "field Z\\xa3ZZ"},
+    {"a continuation byte alone", "\x80", "\\x80"},
+    {"a lead byte before ASCII", "\xc3" "A", "\\xc3A"},
+    {"a sequence cut short by the end", "ab\xe4\xb8", "ab\\xe4\\xb8"},
+    {"an overlong form", "\xc0\xaf", "\\xc0\\xaf"},
+    {"an overlong three-byte form", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+    {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+    {"above U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+    {"bytes no sequence starts with", "\xfe\xff", "\\xfe\\xff"},
+};
+
+TEST(TextsLeaving, AreValidUtf8WithEveryOtherByteEscaped) {
+    for (const EscapeCase& c : kEscapeCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EscapedUtf8(c.bytes), c.expected);
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.bytes == c.expected);
+        EXPECT_TRUE(IsValidUtf8(EscapedUtf8(c.bytes)));
+    }
+}
+
+// Every channel escapes every kind of line alike: the recording one, and the log file with its notices.
+TEST(TextsLeaving, EveryChannelEscapesEveryKindOfLine) {
+    RecordingReport recording;
+    recording.Say("[ERROR] tag Z\xa3ZZ\n");
+    recording.LoaderLine("loader Z\xa3ZZ");
+    recording.ReaderReport(CE_Failure, 1, "reader Z\xa3ZZ");
+    recording.ReaderDebug("debug Z\xa3ZZ");
+    std::vector<std::string> texts;
+    for (const RecordedLine& line : recording.Lines()) texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"[ERROR] tag Z\\xa3ZZ\n", "loader Z\\xa3ZZ", "reader Z\\xa3ZZ",
+                                               "debug Z\\xa3ZZ"}));
+
+    const std::string logPath = ::testing::TempDir() + "qorvel-escaped-lines.log";
+    std::remove(logPath.c_str());
+    std::vector<std::string> notices;
+    {
+        LogFileReport log(logPath);
+        log.Say("[ERROR] tag Z\xa3ZZ\n");
+        log.LoaderLine("loader \xff");
+        notices = log.TakeNotices();
+    }
+    EXPECT_EQ(notices, (std::vector<std::string>{"[ERROR] tag Z\\xa3ZZ", "loader \\xff"}));
+    std::ifstream file(logPath, std::ios::binary);
+    std::stringstream written;
+    written << file.rdbuf();
+    EXPECT_EQ(written.str(), "[ERROR] tag Z\\xa3ZZ\nloader \\xff\n");
+    std::remove(logPath.c_str());
 }
 
 }  // namespace
