@@ -1,7 +1,11 @@
 """C++ core of qorvel: translates S-57 ENC cells into a SpatiaLite vector database"""
 
 from collections.abc import Callable, Sequence
-from typing import TypedDict
+from os import PathLike
+from typing import TypeAlias, TypedDict
+
+# A path as the file system has it; a str may hold the bytes of a name that is not UTF-8, as os.listdir gives it.
+FilePath: TypeAlias = str | bytes | PathLike[str] | PathLike[bytes]
 
 class ChartNote(TypedDict):
     path: str
@@ -38,7 +42,7 @@ class TableDescription(TypedDict):
     tiled: bool
 
 def process_charts(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
+    db_path: FilePath, chart_files: Sequence[FilePath], resource_folder: FilePath = "", apply_updates: bool = False,
     schema: str = "public", threads: int = 1
 ) -> None:
     """Parse S-57 files and output to a SpatiaLite database. With threads above 1, the next chart is read, set up
@@ -46,7 +50,7 @@ def process_charts(
     are those of threads=1, which converts on one thread."""
 
 def write_tiled_areas(
-    db_path: str, chart_files: Sequence[str], resource_folder: str = "", apply_updates: bool = False,
+    db_path: FilePath, chart_files: Sequence[FilePath], resource_folder: FilePath = "", apply_updates: bool = False,
     schema: str = "public", threads: int = 1
 ) -> None:
     """Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 and
@@ -54,18 +58,18 @@ def write_tiled_areas(
     next chart is read, set up and portrayed on a second thread while the current one is written; the rows, the
     printed lines and the result are those of threads=1, which converts on one thread."""
 
-def check_resource_folder(resource_folder: str) -> str:
+def check_resource_folder(resource_folder: FilePath) -> str:
     """Check the catalogue files of a resource folder as process_charts reads them: an empty string when they
     serve, else one line naming the file and what is wrong with it (process_charts then converts nothing)"""
 
 def convert_charts(
-    db_path: str,
-    chart_files: Sequence[str],
-    resource_folder: str = "",
+    db_path: FilePath,
+    chart_files: Sequence[FilePath],
+    resource_folder: FilePath = "",
     apply_updates: bool = False,
     schema: str = "public",
     progress: Callable[[ChartProgress], object] | None = None,
-    log_path: str = "",
+    log_path: FilePath = "",
     threads: int = 1,
 ) -> BatchResult:
     """Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one transaction, and tell
@@ -76,8 +80,10 @@ def convert_charts(
     'incomplete', 'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before
     an error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because a
     database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise);
-    'updates_applied', the names of the update files applied, in order. With apply_updates, each base cell takes the
-    update files beside it (CELL.001, CELL.002, ...) and an update file in chart_files stands for its base cell.
+    'updates_applied', the names of the update files applied, in order. Paths may be str, bytes or os.PathLike, and
+    every text returned is valid UTF-8, a byte of a file name or a cell that is not shown as \\xNN. With
+    apply_updates, each base cell takes the update files beside it (CELL.001, CELL.002, ...) and an update file in
+    chart_files stands for its base cell.
     db_path is a SpatiaLite file, or a PostgreSQL connection URI (postgresql://... or postgres://...), which writes
     the same tables into PostGIS, in the schema named by schema (default public; names in lower case). With
     progress, a callable, it is called after each chart file with a dict: 'index' (1 for the first file read),
@@ -90,13 +96,13 @@ def convert_charts(
     written; the rows, the printed lines and the result are those of threads=1, which converts on one thread."""
 
 def convert_tiled_areas(
-    db_path: str,
-    chart_files: Sequence[str],
-    resource_folder: str = "",
+    db_path: FilePath,
+    chart_files: Sequence[FilePath],
+    resource_folder: FilePath = "",
     apply_updates: bool = False,
     schema: str = "public",
     progress: Callable[[ChartProgress], object] | None = None,
-    log_path: str = "",
+    log_path: FilePath = "",
     threads: int = 1,
 ) -> BatchResult:
     """Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, each chart in

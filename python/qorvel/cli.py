@@ -53,6 +53,12 @@ def base_cell_of(path: str) -> str:
     return path
 
 
+def readable(text: str) -> str:
+    """The text as it is safe to print: a file name's byte that is not UTF-8 (which a str holds as os.listdir
+    gives it) shown as \\xNN, as the converter shows it."""
+    return os.fsencode(text).decode("utf-8", "backslashreplace")
+
+
 class UsageError(Exception):
     """Bad input named by the command line; its message is the one line shown."""
 
@@ -131,7 +137,7 @@ class BatchProgress:
             self.show_current(0)
 
     def show_current(self, done: int) -> None:
-        current = Path(self.cells[done]).name if done < len(self.cells) else "done"
+        current = readable(Path(self.cells[done]).name) if done < len(self.cells) else "done"
         rate = self.rows / max(time.monotonic() - self.started, 1e-9)
         self.bar.set_description_str(f"{self.title} {current}", refresh=False)
         self.bar.set_postfix_str(f"{rate:,.0f} rows/s")
@@ -222,7 +228,7 @@ def convert(args: argparse.Namespace) -> int:
         print()
         print(format_counts(results[0]))
         if not args.verbose:
-            print(f"log: {args.log}")
+            print(f"log: {readable(args.log)}")
     # A chart rolled back, or a batch that converted nothing, is a failure the caller must see.
     return 1 if any(result["failed"] or result["stopped"] for result in results) else 0
 
@@ -256,7 +262,7 @@ def preview(args: argparse.Namespace) -> int:
     except ValueError as error:
         raise UsageError(str(error)) from None
     drawn = draw(args.database, args.out, View(chart=args.chart, bbox=bbox))
-    print(f"wrote {args.out}: {drawn} features")
+    print(f"wrote {readable(args.out)}: {drawn} features")
     return 0
 
 
@@ -366,5 +372,5 @@ def main(argv: list[str] | None = None) -> int:
         print("qorvel: interrupted; the charts converted before the interrupt are in the database", file=sys.stderr)
         return 130
     except (UsageError, DatabaseError) as error:
-        print(f"qorvel: {error}", file=sys.stderr)
+        print(f"qorvel: {readable(str(error))}", file=sys.stderr)
         return 2 if isinstance(error, UsageError) else 1

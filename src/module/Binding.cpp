@@ -3,9 +3,13 @@
 #include "module/ProcessCharts.h"
 #include "store/TableCatalogue.h"
 
+#include "common/Utf8.h"
+
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -13,12 +17,32 @@ namespace py = pybind11;
 
 namespace {
 
+// Paths come in as the file system has them (str, bytes or os.PathLike; a str that holds a name
+// of bytes that are not UTF-8, as os.listdir gives it, turns back into those bytes), and every
+// text goes out as valid UTF-8, a byte that is not shown as \xNN: never a UnicodeDecodeError.
+using Path = std::filesystem::path;
+
+std::vector<std::string> PathTexts(const std::vector<Path>& paths) {
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const Path& path : paths) texts.push_back(path.string());
+    return texts;
+}
+
+py::str Text(const std::string& text) { return py::str(qorvel::EscapedUtf8(text)); }
+
+py::list TextList(const std::vector<std::string>& texts) {
+    py::list list;
+    for (const std::string& text : texts) list.append(Text(text));
+    return list;
+}
+
 py::list NoteList(const std::vector<qorvel::ChartNote>& notes) {
     py::list list;
     for (const qorvel::ChartNote& note : notes) {
         py::dict entry;
-        entry["path"] = note.path;
-        entry["reason"] = note.reason;
+        entry["path"] = Text(note.path);
+        entry["reason"] = Text(note.reason);
         list.append(entry);
     }
     return list;
@@ -27,16 +51,16 @@ py::list NoteList(const std::vector<qorvel::ChartNote>& notes) {
 // The batch's result as plain Python values, so that it prints, compares and serialises as is.
 py::dict ResultDict(const qorvel::BatchResult& result) {
     py::dict dict;
-    dict["written"] = py::cast(result.written);
-    dict["unchanged"] = py::cast(result.unchanged);
-    dict["replaced"] = py::cast(result.replaced);
-    dict["older"] = py::cast(result.older);
-    dict["cancelled"] = py::cast(result.cancelled);
+    dict["written"] = TextList(result.written);
+    dict["unchanged"] = TextList(result.unchanged);
+    dict["replaced"] = TextList(result.replaced);
+    dict["older"] = TextList(result.older);
+    dict["cancelled"] = TextList(result.cancelled);
     dict["incomplete"] = NoteList(result.incomplete);
     dict["skipped"] = NoteList(result.skipped);
     dict["failed"] = NoteList(result.failed);
-    dict["stopped"] = result.stopped;
-    dict["updates_applied"] = py::cast(result.updatesApplied);
+    dict["stopped"] = Text(result.stopped);
+    dict["updates_applied"] = TextList(result.updatesApplied);
     return dict;
 }
 
@@ -80,7 +104,9 @@ constexpr char kResultDoc[] =
     "'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before an "
     "error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because "
     "a database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise); "
-    "'updates_applied', the names of the update files applied, in order. With apply_updates, each base cell "
+    "'updates_applied', the names of the update files applied, in order. Paths may be str, bytes or "
+    "os.PathLike, and every text returned is valid UTF-8, a byte of a file name or a cell that is not shown "
+    "as \\xNN. With apply_updates, each base cell "
     "takes the update files beside it (CELL.001, CELL.002, ...) and an update file in chart_files stands for "
     "its base cell.";
 
@@ -101,10 +127,10 @@ py::dict ProgressDict(const qorvel::ChartProgress& chart) {
     py::dict dict;
     dict["index"] = chart.index;
     dict["total"] = chart.total;
-    dict["path"] = chart.path;
+    dict["path"] = Text(chart.path);
     dict["outcome"] = chart.outcome;
     dict["rows"] = chart.rows;
-    dict["notices"] = py::cast(chart.notices);
+    dict["notices"] = TextList(chart.notices);
     return dict;
 }
 
@@ -159,10 +185,11 @@ PYBIND11_MODULE(_qorvel_core, module) {
     module.doc() = "C++ core of qorvel: translates S-57 ENC cells into a SpatiaLite vector database";
     module.def(
         "process_charts",
-        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+        [](const Path& dbPath, const std::vector<Path>& chartFiles, const Path& resourceFolder,
            bool applyUpdates, const std::string& schema, int threads) {
             PythonBatch(applyUpdates, schema, py::none(), "", threads).Run([&](const qorvel::BatchOptions& options) {
-                return qorvel::processCharts(dbPath, chartFiles, resourceFolder, options);
+                return qorvel::processCharts(dbPath.string(), PathTexts(chartFiles), resourceFolder.string(),
+                                             options);
             });
         },
         (std::string("Parse S-57 files and output to a SpatiaLite database.") + kDatabaseDoc + kThreadsDoc).c_str(),
@@ -170,12 +197,13 @@ PYBIND11_MODULE(_qorvel_core, module) {
         py::arg("schema") = "public", py::arg("threads") = 1);
     module.def(
         "convert_charts",
-        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates, const std::string& schema, py::object progress, const std::string& logPath,
+        [](const Path& dbPath, const std::vector<Path>& chartFiles, const Path& resourceFolder,
+           bool applyUpdates, const std::string& schema, py::object progress, const Path& logPath,
            int threads) {
-            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath, threads)
+            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath.string(), threads)
                                   .Run([&](const qorvel::BatchOptions& options) {
-                                      return qorvel::processCharts(dbPath, chartFiles, resourceFolder, options);
+                                      return qorvel::processCharts(dbPath.string(), PathTexts(chartFiles),
+                                                                   resourceFolder.string(), options);
                                   }));
         },
         (std::string("Convert S-57 files into a SpatiaLite database as process_charts does, each chart in one "
@@ -187,10 +215,11 @@ PYBIND11_MODULE(_qorvel_core, module) {
         py::arg("log_path") = "", py::arg("threads") = 1);
     module.def(
         "write_tiled_areas",
-        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
+        [](const Path& dbPath, const std::vector<Path>& chartFiles, const Path& resourceFolder,
            bool applyUpdates, const std::string& schema, int threads) {
             PythonBatch(applyUpdates, schema, py::none(), "", threads).Run([&](const qorvel::BatchOptions& options) {
-                return qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, options);
+                return qorvel::writeTiledAreas(dbPath.string(), PathTexts(chartFiles), resourceFolder.string(),
+                                               options);
             });
         },
         (std::string("Cut the depth and land areas of S-57 files along Web-Mercator tiles into AREA_DEPARE_TILED_10 "
@@ -201,12 +230,13 @@ PYBIND11_MODULE(_qorvel_core, module) {
         py::arg("apply_updates") = false, py::arg("schema") = "public", py::arg("threads") = 1);
     module.def(
         "convert_tiled_areas",
-        [](const std::string& dbPath, const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
-           bool applyUpdates, const std::string& schema, py::object progress, const std::string& logPath,
+        [](const Path& dbPath, const std::vector<Path>& chartFiles, const Path& resourceFolder,
+           bool applyUpdates, const std::string& schema, py::object progress, const Path& logPath,
            int threads) {
-            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath, threads)
+            return ResultDict(PythonBatch(applyUpdates, schema, std::move(progress), logPath.string(), threads)
                                   .Run([&](const qorvel::BatchOptions& options) {
-                                      return qorvel::writeTiledAreas(dbPath, chartFiles, resourceFolder, options);
+                                      return qorvel::writeTiledAreas(dbPath.string(), PathTexts(chartFiles),
+                                                                     resourceFolder.string(), options);
                                   }));
         },
         (std::string("Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, "
@@ -226,7 +256,9 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "(written only by the tiled writers)");
     module.def(
         "check_resource_folder",
-        [](const std::string& resourceFolder) { return qorvel::LoadCheckedCatalogue(resourceFolder).problem; },
+        [](const Path& resourceFolder) {
+            return Text(qorvel::LoadCheckedCatalogue(resourceFolder.string()).problem);
+        },
         "Check the catalogue files of a resource folder as process_charts reads them: an empty string when they "
         "serve, else one line naming the file and what is wrong with it (process_charts then converts nothing)",
         py::arg("resource_folder"));
