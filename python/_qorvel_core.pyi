@@ -31,6 +31,15 @@ class ChartProgress(TypedDict):
     rows: int
     notices: list[str]
 
+class ChartRows(TypedDict):
+    uid: int
+    name: str
+    scale: int
+    rows: dict[str, int]
+
+class UnreadableDatabase(Exception):
+    """A database that cannot be read as a conversion's output; the message names it, never with its password."""
+
 class TableDescription(TypedDict):
     name: str
     short_name: str
@@ -108,6 +117,13 @@ def convert_tiled_areas(
     """Cut the depth and land areas of S-57 files into the tiled tables as write_tiled_areas does, each chart in
     one transaction, and tell what became of each file. Returns the same dict as convert_charts, and takes
     progress, log_path and threads as it does."""
+
+def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
+    """Read a PostGIS schema as convert's summary shows it, through the converter's own connection: a list of
+    dicts, one per registered chart by chart number, with 'uid', 'name', 'scale' and 'rows' (the chart's rows in
+    each summary table the schema holds, by the table's name at level 10, in the summary's order). Raises
+    UnreadableDatabase, its message naming the database without its password, when the schema name is no plain
+    identifier, the server cannot be reached, the schema holds no converted charts or a statement fails."""
 
 def table_descriptions() -> list[TableDescription]:
     """Describe the tables a conversion writes, in the order they are created: a list of dicts with 'name' (as in

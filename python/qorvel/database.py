@@ -8,6 +8,7 @@ import sys
 from dataclasses import dataclass
 from pathlib import Path
 
+import _qorvel_core
 from _qorvel_core import table_descriptions
 
 # The tables a conversion writes, as the extension describes them, in the order they are created.
@@ -145,12 +146,13 @@ def connect_postgis(uri: str):
 
 def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
     """Per registered chart, its rows in each output table that the PostGIS schema holds."""
-    from psycopg import sql
-
     name = plain_schema_name(schema)
     if name is None:
         raise DatabaseError(f"the schema name is not a plain identifier: {schema}")
     with connect_postgis(uri) as connection:
+        # Only now: without psycopg, connect_postgis says in one line what to install.
+        from psycopg import sql
+
         present = {row[0] for row in connection.execute(
             "SELECT tablename FROM pg_tables WHERE schemaname = %s", (name,))}
         if "chart_file_name" not in present:
@@ -170,6 +172,23 @@ def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
                 if uid in by_uid:
                     by_uid[uid].rows[table] = count
         return charts
+
+
+def core_postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
+    """What postgis_chart_rows reads, read through the converter's own connection (libpq): it needs no psycopg."""
+    try:
+        return [ChartRows(chart["uid"], chart["name"], chart["scale"], chart["rows"])
+                for chart in _qorvel_core.postgis_chart_rows(uri, schema)]
+    except _qorvel_core.UnreadableDatabase as error:
+        raise DatabaseError(str(error)) from None
+
+
+def converted_chart_rows(db_path: str, schema: str = "public") -> list[ChartRows]:
+    """What chart_rows reads, as convert shows it after its batches: a PostGIS schema read through the converter's
+    own connection, so that converting into PostGIS needs nothing beyond the plain install."""
+    if is_postgres_uri(db_path):
+        return core_postgis_chart_rows(db_path, schema)
+    return chart_rows(db_path, schema)
 
 
 def chart_rows(db_path: str, schema: str = "public") -> list[ChartRows]:

@@ -1,6 +1,7 @@
 // The Python module: functions over the batch driver.
 #include "catalogue/Catalogue.h"
 #include "module/ProcessCharts.h"
+#include "store/PostgisChartRows.h"
 #include "store/TableCatalogue.h"
 
 #include "common/Utf8.h"
@@ -82,6 +83,27 @@ py::dict TableDict(const qorvel::TableDescription& table) {
     dict["key_columns"] = keyColumns;
     dict["tiled"] = table.Tiled();
     return dict;
+}
+
+// Per registered chart of a PostGIS schema: its number, name, scale and rows per summary table.
+py::list PostgisChartRowList(const std::string& uri, const std::string& schema) {
+    std::vector<qorvel::ChartRowCount> charts;
+    {
+        py::gil_scoped_release released;
+        charts = qorvel::PostgisChartRows(uri, schema);
+    }
+    py::list list;
+    for (const qorvel::ChartRowCount& chart : charts) {
+        py::dict rows;
+        for (const auto& [table, count] : chart.rows) rows[py::str(table)] = count;
+        py::dict entry;
+        entry["uid"] = chart.uid;
+        entry["name"] = chart.name;
+        entry["scale"] = chart.scale;
+        entry["rows"] = rows;
+        list.append(entry);
+    }
+    return list;
 }
 
 py::list TableDescriptions() {
@@ -254,6 +276,15 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "'geometry_type' (the type of the Geometry column, None for the registry), 'dimensions' (2, or 3 "
                "for soundings; 0 without geometry), 'key_columns' (the columns that tell rows apart) and 'tiled' "
                "(written only by the tiled writers)");
+    py::register_exception<qorvel::UnreadableDatabase>(module, "UnreadableDatabase");
+    module.def("postgis_chart_rows", &PostgisChartRowList,
+               "Read a PostGIS schema as convert's summary shows it, through the converter's own connection: a list "
+               "of dicts, one per registered chart by chart number, with 'uid', 'name', 'scale' and 'rows' (the "
+               "chart's rows in each summary table the schema holds, by the table's name at level 10, in the "
+               "summary's order). Raises UnreadableDatabase, its message naming the database without its password, "
+               "when the schema name is no plain identifier, the server cannot be reached, the schema holds no "
+               "converted charts or a statement fails.",
+               py::arg("uri"), py::arg("schema") = "public");
     module.def(
         "check_resource_folder",
         [](const Path& resourceFolder) {

@@ -2,6 +2,7 @@
 // name it accepts, the table text it creates, and what its messages say of a connection URI.
 #include "store/Ewkb.h"
 #include "store/PgHandles.h"
+#include "store/PostgisChartRows.h"
 #include "store/PostgisDatabase.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <functional>
 #include <limits>
+#include <tuple>
 
 namespace qorvel {
 namespace {
@@ -163,6 +165,27 @@ TEST(PostgresUri, AFailedConnectionNamesNeitherUserNorPassword) {
     EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
     EXPECT_EQ(connection.Open("postgresql://u:s3cret@host/db?bad%zzoption=1"),
               "not a PostgreSQL connection URI that libpq can read");
+}
+
+TEST(PostgisChartRows, ADatabaseThatCannotBeReadIsNamedWithoutItsPassword) {
+    const std::string unreachable = "postgresql://u:s3cret@/charts?host=/nonexistent-qorvel-socket-dir";
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {unreachable, "public", "cannot connect to the PostgreSQL database charts on /nonexistent-qorvel-socket-dir ("},
+        {unreachable, "x; DROP TABLE y", "the schema name is not a plain identifier: x; DROP TABLE y"},
+        {"postgresql://u:s3cret@host/db?bad%zzoption=1", "public",
+         "cannot connect to the PostgreSQL database (a connection URI that cannot be read) (not a PostgreSQL "
+         "connection URI that libpq can read)"},
+    };
+    for (const auto& [uri, schema, message] : cases) {
+        try {
+            PostgisChartRows(uri, schema);
+            ADD_FAILURE() << uri << " was read";
+        } catch (const UnreadableDatabase& error) {
+            const std::string what = error.what();
+            EXPECT_EQ(what.substr(0, message.size()), message) << what;
+            EXPECT_EQ(what.find("s3cret"), std::string::npos) << what;
+        }
+    }
 }
 
 }  // namespace

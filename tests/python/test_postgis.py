@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 
 from qorvel import convert_charts, convert_tiled_areas, table_descriptions
-from qorvel.database import connect_spatial
+from qorvel.database import connect_spatial, core_postgis_chart_rows, postgis_chart_rows
 from qorvel.samplecell import grid_cell
 
 try:
@@ -233,6 +233,8 @@ def test_new_editions_replace_rows_in_place_and_older_ones_are_skipped(tmp_path,
     cancelled = write_grid_cells(tmp_path / "edition0", 1, size=5, edition="0")
     assert convert_charts(server, cancelled, resources, schema=schema)["cancelled"] == cancelled
     assert all(row[0] != "QG000001.000" for table in LEVEL_TABLES for row in postgis_rows(server, schema)[table["name"]])
+    # What convert's summary reads through the converter's connection is what psycopg reads.
+    assert core_postgis_chart_rows(server, schema) == postgis_chart_rows(server, schema)
 
 
 def test_update_files_replace_a_base_only_chart_in_place(tmp_path, server, schema, shared_enc, gdal_data):
@@ -278,6 +280,48 @@ def test_the_password_is_never_printed(tmp_path, server, schema, resources):
                                                                "no_such_database on /")
     for run in (written, summary, quiet, failed, unread):
         assert secret not in run.stdout + run.stderr
+
+
+# The command line as a plain install runs it: psycopg, of the postgis extra, cannot be imported.
+WITHOUT_PSYCOPG = "import sys; sys.modules['psycopg'] = None; from qorvel.cli import main; sys.exit(main(sys.argv[1:]))"
+
+
+def qorvel_without_psycopg(*args):
+    return subprocess.run([sys.executable, "-c", WITHOUT_PSYCOPG, *args], capture_output=True, text=True,
+                          timeout=300)
+
+
+def summary_table(convert_output):
+    """The summary table that convert prints after its progress lines and before its counts."""
+    return convert_output.rstrip().split("\n\n")[1]
+
+
+def test_convert_needs_no_psycopg_and_its_summary_is_what_summary_reads(tmp_path, server, schema, resources):
+    cells = write_grid_cells(tmp_path / "cells", 3, size=10)
+    log = str(tmp_path / "convert.log")
+    common = ["--resources", resources, "--schema", schema, "--tiled", "--log", log]
+    # New charts; then one of them again, unchanged, beside a new one: the summary shows every registered chart.
+    for batch in (cells[:2], cells[1:]):
+        converted = qorvel_without_psycopg("convert", server, *batch, *common)
+        assert converted.returncode == 0 and converted.stderr == "", converted.stdout[-2000:] + converted.stderr
+        summary = subprocess.run([sys.executable, "-m", "qorvel", "summary", server, "--schema", schema],
+                                 capture_output=True, text=True, timeout=60)
+        assert summary.returncode == 0, summary.stderr
+        assert summary_table(converted.stdout) == summary.stdout.rstrip().split("\n\n")[0]
+    lines = summary.stdout.splitlines()
+    assert [line.split()[1] for line in lines[2:5]] == ["QG000001.000", "QG000002.000", "QG000003.000"]
+    assert lines[6].split()[:2] == ["3", "charts"] and int(lines[6].split()[-1]) > 3 * 2000
+    assert "cells: 1 converted, 0 replaced, 1 up to date, 0 skipped with errors, 0 cancelled" in converted.stdout
+    # summary itself still reads through psycopg, and says so in one line.
+    unread = qorvel_without_psycopg("summary", server, "--schema", schema)
+    assert unread.returncode == 1 and unread.stdout == ""
+    assert unread.stderr == "qorvel: reading a PostGIS database needs psycopg: pip install 'qorvel[postgis]'\n"
+    # A server that cannot be reached: the charts fail, and the summary's one line names the database.
+    missing = server.replace("/qorvel_test?", "/no_such_database?")
+    failed = qorvel_without_psycopg("convert", missing, *cells[:1], *common)
+    assert failed.returncode == 1 and "Traceback" not in failed.stderr
+    assert failed.stderr.startswith("qorvel: cannot connect to the PostgreSQL database no_such_database on /")
+    assert len(failed.stderr.splitlines()) == 1 and f"failed: {cells[0]}" in failed.stdout
 
 
 def test_a_schema_name_that_is_no_plain_identifier_is_refused(tmp_path, server, resources):
