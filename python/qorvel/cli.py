@@ -195,7 +195,7 @@ def run_batch(function: Any, args: argparse.Namespace, cells: list[str], resourc
 
 def convert(args: argparse.Namespace) -> int:
     from qorvel import check_resource_folder, convert_charts, convert_tiled_areas
-    from qorvel.database import converted_chart_rows, format_summary, is_postgres_uri
+    from qorvel.database import chart_rows, format_summary, is_postgres_uri
 
     cells = checked_cells(args.inputs)
     resources = args.resources or gdal_data_folder()
@@ -219,7 +219,7 @@ def convert(args: argparse.Namespace) -> int:
     sys.stdout.flush()
     print()
     try:
-        print(format_summary(converted_chart_rows(args.database, schema)))
+        print(format_summary(chart_rows(args.database, schema)))
     finally:  # also when no chart made it into the database
         outcome = format_outcome(results)
         if outcome:

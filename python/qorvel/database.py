@@ -100,19 +100,6 @@ def is_postgres_uri(db_path: str) -> bool:
     return db_path.startswith(("postgresql://", "postgres://"))
 
 
-def postgres_label(uri: str) -> str:
-    """"PostgreSQL database NAME on HOST": the URI without its user or password, for messages."""
-    try:
-        from psycopg.conninfo import conninfo_to_dict
-        options = conninfo_to_dict(uri)
-    except Exception:  # a URI that cannot be read, or no psycopg: say nothing of it
-        return "PostgreSQL database (a connection URI that cannot be read)"
-    host = str(options.get("host") or options.get("hostaddr") or "the local socket")
-    if options.get("port"):
-        host += f" port {options['port']}"
-    return f"PostgreSQL database {options.get('dbname') or '(the user' + chr(39) + 's default)'} on {host}"
-
-
 def plain_schema_name(schema: str) -> str | None:
     """The schema as PostgreSQL takes an unquoted name (lower case), or None when it is no plain identifier."""
     name = schema.lower()
@@ -123,72 +110,14 @@ def plain_schema_name(schema: str) -> str | None:
     return name
 
 
-def connect_postgis(uri: str):
-    """A connection to the PostGIS database of the URI (psycopg, of the postgis extra)."""
-    try:
-        import psycopg
-    except ImportError:
-        raise DatabaseError("reading a PostGIS database needs psycopg: pip install 'qorvel[postgis]'") from None
-    try:
-        return psycopg.connect(uri, autocommit=True)
-    except psycopg.Error as error:
-        message = str(error).strip().replace("\n", "; ")
-        password = ""
-        try:
-            from psycopg.conninfo import conninfo_to_dict
-            password = str(conninfo_to_dict(uri).get("password") or "")
-        except Exception:
-            pass
-        if password:
-            message = message.replace(password, "***")
-        raise DatabaseError(f"cannot connect to the {postgres_label(uri)} ({message})") from None
-
-
 def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
-    """Per registered chart, its rows in each output table that the PostGIS schema holds."""
-    name = plain_schema_name(schema)
-    if name is None:
-        raise DatabaseError(f"the schema name is not a plain identifier: {schema}")
-    with connect_postgis(uri) as connection:
-        # Only now: without psycopg, connect_postgis says in one line what to install.
-        from psycopg import sql
-
-        present = {row[0] for row in connection.execute(
-            "SELECT tablename FROM pg_tables WHERE schemaname = %s", (name,))}
-        if "chart_file_name" not in present:
-            raise DatabaseError(f"the {postgres_label(uri)} holds no converted charts in the schema {name} "
-                                "(it has no chart_file_name table)")
-        charts = [ChartRows(uid, chart, scale, {}) for uid, chart, scale in connection.execute(
-            sql.SQL("SELECT chart_uid, chart_name, chart_scale FROM {}.chart_file_name ORDER BY chart_uid").format(
-                sql.Identifier(name)))]
-        by_uid = {chart.uid: chart for chart in charts}
-        for table, _ in SUMMARY_TABLES:
-            if table.lower() not in present:
-                continue
-            for chart in charts:
-                chart.rows[table] = 0
-            for uid, count in connection.execute(sql.SQL("SELECT chartid, count(*) FROM {}.{} GROUP BY chartid").format(
-                    sql.Identifier(name), sql.Identifier(table.lower()))):
-                if uid in by_uid:
-                    by_uid[uid].rows[table] = count
-        return charts
-
-
-def core_postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
-    """What postgis_chart_rows reads, read through the converter's own connection (libpq): it needs no psycopg."""
+    """Per registered chart, its rows in each output table that the PostGIS schema holds, read through the
+    converter's own connection (libpq): reading needs nothing beyond the plain install."""
     try:
         return [ChartRows(chart["uid"], chart["name"], chart["scale"], chart["rows"])
                 for chart in _qorvel_core.postgis_chart_rows(uri, schema)]
     except _qorvel_core.UnreadableDatabase as error:
         raise DatabaseError(str(error)) from None
-
-
-def converted_chart_rows(db_path: str, schema: str = "public") -> list[ChartRows]:
-    """What chart_rows reads, as convert shows it after its batches: a PostGIS schema read through the converter's
-    own connection, so that converting into PostGIS needs nothing beyond the plain install."""
-    if is_postgres_uri(db_path):
-        return core_postgis_chart_rows(db_path, schema)
-    return chart_rows(db_path, schema)
 
 
 def chart_rows(db_path: str, schema: str = "public") -> list[ChartRows]:

@@ -98,7 +98,7 @@ py::list PostgisChartRowList(const std::string& uri, const std::string& schema) 
         for (const auto& [table, count] : chart.rows) rows[py::str(table)] = count;
         py::dict entry;
         entry["uid"] = chart.uid;
-        entry["name"] = chart.name;
+        entry["name"] = Text(chart.name);
         entry["scale"] = chart.scale;
         entry["rows"] = rows;
         list.append(entry);

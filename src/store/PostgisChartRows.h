@@ -2,6 +2,8 @@
 // rows in each table the summary shows. convert reads it so, and needs nothing beyond the core.
 #pragma once
 
+#include "common/Utf8.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -20,10 +22,10 @@ struct ChartRowCount {
 };
 
 // A database that cannot be read as a conversion's output; the message names it and says why,
-// never with the URI's password.
+// never with the URI's password, in valid UTF-8 whatever the server's message held.
 class UnreadableDatabase : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UnreadableDatabase(const std::string& message) : std::runtime_error(EscapedUtf8(message)) {}
 };
 
 // The registered charts of the schema, by chart number, with their rows in each summary table

@@ -21,8 +21,8 @@ def test_module_surface():
     assert _qorvel_core.__doc__.startswith("C++")
     assert "\n" not in _qorvel_core.__doc__.strip()
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
-        "check_resource_folder", "convert_charts", "convert_tiled_areas", "process_charts", "table_descriptions",
-        "write_tiled_areas"]
+        "UnreadableDatabase", "check_resource_folder", "convert_charts", "convert_tiled_areas", "postgis_chart_rows",
+        "process_charts", "table_descriptions", "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
     assert "Web-Mercator tiles" in _qorvel_core.write_tiled_areas.__doc__
     assert "catalogue files of a resource folder" in _qorvel_core.check_resource_folder.__doc__

@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 
 from qorvel import convert_charts, convert_tiled_areas, table_descriptions
-from qorvel.database import connect_spatial, core_postgis_chart_rows, postgis_chart_rows
+from qorvel.database import SUMMARY_TABLES, connect_spatial, postgis_chart_rows
 from qorvel.samplecell import grid_cell
 
 try:
@@ -233,8 +233,12 @@ def test_new_editions_replace_rows_in_place_and_older_ones_are_skipped(tmp_path,
     cancelled = write_grid_cells(tmp_path / "edition0", 1, size=5, edition="0")
     assert convert_charts(server, cancelled, resources, schema=schema)["cancelled"] == cancelled
     assert all(row[0] != "QG000001.000" for table in LEVEL_TABLES for row in postgis_rows(server, schema)[table["name"]])
-    # What convert's summary reads through the converter's connection is what psycopg reads.
-    assert core_postgis_chart_rows(server, schema) == postgis_chart_rows(server, schema)
+    # What the summary reads through the converter's own connection is what psycopg reads.
+    got = postgis_rows(server, schema)
+    counted = {(chart.name, table): count for chart in postgis_chart_rows(server, schema)
+               for table, count in chart.rows.items()}
+    assert counted == {(name, table): sum(1 for row in got[table] if row[0] == name)
+                       for name in registered(server, schema) for table, _ in SUMMARY_TABLES if table in got}
 
 
 def test_update_files_replace_a_base_only_chart_in_place(tmp_path, server, schema, shared_enc, gdal_data):
@@ -296,7 +300,7 @@ def summary_table(convert_output):
     return convert_output.rstrip().split("\n\n")[1]
 
 
-def test_convert_needs_no_psycopg_and_its_summary_is_what_summary_reads(tmp_path, server, schema, resources):
+def test_convert_and_summary_need_no_psycopg(tmp_path, server, schema, resources):
     cells = write_grid_cells(tmp_path / "cells", 3, size=10)
     log = str(tmp_path / "convert.log")
     common = ["--resources", resources, "--schema", schema, "--tiled", "--log", log]
@@ -312,10 +316,9 @@ def test_convert_needs_no_psycopg_and_its_summary_is_what_summary_reads(tmp_path
     assert [line.split()[1] for line in lines[2:5]] == ["QG000001.000", "QG000002.000", "QG000003.000"]
     assert lines[6].split()[:2] == ["3", "charts"] and int(lines[6].split()[-1]) > 3 * 2000
     assert "cells: 1 converted, 0 replaced, 1 up to date, 0 skipped with errors, 0 cancelled" in converted.stdout
-    # summary itself still reads through psycopg, and says so in one line.
+    # summary needs no psycopg either.
     unread = qorvel_without_psycopg("summary", server, "--schema", schema)
-    assert unread.returncode == 1 and unread.stdout == ""
-    assert unread.stderr == "qorvel: reading a PostGIS database needs psycopg: pip install 'qorvel[postgis]'\n"
+    assert unread.returncode == 0 and unread.stdout == summary.stdout, unread.stderr
     # A server that cannot be reached: the charts fail, and the summary's one line names the database.
     missing = server.replace("/qorvel_test?", "/no_such_database?")
     failed = qorvel_without_psycopg("convert", missing, *cells[:1], *common)
