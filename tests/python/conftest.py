@@ -50,14 +50,14 @@ def cells(tmp_path):
     return write_sample_cells(tmp_path / "cells", count=3)
 
 
-@pytest.fixture
+@pytest.fixture(scope="session")
 def shared_enc():
     if not SHARED_ENC.is_dir():
         pytest.skip(f"no shared cells at {SHARED_ENC}")
     return SHARED_ENC
 
 
-@pytest.fixture
+@pytest.fixture(scope="session")
 def gdal_data():
     from qorvel.cli import gdal_data_folder
 
