@@ -73,7 +73,7 @@ int PolygonCount(const TilePiece& piece) {
 TEST(Tiling, AreaInsideOneTileGivesOnePieceOfTheSameArea) {
     Area area;
     area.Ring({{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.2}, {0.1, 0.2}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].x, 512);
     EXPECT_EQ(pieces[0].y, 512);
@@ -84,7 +84,7 @@ TEST(Tiling, AreaInsideOneTileGivesOnePieceOfTheSameArea) {
 TEST(Tiling, AreaAcrossTwoTilesGivesTwoPiecesWestFirst) {
     Area area;
     area.Ring({{0.3, 0.1}, {0.4, 0.1}, {0.4, 0.2}, {0.3, 0.2}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].x, 512);
     EXPECT_EQ(pieces[1].x, 513);
@@ -95,7 +95,7 @@ TEST(Tiling, BorderOnlyTouchGivesNoPiece) {
     const double border = BoundsOfTile(513, 512, 10).west;
     Area area;
     area.Ring({{0.2, 0.1}, {border, 0.1}, {border, 0.2}, {0.2, 0.2}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].x, 512);
 }
@@ -106,7 +106,7 @@ TEST(Tiling, PiecesOfAnAreaInOneTileShareOnePiece) {
     Area area;
     area.Ring({{0.05, 0.2}, {0.30, 0.2}, {0.30, north + 0.1}, {0.25, north + 0.1}, {0.25, north - 0.05},
                {0.10, north - 0.05}, {0.10, north + 0.1}, {0.05, north + 0.1}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].y, 512);
     EXPECT_EQ(PolygonCount(pieces[0]), 1);
@@ -120,7 +120,7 @@ TEST(Tiling, HolesAndManyTilesCoverThePolygonExactly) {
     Area area;
     area.Ring({{-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}});
     area.Ring({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     EXPECT_GT(pieces.size(), 30u);
     double total = 0.0;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -167,7 +167,7 @@ TEST(Tiling, TilesOfAnyAreaStayOnTheGrid) {
     for (const auto& c : cases) {
         Area area;
         area.Ring(c.ring);
-        const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+        const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
         EXPECT_EQ(pieces.size(), c.pieces) << c.what;
         for (const TilePiece& piece : pieces) {
             EXPECT_TRUE(piece.x >= 0 && piece.x < 1024 && piece.y >= 0 && piece.y < 1024) << c.what;
@@ -181,7 +181,7 @@ TEST(Tiling, TilesOfAnyAreaStayOnTheGrid) {
 TEST(Tiling, AreaAcrossTheMeridianWrapsItsColumnsAndLongitudes) {
     Area area;
     area.Ring({{179.9, 0.1}, {180.2, 0.1}, {180.2, 0.2}, {179.9, 0.2}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].x, 1023);
     EXPECT_EQ(pieces[1].x, 0);
@@ -197,7 +197,7 @@ TEST(Tiling, AreaAcrossTheMeridianWrapsItsColumnsAndLongitudes) {
 
 TEST(Tiling, AreaWithoutRingsGivesNoPieces) {
     Area area;
-    EXPECT_TRUE(BuildTiledPolygons(area.edges, area.feature, 10).empty());
+    EXPECT_TRUE(BuildTiledPolygons(area.edges, area.feature, 10).pieces.empty());
 }
 
 }  // namespace
