@@ -1,6 +1,7 @@
 // A damaged cell converted as a user converts it: positions off the globe are refused where the
 // cell is set up, and self-crossing areas are made valid or left out before they are tiled.
 #include "module/ProcessCharts.h"
+#include "s57/Updates.h"
 #include "store/ChartWriters.h"
 #include "store/MemoryDatabase.h"
 #include "store/Tiling.h"
@@ -150,6 +151,46 @@ TEST_F(DamagedCell, ASelfCrossingAreaIsCutValidOrLeftOutWithALine) {
                          "[WARNING] Chart TANGLE01.000: DEPARE area RCID 105 is not valid and is left out of the "
                          "tiles: its boundary meets itself more than 1000 times\n"),
               1);
+}
+
+// Positions given by an update file are judged as the base cell's are, once every file is
+// applied: a node moved, a sounding changed or a vertex inserted off the globe costs its record.
+TEST(DamagedUpdate, PositionsAnUpdateMovesOffTheGlobeAreRefusedAtSetUp) {
+    using testing::CellBuilder;
+    CellBuilder update(testing::UpdateDescriptions());
+    update.UpdateDsid("TEST0001.001", "1", "1")
+        .Record({{"VRID", CellBuilder::VersionedVrid(120, 3, 2, 3)},
+                 {"SGCC", CellBuilder::Control(3, 1, 1)},
+                 {"SG2D", CellBuilder::Sg2d({{424000000, 1850000000}})}})
+        .Record({{"VRID", CellBuilder::VersionedVrid(110, 22, 2, 3)},
+                 {"SGCC", CellBuilder::Control(3, 2, 1)},
+                 {"SG3D", testing::FieldBytes().I32(950000000).I32(-708200000).I32(37).Done()}})
+        .Record({{"VRID", CellBuilder::VersionedVrid(130, 11, 2, 3)},
+                 {"SGCC", CellBuilder::Control(1, 2, 1)},
+                 {"SG2D", CellBuilder::Sg2d({{-950000000, -708200000}})}});
+    testing::MemFile base("damaged_update/TEST0001.000", testing::SampleCellBytes());
+    testing::MemFile first("damaged_update/TEST0001.001", update.Bytes());
+    RecordingReport report;
+    Chart chart(report);
+    ASSERT_EQ(chart.S57Load(base.path()), 0);
+    ASSERT_EQ(ApplyUpdates(chart, {first.path()}, report).applied.size(), 1u);
+    chart.SetupFeatures();
+
+    EXPECT_EQ(report.TextsOf(ReportStream::StandardError),
+              (std::vector<std::string>{
+                  "Chart::SetupFeatures(): skipped isolated node record RCID 22 of TEST0001.000: longitude "
+                  "-70.8200000, latitude 95.0000000 lies off the globe",
+                  "Chart::SetupFeatures(): skipped connected node record RCID 3 of TEST0001.000: longitude "
+                  "185.0000000, latitude 42.4000000 lies off the globe",
+                  "Chart::SetupFeatures(): skipped edge record RCID 11 of TEST0001.000: longitude -70.8200000, "
+                  "latitude -95.0000000 lies off the globe"}));
+    EXPECT_EQ(chart.isolatedNodes.count(22), 0u);
+    EXPECT_EQ(chart.connectedNodes.count(3), 0u);
+    EXPECT_EQ(chart.edges.count(11), 0u);
+    // Edge 12 runs from node 2 to the refused node 3: it keeps its own points, none.
+    EXPECT_TRUE(chart.edges.at(12).points.empty());
+    // The sounding group on node 22 has no position.
+    EXPECT_FALSE(chart.pointFeatures.at(129).at(0).hasPosition);
 }
 
 // The fuzz regression holds this cell's bytes, so that the replay converts it, tiled writers
