@@ -259,10 +259,7 @@ TEST(Tiling, PiecesAreThoseOfEveryTileOfTheBoundingBox) {
                 OGRPolygon tile;
                 tile.addRing(&ring);
                 const std::unique_ptr<OGRGeometry> cut(polygon.Intersection(&tile));
-                if (cut == nullptr || cut->IsEmpty() || wkbFlatten(cut->getGeometryType()) == wkbLineString ||
-                    wkbFlatten(cut->getGeometryType()) == wkbPoint || wkbFlatten(cut->getGeometryType()) == wkbMultiLineString) {
-                    continue;
-                }
+                if (cut == nullptr || cut->IsEmpty() || cut->getDimension() < 2) continue;  // a touch, or nothing
                 ASSERT_LT(k, pieces.size()) << c.what << " misses tile " << x << "," << y;
                 EXPECT_EQ(pieces[k].x, x) << c.what;
                 EXPECT_EQ(pieces[k].y, y) << c.what;
