@@ -24,13 +24,13 @@ namespace {
 constexpr const char* kBasePath = "/vsimem/fuzz-update/TEST0001.000";
 constexpr const char* kUpdatePath = "/vsimem/fuzz-update/TEST0001.001";
 
-// Lines are made, as in a batch, and dropped.
+// Lines are made, as in a batch (escaped where they must be), and dropped.
 class DroppedReport final : public qorvel::ReportChannel {
-public:
-    void Say(const std::string&) override {}
-    void LoaderLine(const std::string&) override {}
-    void ReaderReport(CPLErr, int, const std::string&) override {}
-    void ReaderDebug(const std::string&) override {}
+private:
+    void SayValid(const std::string&) override {}
+    void LoaderLineValid(const std::string&) override {}
+    void ReaderReportValid(CPLErr, int, const std::string&) override {}
+    void ReaderDebugValid(const std::string&) override {}
 };
 
 // Puts bytes that outlive the file under the path, without copying them.
