@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace qorvel {
 
@@ -219,6 +221,116 @@ OGRPolygon TilePolygon(const TileBounds& b) {
     return tile;
 }
 
+// The edges of a box of tiles: the western and southern edges of its first tile, the eastern and
+// northern of its last, each as the tiles themselves have it, so that halves meet without a gap.
+TileBounds BoundsOfBox(const TileRange& box, int32_t level) {
+    const TileBounds first = BoundsOfColumnAndRow(static_cast<double>(box.firstX), static_cast<double>(box.firstY), level);
+    const TileBounds last = BoundsOfColumnAndRow(static_cast<double>(box.lastX), static_cast<double>(box.lastY), level);
+    return TileBounds{first.west, first.south, last.east, last.north};
+}
+
+// Whether a part of a box covers all of it: one polygon without holes, of the box's whole area.
+bool Fills(const OGRGeometry& part, const OGRPolygon& box) {
+    if (wkbFlatten(part.getGeometryType()) != wkbPolygon || part.toPolygon()->getNumInteriorRings() != 0) return false;
+    return part.toPolygon()->get_Area() >= box.get_Area() * (1.0 - 1e-12);
+}
+
+// Above this many pairs of the area's vertices and the tiles it may reach, cutting each tile from
+// the whole area costs seconds: such an area (a large one, or a damaged one made valid) is cut by
+// halving instead. Every area of the cells at hand is far below it, and keeps its pieces exactly.
+constexpr double kMostVertexTilePairsCutDirectly = 4e6;
+
+size_t VertexCount(const OGRGeometry& shape) {
+    size_t count = 0;
+    EachRing(shape, [&count](const OGRLinearRing& ring) { count += static_cast<size_t>(ring.getNumPoints()); });
+    return count;
+}
+
+// The tiles of the range that the rows' spans hold.
+uint64_t CandidateTiles(const std::vector<ColumnSpan>& spans, const TileRange& range) {
+    uint64_t count = 0;
+    for (const ColumnSpan& span : spans) {
+        const int64_t first = std::max(span.first, range.firstX);
+        const int64_t last = std::min(span.last, range.lastX);
+        if (first <= last) count += static_cast<uint64_t>(last - first + 1);
+    }
+    return count;
+}
+
+// The polygons of the intersection as the piece of tile (x, y), its column wrapped onto the grid
+// and its longitudes moved with it; nothing when the intersection holds no polygon.
+void AddPiece(OgrGeometryPtr intersection, int64_t x, int64_t y, int64_t n, int32_t level,
+              std::vector<TilePiece>& pieces) {
+    if (intersection == nullptr) return;
+    const int64_t turns = TurnsToGrid(x, n);
+    GeomColl collection = NewGeomColl();
+    collection->DeclaredType = GAIA_MULTIPOLYGON;
+    AddPolygons(*intersection, 360.0 * static_cast<double>(turns), collection.get());
+    if (collection->FirstPolygon != nullptr) {
+        pieces.push_back(TilePiece{std::move(collection), level, static_cast<int32_t>(x + turns * n),
+                                   static_cast<int32_t>(y)});
+    }
+}
+
+// Cuts the area against each tile its row's span holds and the area reaches, in x-then-y order.
+void CutTileByTile(const OGRGeometry& shape, const TileRange& range, const std::vector<ColumnSpan>& spans,
+                   int32_t level, std::vector<TilePiece>& pieces) {
+    const int64_t n = static_cast<int64_t>(TilesEachWay(level));
+    // A tile the area does not reach would only yield an empty intersection: skip it, and
+    // compute the intersection, as ever, for every tile that the area reaches.
+    const PreparedArea prepared(OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&shape))));
+    for (int64_t x = range.firstX; x <= range.lastX; ++x) {
+        for (int64_t y = range.firstY; y <= range.lastY; ++y) {
+            if (!spans[static_cast<size_t>(y - range.firstY)].Holds(x)) continue;
+            OGRPolygon tile = TilePolygon(BoundsOfColumnAndRow(static_cast<double>(x), static_cast<double>(y), level));
+            if (prepared != nullptr && !OGRPreparedGeometryIntersects(prepared.get(), OGRGeometry::ToHandle(&tile))) {
+                continue;
+            }
+            AddPiece(OgrGeometryPtr(shape.Intersection(&tile)), x, y, n, level, pieces);
+        }
+    }
+}
+
+// Cuts the area by halving the range of tiles, each half cut from the part of its parent, down to
+// single tiles: every cut is of a part no larger than its box, so the cost grows with the area's
+// vertices times the depth of the halving, and with its tiles, not with their product. A part that
+// fills its box fills each of its tiles, which take their squares without further cuts.
+void CutByHalves(const OGRGeometry& shape, const TileRange& range, int32_t level, std::vector<TilePiece>& pieces) {
+    std::map<std::pair<int64_t, int64_t>, OgrGeometryPtr> byTile;  // x, then y: the pieces' order
+    const auto cut = [&](const auto& self, const OGRGeometry& part, const TileRange& box) -> void {
+        OGRPolygon boxPolygon = TilePolygon(BoundsOfBox(box, level));
+        OgrGeometryPtr inBox(part.Intersection(&boxPolygon));
+        if (inBox == nullptr || inBox->IsEmpty()) return;
+        if (box.firstX == box.lastX && box.firstY == box.lastY) {
+            byTile[{box.firstX, box.firstY}] = std::move(inBox);
+            return;
+        }
+        if (Fills(*inBox, boxPolygon)) {
+            for (int64_t x = box.firstX; x <= box.lastX; ++x) {
+                for (int64_t y = box.firstY; y <= box.lastY; ++y) {
+                    byTile[{x, y}] = OgrGeometryPtr(
+                        TilePolygon(BoundsOfColumnAndRow(static_cast<double>(x), static_cast<double>(y), level)).clone());
+                }
+            }
+            return;
+        }
+        TileRange first = box;
+        TileRange second = box;
+        if (box.lastX - box.firstX >= box.lastY - box.firstY) {
+            first.lastX = box.firstX + (box.lastX - box.firstX) / 2;
+            second.firstX = first.lastX + 1;
+        } else {
+            first.lastY = box.firstY + (box.lastY - box.firstY) / 2;
+            second.firstY = first.lastY + 1;
+        }
+        self(self, *inBox, first);
+        self(self, *inBox, second);
+    };
+    cut(cut, shape, range);
+    const int64_t n = static_cast<int64_t>(TilesEachWay(level));
+    for (auto& [tile, geometry] : byTile) AddPiece(std::move(geometry), tile.first, tile.second, n, level, pieces);
+}
+
 }  // namespace
 
 TileIndex LonLatToTile(double lon, double lat, int32_t level) {
@@ -249,30 +361,13 @@ TiledArea BuildTiledPolygons(const EdgeMap& edges, const AreaFeature& area, int3
     if (shape.IsEmpty()) return tiled;
     OGREnvelope envelope;
     shape.getEnvelope(&envelope);
-    const int64_t n = static_cast<int64_t>(TilesEachWay(level));
     const TileRange range = TilesOfEnvelope(envelope, level);
     const std::vector<ColumnSpan> spans = ColumnSpansOfRows(shape, range, level);
-    // A tile the area does not reach would only yield an empty intersection: skip it, and
-    // compute the intersection, as ever, for every tile that the area reaches.
-    const PreparedArea prepared(OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&shape))));
-    for (int64_t x = range.firstX; x <= range.lastX; ++x) {
-        const int64_t turns = TurnsToGrid(x, n);
-        const int32_t column = static_cast<int32_t>(x + turns * n);
-        for (int64_t y = range.firstY; y <= range.lastY; ++y) {
-            if (!spans[static_cast<size_t>(y - range.firstY)].Holds(x)) continue;
-            OGRPolygon tile = TilePolygon(BoundsOfColumnAndRow(static_cast<double>(x), static_cast<double>(y), level));
-            if (prepared != nullptr && !OGRPreparedGeometryIntersects(prepared.get(), OGRGeometry::ToHandle(&tile))) {
-                continue;
-            }
-            const OgrGeometryPtr intersection(shape.Intersection(&tile));
-            if (intersection == nullptr) continue;
-            GeomColl collection = NewGeomColl();
-            collection->DeclaredType = GAIA_MULTIPOLYGON;
-            AddPolygons(*intersection, 360.0 * static_cast<double>(turns), collection.get());
-            if (collection->FirstPolygon != nullptr) {
-                tiled.pieces.push_back(TilePiece{std::move(collection), level, column, static_cast<int32_t>(y)});
-            }
-        }
+    if (static_cast<double>(CandidateTiles(spans, range)) * static_cast<double>(VertexCount(shape)) >
+        kMostVertexTilePairsCutDirectly) {
+        CutByHalves(shape, range, level, tiled.pieces);
+    } else {
+        CutTileByTile(shape, range, spans, level, tiled.pieces);
     }
     return tiled;
 }

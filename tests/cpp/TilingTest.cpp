@@ -219,8 +219,20 @@ OGRMultiPolygon PieceGeometry(const TilePiece& piece) {
     return pieces;
 }
 
-// Rows are cut only within the columns the area's boundary reaches in them: the pieces are
-// still those of every tile of the bounding box whose intersection with the area holds a polygon.
+// A ring of n corners around (lon, lat) whose radius waves between 0.8 and 1.2 times `radius`.
+std::vector<Point2> WavyRing(double lon, double lat, double radius, int n) {
+    std::vector<Point2> corners;
+    for (int i = 0; i < n; ++i) {
+        const double turn = 2.0 * M_PI * i / n;
+        const double r = radius * (1.0 + 0.2 * std::sin(40.0 * turn));
+        corners.push_back({lon + r * std::cos(turn), lat + r * std::sin(turn)});
+    }
+    return corners;
+}
+
+// Rows are cut only within the columns the area's boundary reaches in them, and an area of many
+// corners over many tiles is cut by halving its tiles: the pieces are still those of every tile of
+// the bounding box whose intersection with the area holds a polygon.
 TEST(Tiling, PiecesAreThoseOfEveryTileOfTheBoundingBox) {
     const struct {
         const char* what;
@@ -235,6 +247,7 @@ TEST(Tiling, PiecesAreThoseOfEveryTileOfTheBoundingBox) {
                                     {BoundsOfTile(515, 512, 10).west, BoundsOfTile(512, 512, 10).south},
                                     {BoundsOfTile(515, 515, 10).west, BoundsOfTile(512, 515, 10).south},
                                     {BoundsOfTile(512, 515, 10).west, BoundsOfTile(512, 515, 10).south}}}},
+        {"4000 corners over a thousand tiles, cut by halving", {WavyRing(10.0, 10.0, 6.0, 4000)}},
     };
     for (const auto& c : cases) {
         Area area;
