@@ -43,10 +43,10 @@ public:
     bool throwStandard = true;
     bool throwOnOpen = false;
 
-    void Open(const std::string& path) override {
+    std::string Open(const std::string& path) override {
         calls.push_back("Open");
         if (throwOnOpen) throw std::runtime_error("cannot open");
-        memory.Open(path);
+        return memory.Open(path);
     }
     void BeginChart() override {
         calls.push_back("BeginChart");

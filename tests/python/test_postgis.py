@@ -273,9 +273,11 @@ def test_the_password_is_never_printed(tmp_path, server, schema, resources):
     log = tmp_path / "convert.log"
     failed = subprocess.run([sys.executable, "-m", "qorvel", "convert", missing, *cells, "--resources", resources,
                              "--log", str(log)], capture_output=True, text=True, timeout=120)
-    assert failed.returncode == 1
-    assert "[ERROR] Cannot open database PostgreSQL database no_such_database on /" in failed.stdout
-    assert "no_such_database\" does not exist" in failed.stdout
+    # Said once, before any chart, and the batch stops there.
+    assert failed.returncode == 2 and failed.stdout == ""
+    assert failed.stderr.startswith("qorvel: cannot connect to the PostgreSQL database no_such_database on /")
+    assert "no_such_database\" does not exist" in failed.stderr and len(failed.stderr.splitlines()) == 1
+    assert "[ERROR] Cannot open database PostgreSQL database no_such_database on /" in log.read_text()
     assert "[DEBUG] Preparing spatial database: PostgreSQL database no_such_database on /" in log.read_text()
     assert secret not in log.read_text()
     unread = subprocess.run([sys.executable, "-m", "qorvel", "summary", missing], capture_output=True, text=True,
