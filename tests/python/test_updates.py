@@ -48,12 +48,14 @@ def test_a_base_only_database_updated_in_place_equals_a_fresh_conversion_with_up
     assert every_row(kept) != every_row(fresh)
     again = convert_charts(kept, updated_cells, gdal_data, apply_updates=True)
     assert again["replaced"] == updated_cells[:2]
+    assert again["updates_applied"] == ["AA400008.001", "AA400011.001"]
     assert every_row(kept) == every_row(fresh)
 
     # A rerun adds and changes nothing.
     before = every_row(fresh)
     rerun = convert_charts(fresh, updated_cells, gdal_data, apply_updates=True)
     assert rerun["replaced"] == [] and rerun["written"] == updated_cells
+    assert rerun["unchanged"] == updated_cells and rerun["updates_applied"] == []
     assert every_row(fresh) == before
 
 
@@ -73,6 +75,10 @@ def test_convert_applies_updates_unless_told_not_to(tmp_path, updated_cells, gda
     result = subprocess.run(command + ([] if updates else ["--no-updates"]), capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
     assert ("updates applied: AA400008.001" in result.stdout) == updates
+    # Run again, the chart is up to date: no update file is applied to anything.
+    again = subprocess.run(command + ([] if updates else ["--no-updates"]), capture_output=True, text=True)
+    assert again.returncode == 0 and "updates applied" not in again.stdout
+    assert "cells: 0 converted, 0 replaced, 1 up to date," in again.stdout
     with sqlite3.connect(database) as db:
         assert db.execute("SELECT CHART_NAME, EDTN, UPDN FROM CHART_FILE_NAME").fetchall() == [
             ("AA400008.000", 1, 1 if updates else 0)]
