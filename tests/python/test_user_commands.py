@@ -1,8 +1,10 @@
 """summary, preview and their errors, and the typed API, as a user meets them."""
 
+import os
 import subprocess
 import sys
 import textwrap
+from pathlib import Path
 
 import pytest
 from conftest import read_only_for_sqlite
@@ -231,3 +233,33 @@ def test_reading_leaves_the_folder_as_it_was(converted, shelf, case, command):
         assert names == expected
     else:
         assert result.stdout.strip() == f"wrote {out}: 14 features"
+
+
+def readme_command_lines():
+    """The example command lines of the README's "Command line" section, as written (comments included)."""
+    readme = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+    section = readme.split("\n## Command line\n", 1)[1].split("\n## ", 1)[0]
+    block = section.split("\nExamples", 1)[1].split("\n\n", 2)[1]
+    return [line[4:] for line in block.splitlines() if line.startswith("    qorvel ")]
+
+
+def test_the_readme_command_lines_run_as_written_after_the_set_up(tmp_path, shared_enc):
+    lines = readme_command_lines()
+    assert len(lines) >= 5 and any(line.startswith("qorvel convert ") for line in lines), lines
+    # The README's folder beside ../shared, as after the set-up: the commands on the path of the environment that
+    # runs the tests, which holds the installed package.
+    folder = tmp_path / "qorvel"
+    folder.mkdir()
+    (tmp_path / "shared").symlink_to(shared_enc.parents[1], target_is_directory=True)
+    bin_folder = Path(sys.executable).parent
+    assert (bin_folder / "qorvel").is_file(), "the package installs no qorvel command"
+    environment = {**os.environ, "PATH": f"{bin_folder}{os.pathsep}{os.environ.get('PATH', '')}"}
+    for line in lines:
+        result = subprocess.run(["bash", "-c", line], cwd=folder, env=environment, capture_output=True, text=True)
+        assert result.returncode == 0, f"{line}\n{result.stdout[-2000:]}{result.stderr}"
+        assert result.stderr == "", f"{line}\n{result.stderr}"
+        if line.startswith("qorvel preview"):
+            written = result.stdout.split()[1].rstrip(":")
+            assert (folder / written).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n", line
+    assert "US5BOSDC.000" in subprocess.run(["bash", "-c", "qorvel summary charts.sqlite"], cwd=folder,
+                                            env=environment, capture_output=True, text=True).stdout
