@@ -102,3 +102,17 @@ def test_convert_stops_at_a_gap_and_names_the_missing_file(tmp_path, updated_cel
     assert "updates applied: AA400008.001\n" in result.stdout
     with sqlite3.connect(database) as db:
         assert db.execute("SELECT EDTN, UPDN FROM CHART_FILE_NAME").fetchall() == [(1, 1)]
+
+
+@pytest.mark.parametrize("verbose", [False, True])
+def test_a_refused_update_file_is_a_line_on_the_console(tmp_path, updated_cells, gdal_data, verbose):
+    refused = updated_cells[2]
+    command = [sys.executable, "-m", "qorvel", "convert", str(tmp_path / "out.sqlite"), refused,
+               "--resources", gdal_data] + (["--verbose"] if verbose else [])
+    result = subprocess.run(command, capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    line = ("Updates: AA400010.001 not applied, nor the 0 update file(s) after it: record 10 (edge record RCID 8): "
+            "RVER 0 does not follow the stored version 1")
+    # Under its cell's progress line, or as the converter says it with --verbose.
+    assert (result.stderr if verbose else result.stdout).splitlines().count(line if verbose else "    " + line) == 1
+    assert "updates applied" not in result.stdout
