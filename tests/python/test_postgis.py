@@ -321,12 +321,12 @@ def test_convert_and_summary_need_no_psycopg(tmp_path, server, schema, resources
     # summary needs no psycopg either.
     unread = qorvel_without_psycopg("summary", server, "--schema", schema)
     assert unread.returncode == 0 and unread.stdout == summary.stdout, unread.stderr
-    # A server that cannot be reached: the charts fail, and the summary's one line names the database.
+    # A database that cannot be reached: one line names it, before any chart.
     missing = server.replace("/qorvel_test?", "/no_such_database?")
     failed = qorvel_without_psycopg("convert", missing, *cells[:1], *common)
-    assert failed.returncode == 1 and "Traceback" not in failed.stderr
+    assert failed.returncode == 2 and "Traceback" not in failed.stderr
     assert failed.stderr.startswith("qorvel: cannot connect to the PostgreSQL database no_such_database on /")
-    assert len(failed.stderr.splitlines()) == 1 and f"failed: {cells[0]}" in failed.stdout
+    assert len(failed.stderr.splitlines()) == 1 and failed.stdout == ""
 
 
 def test_a_schema_name_that_is_no_plain_identifier_is_refused(tmp_path, server, resources):
