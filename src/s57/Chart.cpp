@@ -5,6 +5,10 @@
 #include "s57/Meridian.h"
 #include "s57/SubfieldCursor.h"
 
+#include <cmath>
+#include <iomanip>
+#include <optional>
+
 namespace qorvel {
 
 namespace {
@@ -63,6 +67,62 @@ void ResolvePointPositions(const std::map<int32_t, IsolatedNodeVector>& isolated
 
 // Each factor is taken as a single-precision number, as the data set stores it.
 double Factor(int32_t value) { return static_cast<double>(static_cast<float>(value)); }
+
+// A position in degrees, as a line names it.
+struct Degrees {
+    double lon = 0.0, lat = 0.0;
+};
+
+// Whether a position lies beyond latitude 90 or longitude 180, either way. A position that is
+// not a number (a cell whose COMF is 0 divides to one) is not judged: it lies nowhere, and
+// the store gives it no geometry.
+bool OffTheGlobe(const Degrees& p) {
+    if (!std::isfinite(p.lon) || !std::isfinite(p.lat)) return false;
+    return p.lon < -180.0 || p.lon > 180.0 || p.lat < -90.0 || p.lat > 90.0;
+}
+
+// The first position of the record that lies off the globe once scaled by comf, if any. Raw
+// coordinates are scaled here, not in place: the record is judged before anything moves it.
+std::optional<Degrees> FirstOffTheGlobe(const std::vector<Point2>& points, double comf) {
+    for (const Point2& point : points) {
+        const Degrees p{point.x / comf, point.y / comf};
+        if (OffTheGlobe(p)) return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<Degrees> FirstOffTheGlobe(const ConnectedNodeVector& node, double comf) {
+    return FirstOffTheGlobe({Point2{node.x, node.y}}, comf);
+}
+
+std::optional<Degrees> FirstOffTheGlobe(const IsolatedNodeVector& node, double comf) {
+    std::vector<Point2> positions = {Point2{node.x, node.y}};
+    for (const Sounding& sounding : node.soundings) positions.push_back(Point2{sounding.x, sounding.y});
+    return FirstOffTheGlobe(positions, comf);
+}
+
+std::optional<Degrees> FirstOffTheGlobe(const EdgeVector& edge, double comf) {
+    return FirstOffTheGlobe(edge.points, comf);
+}
+
+// Drops every record of the map that holds a position off the globe, one line each: what
+// points at it then finds no record, as it finds none for a record the file never held.
+template <class V>
+void RefuseOffTheGlobe(std::map<int32_t, V>& vectors, double comf, const char* kind, const std::string& fileName,
+                       ReportChannel& report) {
+    for (auto entry = vectors.begin(); entry != vectors.end();) {
+        const std::optional<Degrees> off = FirstOffTheGlobe(entry->second, comf);
+        if (!off) {
+            ++entry;
+            continue;
+        }
+        report.LoaderLine((LineText() << "Chart::SetupFeatures(): skipped " << kind << " RCID " << entry->first
+                                      << " of " << fileName << ": longitude " << std::fixed << std::setprecision(7)
+                                      << off->lon << ", latitude " << off->lat << " lies off the globe")
+                              .str());
+        entry = vectors.erase(entry);
+    }
+}
 
 }  // namespace
 
@@ -297,9 +357,15 @@ int Chart::S57LoadEdgeVectorRecord(const Iso8211Record& record) {
 }
 
 void Chart::SetupFeatures() {
+    const double c = Factor(dspm.comf);
+    // Here, where the base cell and its updates have given every position and before the
+    // edges take their nodes' positions: an edge keeps none of a refused node.
+    RefuseOffTheGlobe(isolatedNodes, c, "isolated node record", fileName, *report_);
+    RefuseOffTheGlobe(connectedNodes, c, "connected node record", fileName, *report_);
+    RefuseOffTheGlobe(edges, c, "edge record", fileName, *report_);
+
     for (auto& entry : edges) entry.second.CompleteEdge(connectedNodes);
 
-    const double c = Factor(dspm.comf);
     const double s = Factor(dspm.somf);
     for (auto& entry : edges) {
         for (Point2& point : entry.second.points) {

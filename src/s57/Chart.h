@@ -53,8 +53,10 @@ public:
     // record, or when the cell has no usable DSID or DSPM (dsidLoaded / dspmLoaded tell
     // which); 0 otherwise, skipped records included.
     int S57Load(const std::string& path);
-    // Completes edges with their nodes, scales coordinates and depths, keeps them continuous
-    // across the antimeridian, then gives every point feature its position.
+    // Skips, one loader line each, every node, sounding node and edge holding a position off the
+    // globe (latitude beyond 90 or longitude beyond 180 degrees, before any shift); completes edges
+    // with their nodes, scales coordinates and depths, keeps them continuous across the
+    // antimeridian, then gives every point feature its position.
     void SetupFeatures();
 
     int S57ReadFeatureRecord(const Iso8211Record& record);

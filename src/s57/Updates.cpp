@@ -62,11 +62,19 @@ struct UpdateRecord {
     VectorUpdate vector;
 };
 
+// Where an update file stands in its cell's sequence, as its DSID field says.
+struct UpdateSequence {
+    std::string edtn, updn, uadt, isdt;
+};
+
 struct UpdateFile {
     std::string name;
-    std::optional<DSID> dsid;
+    std::optional<UpdateSequence> sequence;
     std::vector<UpdateRecord> records;
 };
+
+// An update of edition 0 withdraws its cell.
+bool CancelsTheCell(const UpdateFile& file) { return file.sequence.has_value() && file.sequence->edtn == "0"; }
 
 // Why a file cannot be applied: the record it stopped at and the reason.
 struct Refusal {
@@ -223,7 +231,25 @@ bool ReadVectorUpdate(const Iso8211Record& record, VectorUpdate& update) {
 
 std::string RecordLabel(long number) { return "record " + std::to_string(number); }
 
-// Reads every record of an update file; a record that cannot be read refuses the whole file.
+// The edition, update number and dates of the DSID field, its first nine subfields. Nothing
+// else of the record is needed: an exchange set's cancellation holds the DSID field alone.
+std::optional<UpdateSequence> ReadSequence(const Iso8211Field& dsidField) {
+    SubfieldCursor cursor(dsidField);
+    // RCNM, RCID, EXPP, INTU and DSNM come first; they are read only to get past them.
+    int32_t passedNumber = 0;
+    std::string passedName;
+    UpdateSequence sequence;
+    const bool read = cursor.ReadInt(0, passedNumber) && cursor.ReadInt(1, passedNumber) &&
+                      cursor.ReadInt(2, passedNumber) && cursor.ReadInt(3, passedNumber) &&
+                      cursor.ReadText(4, passedName) && cursor.ReadText(5, sequence.edtn) &&
+                      cursor.ReadText(6, sequence.updn) && cursor.ReadText(7, sequence.uadt) &&
+                      cursor.ReadText(8, sequence.isdt);
+    if (!read) return std::nullopt;
+    return sequence;
+}
+
+// Reads the records of an update file; a record that cannot be read refuses the whole file. A
+// DSID of edition 0 ends the reading: the file cancels the cell, whatever follows it.
 std::optional<Refusal> ReadUpdateFile(const std::string& path, ReportChannel& report, UpdateFile& file) {
     file.name = FileNameOf(path);
     Iso8211Module module(report);
@@ -237,14 +263,10 @@ std::optional<Refusal> ReadUpdateFile(const std::string& path, ReportChannel& re
         if (!HasDefnAndData(leading)) return Refusal{RecordLabel(number), "it has no leading field"};
         const std::string tag = TagOf(*leading);
         if (tag == "DSID") {
-            DSID dsid;
-            if (file.dsid.has_value()) return Refusal{RecordLabel(number), "a second DSID"};
-            // The refusal's line says what failed; the loader's own words on it are not printed.
-            RecordingReport unprinted;
-            if (dsid.LoadDSIDRecord(*record, unprinted) < 0) {
-                return Refusal{RecordLabel(number), "the DSID cannot be read"};
-            }
-            file.dsid = dsid;
+            if (file.sequence.has_value()) return Refusal{RecordLabel(number), "a second DSID"};
+            file.sequence = ReadSequence(*leading);
+            if (!file.sequence) return Refusal{RecordLabel(number), "the DSID cannot be read"};
+            if (CancelsTheCell(file)) return std::nullopt;
         } else if (tag == "FRID" || tag == "VRID") {
             UpdateRecord update;
             update.number = number;
@@ -258,7 +280,7 @@ std::optional<Refusal> ReadUpdateFile(const std::string& path, ReportChannel& re
         }
     }
     if (module.LastReadFailed()) return Refusal{RecordLabel(number + 1), "the reader cannot get past it"};
-    if (!file.dsid.has_value()) return Refusal{"the file", "it has no DSID"};
+    if (!file.sequence.has_value()) return Refusal{"the file", "it has no DSID"};
     return std::nullopt;
 }
 
@@ -397,7 +419,6 @@ private:
         const auto place = places_.find(update.rcid);
         if (update.ruin == kInsert) {
             if (place != places_.end()) return std::string("it inserts a feature that exists already");
-            if (!update.hasFoid) return std::string("it inserts a feature without FOID");
             F feature;
             feature.rcnm = 100;
             feature.rcid = update.rcid;
@@ -602,7 +623,7 @@ std::string DescribeUpdate(const UpdateRecord& record) {
 }
 
 // The edition and update number a file must carry to follow the chart.
-std::optional<Refusal> CheckSequence(const DSID& chartDsid, const DSID& update) {
+std::optional<Refusal> CheckSequence(const DSID& chartDsid, const UpdateSequence& update) {
     if (update.edtn != chartDsid.edtn) {
         return Refusal{"the DSID", "edition " + update.edtn + " is not the cell's edition " + chartDsid.edtn};
     }
@@ -614,20 +635,35 @@ std::optional<Refusal> CheckSequence(const DSID& chartDsid, const DSID& update) 
     return std::nullopt;
 }
 
+// A feature inserted without FOID cannot be told apart from the others. A base cell leaves such
+// a feature out and loads the rest; an update leaves out that record and applies the rest of
+// its file. Features without geometry are not kept, so nothing is said of those.
+bool InsertsAFeatureWithoutFoid(const UpdateRecord& record) {
+    const FeatureUpdate& feature = record.feature;
+    return record.kind == UpdateRecord::Kind::Feature && feature.ruin == kInsert && !feature.hasFoid &&
+           feature.prim >= 1 && feature.prim <= 3;
+}
+
 // Applies one read file to a copy of the chart's records; the chart changes only when all applies.
-std::optional<Refusal> ApplyFile(Chart& chart, const UpdateFile& file) {
-    if (auto refused = CheckSequence(chart.dsid, *file.dsid)) return refused;
+// `skipped` receives the line of each record left out, to be said once the file has applied.
+std::optional<Refusal> ApplyFile(Chart& chart, const UpdateFile& file, std::vector<std::string>& skipped) {
+    if (auto refused = CheckSequence(chart.dsid, *file.sequence)) return refused;
     ChartRecords records = CopyRecords(chart);
     FileApplier applier(records);
     for (const UpdateRecord& record : file.records) {
+        if (InsertsAFeatureWithoutFoid(record)) {
+            skipped.push_back("Updates: " + file.name + ": " + DescribeUpdate(record) +
+                              " skipped: it inserts a feature without FOID");
+            continue;
+        }
         if (auto reason = applier.Apply(record)) return Refusal{DescribeUpdate(record), *reason};
     }
     applier.Finish();
     MoveRecordsInto(std::move(records), chart);
-    chart.dsid.edtn = file.dsid->edtn;
-    chart.dsid.updn = file.dsid->updn;
-    chart.dsid.uadt = file.dsid->uadt;
-    chart.dsid.isdt = file.dsid->isdt;
+    chart.dsid.edtn = file.sequence->edtn;
+    chart.dsid.updn = file.sequence->updn;
+    chart.dsid.uadt = file.sequence->uadt;
+    chart.dsid.isdt = file.sequence->isdt;
     return std::nullopt;
 }
 
@@ -680,7 +716,7 @@ UpdateResult ApplyUpdates(Chart& chart, const std::vector<std::string>& paths, R
         const size_t later = paths.size() - i - 1;
         UpdateFile file;
         std::optional<Refusal> refused = ReadUpdateFile(paths[i], report, file);
-        if (!refused && file.dsid->edtn == "0") {
+        if (!refused && CancelsTheCell(file)) {
             result.cancelled = true;
             result.applied.push_back(file.name);
             result.stopReason = file.name + " cancels the cell";
@@ -688,12 +724,14 @@ UpdateResult ApplyUpdates(Chart& chart, const std::vector<std::string>& paths, R
                               " update file(s) after it are not applied");
             return result;
         }
-        if (!refused) refused = ApplyFile(chart, file);
+        std::vector<std::string> skipped;
+        if (!refused) refused = ApplyFile(chart, file, skipped);
         if (refused) {
             result.stopReason = Stopped(file.name, *refused, later);
             report.LoaderLine(result.stopReason);
             return result;
         }
+        for (const std::string& line : skipped) report.LoaderLine(line);
         result.applied.push_back(file.name);
     }
     return result;

@@ -27,8 +27,10 @@ struct UpdateResult {
 // Applies the update files in order to a chart loaded by S57Load and not yet set up. A file
 // applies whole or not at all: the first file that cannot be applied is discarded with every
 // later one, the chart stays as the last good file left it, and one line names the file, the
-// record and the reason. The chart's DSID takes edition, update number and dates from the last
-// file applied. An update of edition 0 cancels the cell: nothing after it is applied.
+// record and the reason. A feature record inserted without FOID is left out as a base cell
+// leaves it out, with one line, and the rest of its file applies. The chart's DSID takes edition,
+// update number and dates from the last file applied. An update whose DSID field says edition 0
+// cancels the cell, whatever else it holds: nothing after it is applied.
 UpdateResult ApplyUpdates(Chart& chart, const std::vector<std::string>& paths, ReportChannel& report);
 
 // Lists the update files beside basePath and applies them; a gap in the sequence stops there,

@@ -1,6 +1,10 @@
 #include "store/AreaGeometry.h"
 
+#include "store/AreaRepair.h"
+
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -129,6 +133,23 @@ std::pair<size_t, bool> NextEdge(const PendingEdges& pending, const OGRLinearRin
     return {pending.First(), false};
 }
 
+// How far a centroid may stray outside its area's extent by rounding alone, in degrees.
+constexpr double kCentroidRounding = 1e-9;
+
+// The centroid of a geometry, if it has one within the extent (moved onto the extent when it
+// strays by rounding alone).
+std::optional<Point2> CentroidWithin(const OGRGeometry& geometry, const OGREnvelope& extent) {
+    OGRPoint centroid;
+    if (geometry.Centroid(&centroid) != OGRERR_NONE || centroid.IsEmpty()) return std::nullopt;
+    const double x = centroid.getX();
+    const double y = centroid.getY();
+    if (!(x >= extent.MinX - kCentroidRounding && x <= extent.MaxX + kCentroidRounding &&
+          y >= extent.MinY - kCentroidRounding && y <= extent.MaxY + kCentroidRounding)) {
+        return std::nullopt;
+    }
+    return Point2{std::clamp(x, extent.MinX, extent.MaxX), std::clamp(y, extent.MinY, extent.MaxY)};
+}
+
 void CopyRing(const OGRLinearRing& ring, gaiaRing* target) {
     for (int i = 0; i < ring.getNumPoints(); ++i) gaiaSetPoint(target->Coords, i, ring.getX(i), ring.getY(i));
 }
@@ -188,9 +209,16 @@ void AreaToLines(const EdgeMap& edges, const AreaFeature& area, gaiaGeomColl* co
 void AreaToCentroid(const EdgeMap& edges, const AreaFeature& area, gaiaGeomColl* collection) {
     const OGRPolygon polygon = AssembleAreaPolygon(edges, area, false);
     if (polygon.IsEmpty()) return;  // no point at (0, 0) for an area without a closed ring
-    OGRPoint centroid;
-    if (polygon.Centroid(&centroid) != OGRERR_NONE || centroid.IsEmpty()) return;
-    gaiaAddPointToGeomColl(collection, centroid.getX(), centroid.getY());
+    OGREnvelope extent;
+    polygon.getEnvelope(&extent);
+    std::optional<Point2> centroid = CentroidWithin(polygon, extent);
+    if (!centroid) {
+        // A ring crossing itself weighs its loops against each other, and their centroid can
+        // land far outside the area, off the globe even: take that of the area made valid.
+        const ValidArea valid = MakeAreaValid(polygon);
+        if (valid.geometry != nullptr && !valid.geometry->IsEmpty()) centroid = CentroidWithin(*valid.geometry, extent);
+    }
+    if (centroid) gaiaAddPointToGeomColl(collection, centroid->x, centroid->y);
 }
 
 }  // namespace qorvel

@@ -24,7 +24,9 @@ OGRPolygon AssembleAreaPolygon(const EdgeMap& edges, const AreaFeature& area, bo
 void AreaToPolygons(const EdgeMap& edges, const AreaFeature& area, gaiaGeomColl* collection);
 // Adds the exterior ring as one linestring; nothing when no ring could be assembled.
 void AreaToLines(const EdgeMap& edges, const AreaFeature& area, gaiaGeomColl* collection);
-// Adds the centroid of the closed rings as one point; nothing when there is none.
+// Adds the centroid of the closed rings as one point; nothing when there is none. A centroid
+// that falls outside the area's extent (rings crossing themselves) is taken from the area made
+// valid, or there is none.
 void AreaToCentroid(const EdgeMap& edges, const AreaFeature& area, gaiaGeomColl* collection);
 
 }  // namespace qorvel

@@ -111,13 +111,19 @@ void ObstructionRowOfArea(const ChartInput& input, const Feature& feature, const
 }
 
 // One row per tile piece of the area; the area's values are computed once, when it has a piece.
+// An area left out (not valid, and not to be made so) is said, with its chart and record.
 template <class Values>
-void BuildTileRows(const ChartInput& input, const Feature& feature, TableInProgress& table, Values values) {
+void BuildTileRows(const ChartInput& input, const Feature& feature, const std::string& acronym,
+                   TableInProgress& table, Values values) {
     const auto& area = static_cast<const AreaFeature&>(feature);
-    std::vector<TilePiece> pieces = BuildTiledPolygons(input.chart.edges, area, input.chart.level);
-    if (pieces.empty()) return;
+    TiledArea tiled = BuildTiledPolygons(input.chart.edges, area, input.chart.level);
+    if (!tiled.leftOut.empty()) {
+        Say(input.report, "[WARNING] Chart %s: %s area RCID %d is not valid and is left out of the tiles: %s\n",
+            input.chart.fileName.c_str(), acronym.c_str(), area.rcid, tiled.leftOut.c_str());
+    }
+    if (tiled.pieces.empty()) return;
     const std::vector<Value> own = values(RuleInput{input.chart, area, input.context});
-    for (TilePiece& piece : pieces) {
+    for (TilePiece& piece : tiled.pieces) {
         Row row = FeatureRow(input, area.rcid, area.objl, std::move(piece.geometry));
         row.values.insert(row.values.end(), own.begin(), own.end());
         row.values.insert(row.values.end(), {int64_t{piece.level}, int64_t{piece.x}, int64_t{piece.y}});
@@ -125,15 +131,17 @@ void BuildTileRows(const ChartInput& input, const Feature& feature, TableInProgr
     }
 }
 
-void DepthRangeTileRows(const ChartInput& input, const Feature& feature, const std::string&, TableInProgress& table) {
-    BuildTileRows(input, feature, table, [](const RuleInput& rules) {
+void DepthRangeTileRows(const ChartInput& input, const Feature& feature, const std::string& acronym,
+                        TableInProgress& table) {
+    BuildTileRows(input, feature, acronym, table, [](const RuleInput& rules) {
         const DepthRangeRow range = DepthRangeRowOf(rules);
         return std::vector<Value>{range.drval1, range.drval2};
     });
 }
 
-void LandTileRows(const ChartInput& input, const Feature& feature, const std::string&, TableInProgress& table) {
-    BuildTileRows(input, feature, table, [](const RuleInput& rules) {
+void LandTileRows(const ChartInput& input, const Feature& feature, const std::string& acronym,
+                  TableInProgress& table) {
+    BuildTileRows(input, feature, acronym, table, [](const RuleInput& rules) {
         Names names = NamesOf(rules);
         return std::vector<Value>{std::move(names.name), std::move(names.nationalName)};
     });

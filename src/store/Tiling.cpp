@@ -1,5 +1,7 @@
 #include "store/Tiling.h"
 
+#include "store/AreaRepair.h"
+
 #include <ogr_api.h>
 
 #include <algorithm>
@@ -137,6 +139,74 @@ bool AllCoordinatesFinite(const OGRPolygon& polygon) {
     return true;
 }
 
+// The columns of one row that may hold a piece of the area.
+struct ColumnSpan {
+    int64_t first = INT64_MAX;
+    int64_t last = INT64_MIN;
+    bool Holds(int64_t x) const { return x >= first && x <= last; }
+    void Add(int64_t west, int64_t east) {
+        first = std::min(first, west);
+        last = std::max(last, east);
+    }
+};
+
+// Calls visit with every ring of a polygon or multipolygon.
+template <class Visit>
+void EachRing(const OGRGeometry& shape, Visit visit) {
+    const auto rings = [&](const OGRPolygon& polygon) {
+        for (const OGRLinearRing* ring : polygon) visit(*ring);
+    };
+    if (wkbFlatten(shape.getGeometryType()) == wkbPolygon) {
+        rings(*shape.toPolygon());
+    } else if (wkbFlatten(shape.getGeometryType()) == wkbMultiPolygon) {
+        for (const OGRPolygon* polygon : *shape.toMultiPolygon()) rings(*polygon);
+    }
+}
+
+// For each row of the range (counted from its first), the columns from the westernmost to the
+// easternmost that the area's boundary reaches within the row's band of latitudes, one more
+// each way for the rounding between the forward and the inverse tile formulas. A row holds a
+// part of the area only between its boundary's crossings of that row, so no tile the area
+// reaches lies outside its row's span: the tiles of the bounding box beyond it need no test.
+// Its cost grows with the segments and the rows each spans, not with the bounding box.
+std::vector<ColumnSpan> ColumnSpansOfRows(const OGRGeometry& shape, const TileRange& range, int32_t level) {
+    const size_t rows = static_cast<size_t>(range.lastY - range.firstY + 1);
+    // The southern edge of each row, then the northern edge of the last, as its tiles have them.
+    std::vector<double> edges(rows + 1);
+    for (size_t r = 0; r <= rows; ++r) {
+        edges[r] = BoundsOfColumnAndRow(0.0, static_cast<double>(range.firstY) + static_cast<double>(r), level).south;
+    }
+    const double n = TilesEachWay(level);
+    // Far beyond the range's columns either way, and within what an int64_t holds.
+    const auto column = [n](double lon) {
+        return static_cast<int64_t>(std::floor(std::fmax(-3.0 * n, std::fmin(4.0 * n, ColumnOf(lon, n)))));
+    };
+    std::vector<ColumnSpan> spans(rows);
+    EachRing(shape, [&](const OGRLinearRing& ring) {
+        for (int i = 0; i + 1 < ring.getNumPoints(); ++i) {
+            const double x0 = ring.getX(i), y0 = ring.getY(i), x1 = ring.getX(i + 1), y1 = ring.getY(i + 1);
+            const double south = std::fmin(y0, y1);
+            const double north = std::fmax(y0, y1);
+            if (north < edges.front() || south > edges.back()) continue;
+            // The first row whose northern edge is not south of the segment, up to the last
+            // row whose southern edge is not north of it.
+            const size_t firstRow = static_cast<size_t>(std::lower_bound(edges.begin() + 1, edges.end(), south) -
+                                                        (edges.begin() + 1));
+            const size_t lastRow =
+                static_cast<size_t>(std::upper_bound(edges.begin(), edges.end() - 1, north) - edges.begin()) - 1;
+            for (size_t r = firstRow; r <= lastRow && r < rows; ++r) {
+                const double low = std::fmax(south, edges[r]);
+                const double high = std::fmin(north, edges[r + 1]);
+                const auto lonAt = [&](double lat) { return x0 + (lat - y0) * (x1 - x0) / (y1 - y0); };
+                const double a = y0 == y1 ? x0 : lonAt(low);
+                const double b = y0 == y1 ? x1 : lonAt(high);
+                spans[r].Add(column(std::fmin(a, b)) - 1, column(std::fmax(a, b)) + 1);
+            }
+        }
+    });
+    return spans;
+}
+
 OGRPolygon TilePolygon(const TileBounds& b) {
     OGRLinearRing ring;
     ring.addPoint(b.west, b.south);
@@ -164,37 +234,47 @@ TileIndex LonLatToTile(double lon, double lat, int32_t level) {
 
 TileBounds BoundsOfTile(int32_t x, int32_t y, int32_t level) { return BoundsOfColumnAndRow(x, y, level); }
 
-std::vector<TilePiece> BuildTiledPolygons(const EdgeMap& edges, const AreaFeature& area, int32_t level) {
-    std::vector<TilePiece> pieces;
+TiledArea BuildTiledPolygons(const EdgeMap& edges, const AreaFeature& area, int32_t level) {
+    TiledArea tiled;
     const OGRPolygon polygon = AssembleAreaPolygon(edges, area);
-    if (polygon.getExteriorRing() == nullptr) return pieces;
-    if (!AllCoordinatesFinite(polygon)) return pieces;  // no tile holds a place that is not a number
+    if (polygon.getExteriorRing() == nullptr) return tiled;
+    if (!AllCoordinatesFinite(polygon)) return tiled;  // no tile holds a place that is not a number
+    // Before any cut: an overlay of an invalid area has no defined result and can cost minutes.
+    const ValidArea valid = MakeAreaValid(polygon);
+    if (valid.geometry == nullptr) {
+        tiled.leftOut = valid.leftOut;
+        return tiled;
+    }
+    const OGRGeometry& shape = *valid.geometry;
+    if (shape.IsEmpty()) return tiled;
     OGREnvelope envelope;
-    polygon.getEnvelope(&envelope);
+    shape.getEnvelope(&envelope);
     const int64_t n = static_cast<int64_t>(TilesEachWay(level));
     const TileRange range = TilesOfEnvelope(envelope, level);
+    const std::vector<ColumnSpan> spans = ColumnSpansOfRows(shape, range, level);
     // A tile the area does not reach would only yield an empty intersection: skip it, and
     // compute the intersection, as ever, for every tile that the area reaches.
-    const PreparedArea prepared(OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRPolygon*>(&polygon))));
+    const PreparedArea prepared(OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&shape))));
     for (int64_t x = range.firstX; x <= range.lastX; ++x) {
         const int64_t turns = TurnsToGrid(x, n);
         const int32_t column = static_cast<int32_t>(x + turns * n);
         for (int64_t y = range.firstY; y <= range.lastY; ++y) {
+            if (!spans[static_cast<size_t>(y - range.firstY)].Holds(x)) continue;
             OGRPolygon tile = TilePolygon(BoundsOfColumnAndRow(static_cast<double>(x), static_cast<double>(y), level));
             if (prepared != nullptr && !OGRPreparedGeometryIntersects(prepared.get(), OGRGeometry::ToHandle(&tile))) {
                 continue;
             }
-            const OgrGeometryPtr intersection(polygon.Intersection(&tile));
+            const OgrGeometryPtr intersection(shape.Intersection(&tile));
             if (intersection == nullptr) continue;
             GeomColl collection = NewGeomColl();
             collection->DeclaredType = GAIA_MULTIPOLYGON;
             AddPolygons(*intersection, 360.0 * static_cast<double>(turns), collection.get());
             if (collection->FirstPolygon != nullptr) {
-                pieces.push_back(TilePiece{std::move(collection), level, column, static_cast<int32_t>(y)});
+                tiled.pieces.push_back(TilePiece{std::move(collection), level, column, static_cast<int32_t>(y)});
             }
         }
     }
-    return pieces;
+    return tiled;
 }
 
 }  // namespace qorvel

@@ -5,6 +5,7 @@
 #include "store/Geometry.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qorvel {
@@ -34,7 +35,14 @@ struct TilePiece {
     int32_t y;
 };
 
-// The area cut along the tiles of its bounding box, tiles in x-then-y order. A tile that
+// The pieces of an area, or why an area with a ring gives none.
+struct TiledArea {
+    std::vector<TilePiece> pieces;
+    // Empty unless the area was left out: not valid, and not to be made valid (see MakeAreaValid).
+    std::string leftOut;
+};
+
+// The area cut along the tiles its extent reaches, tiles in x-then-y order. A tile that
 // splits the area into several polygons gives one piece that holds them all (a
 // multi-polygon), so that the pieces of an area together cover exactly its polygon.
 // An area reaching past 180 degrees east (a cell across that meridian keeps its western
@@ -42,7 +50,8 @@ struct TilePiece {
 // others; their pieces carry the wrapped column (0, 1, ...) and their longitudes moved back
 // by 360 degrees. Every piece's longitudes lie in -180 to 180, its numbers on the grid: rows
 // are clamped to 0 to 2^level - 1, and no area is cut into more than one turn of columns.
-// An area with a coordinate that is not finite gives no pieces.
-std::vector<TilePiece> BuildTiledPolygons(const EdgeMap& edges, const AreaFeature& area, int32_t level);
+// An area with a coordinate that is not finite gives no pieces. An area that is not valid is
+// made valid first, or left out (see MakeAreaValid); a valid one is cut as it is.
+TiledArea BuildTiledPolygons(const EdgeMap& edges, const AreaFeature& area, int32_t level);
 
 }  // namespace qorvel

@@ -189,13 +189,26 @@ public:
 
     // The DSID of an update file: its edition and update number.
     CellBuilder& UpdateDsid(const std::string& name, const std::string& edtn, const std::string& updn) {
-        return Record({{"DSID", FieldBytes()
-                                    .U8(10).U32(1).U8(2).U8(2)
-                                    .Text(name).Text(edtn).Text(updn).Raw("20260201").Raw("20260115")
-                                    .Raw("03.1").U8(1).Text("").Text("").U8(1).U16(550).Text("")
-                                    .Done()},
+        return Record({{"DSID", UpdateDsidField(name, edtn, updn, "20260201")},
                        {"DSSI", FieldBytes().U8(2).U8(1).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0)
                                     .Done()}});
+    }
+
+    // The DSID field of an update alone, without DSSI, as exchange sets write a cancellation:
+    // there the issue date of the update (UADT) is blank.
+    CellBuilder& DsidFieldAlone(const std::string& name, const std::string& edtn, const std::string& updn,
+                                const std::string& uadt = "        ") {
+        return Record({{"DSID", UpdateDsidField(name, edtn, updn, uadt)}});
+    }
+
+    // An update's DSID field; uadt is the eight characters of the update's issue date.
+    static std::string UpdateDsidField(const std::string& name, const std::string& edtn, const std::string& updn,
+                                       const std::string& uadt) {
+        return FieldBytes()
+            .U8(10).U32(1).U8(2).U8(2)
+            .Text(name).Text(edtn).Text(updn).Raw(uadt).Raw("20260115")
+            .Raw("03.1").U8(1).Text("").Text("").U8(1).U16(550).Text("")
+            .Done();
     }
 
     // A control field of an update: instruction (1 insert, 2 delete, 3 modify), index, count.

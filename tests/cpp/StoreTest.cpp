@@ -1312,6 +1312,21 @@ TEST(RingAssembly, ChainsClosedEdgesAndOpenEnds) {
     gaiaFreeGeomColl(centroid);
 }
 
+// A ring crossing itself in two loops of nearly equal area weighs them against each other, and
+// the centroid of that lies thousands of degrees away: the marker takes the centroid of the
+// area made valid, within the area's extent.
+TEST(RingAssembly, CentroidOfASelfCrossingRingStaysWithinItsExtent) {
+    Rings bowTie;
+    bowTie.Edge(1, {{0, 0}, {10, 10}, {10, 0}, {0, 10.01}, {0, 0}});
+    bowTie.Pointer(1);
+    gaiaGeomColl* centroid = gaiaAllocGeomColl();
+    AreaToCentroid(bowTie.edges, bowTie.area, centroid);
+    ASSERT_NE(centroid->FirstPoint, nullptr);
+    EXPECT_NEAR(centroid->FirstPoint->X, 5.0, 0.01);
+    EXPECT_NEAR(centroid->FirstPoint->Y, 5.0, 0.01);
+    gaiaFreeGeomColl(centroid);
+}
+
 // Rings are built by following shared end nodes, whatever the order of the pointers. Square
 // corners A (0 0), B (1 0), C (1 1), D (0 1); edges 1 to 4 run A-B, B-C, C-D, D-A.
 TEST(RingAssembly, FollowsEndNodesWhateverThePointerOrder) {

@@ -1,8 +1,11 @@
+#include "store/AreaRepair.h"
 #include "store/Tiling.h"
 
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace qorvel {
@@ -73,7 +76,7 @@ int PolygonCount(const TilePiece& piece) {
 TEST(Tiling, AreaInsideOneTileGivesOnePieceOfTheSameArea) {
     Area area;
     area.Ring({{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.2}, {0.1, 0.2}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].x, 512);
     EXPECT_EQ(pieces[0].y, 512);
@@ -84,7 +87,7 @@ TEST(Tiling, AreaInsideOneTileGivesOnePieceOfTheSameArea) {
 TEST(Tiling, AreaAcrossTwoTilesGivesTwoPiecesWestFirst) {
     Area area;
     area.Ring({{0.3, 0.1}, {0.4, 0.1}, {0.4, 0.2}, {0.3, 0.2}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].x, 512);
     EXPECT_EQ(pieces[1].x, 513);
@@ -95,7 +98,7 @@ TEST(Tiling, BorderOnlyTouchGivesNoPiece) {
     const double border = BoundsOfTile(513, 512, 10).west;
     Area area;
     area.Ring({{0.2, 0.1}, {border, 0.1}, {border, 0.2}, {0.2, 0.2}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].x, 512);
 }
@@ -106,7 +109,7 @@ TEST(Tiling, PiecesOfAnAreaInOneTileShareOnePiece) {
     Area area;
     area.Ring({{0.05, 0.2}, {0.30, 0.2}, {0.30, north + 0.1}, {0.25, north + 0.1}, {0.25, north - 0.05},
                {0.10, north - 0.05}, {0.10, north + 0.1}, {0.05, north + 0.1}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].y, 512);
     EXPECT_EQ(PolygonCount(pieces[0]), 1);
@@ -120,7 +123,7 @@ TEST(Tiling, HolesAndManyTilesCoverThePolygonExactly) {
     Area area;
     area.Ring({{-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}});
     area.Ring({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     EXPECT_GT(pieces.size(), 30u);
     double total = 0.0;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -167,7 +170,7 @@ TEST(Tiling, TilesOfAnyAreaStayOnTheGrid) {
     for (const auto& c : cases) {
         Area area;
         area.Ring(c.ring);
-        const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+        const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
         EXPECT_EQ(pieces.size(), c.pieces) << c.what;
         for (const TilePiece& piece : pieces) {
             EXPECT_TRUE(piece.x >= 0 && piece.x < 1024 && piece.y >= 0 && piece.y < 1024) << c.what;
@@ -181,7 +184,7 @@ TEST(Tiling, TilesOfAnyAreaStayOnTheGrid) {
 TEST(Tiling, AreaAcrossTheMeridianWrapsItsColumnsAndLongitudes) {
     Area area;
     area.Ring({{179.9, 0.1}, {180.2, 0.1}, {180.2, 0.2}, {179.9, 0.2}});
-    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10);
+    const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].x, 1023);
     EXPECT_EQ(pieces[1].x, 0);
@@ -195,9 +198,172 @@ TEST(Tiling, AreaAcrossTheMeridianWrapsItsColumnsAndLongitudes) {
     EXPECT_NEAR(westEast, -179.8, 1e-12);
 }
 
+// The piece as an OGR multipolygon, for GEOS's verdicts on it.
+OGRMultiPolygon PieceGeometry(const TilePiece& piece) {
+    OGRMultiPolygon pieces;
+    for (const gaiaPolygon* p = piece.geometry->FirstPolygon; p != nullptr; p = p->Next) {
+        OGRPolygon polygon;
+        const auto addRing = [&](const gaiaRing& ring) {
+            OGRLinearRing copy;
+            for (int i = 0; i < ring.Points; ++i) {
+                double x, y;
+                gaiaGetPoint(ring.Coords, i, &x, &y);
+                copy.addPoint(x, y);
+            }
+            polygon.addRing(&copy);
+        };
+        addRing(*p->Exterior);
+        for (int h = 0; h < p->NumInteriors; ++h) addRing(p->Interiors[h]);
+        pieces.addGeometry(&polygon);
+    }
+    return pieces;
+}
+
+// Rows are cut only within the columns the area's boundary reaches in them: the pieces are
+// still those of every tile of the bounding box whose intersection with the area holds a polygon.
+TEST(Tiling, PiecesAreThoseOfEveryTileOfTheBoundingBox) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<Point2>> rings;
+    } cases[] = {
+        {"sliver along a diagonal", {{{0.0, 0.0}, {6.0, 5.0}, {6.0, 5.02}}}},
+        {"U open to the north", {{{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {3.0, 4.0}, {3.0, 1.0}, {1.0, 1.0}, {1.0, 4.0},
+                                  {0.0, 4.0}}}},
+        {"ring with a hole", {{{-2.0, -2.0}, {2.0, -2.0}, {2.0, 2.0}, {-2.0, 2.0}},
+                              {{-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}}}},
+        {"edges on tile borders", {{{BoundsOfTile(512, 512, 10).west, BoundsOfTile(512, 512, 10).south},
+                                    {BoundsOfTile(515, 512, 10).west, BoundsOfTile(512, 512, 10).south},
+                                    {BoundsOfTile(515, 515, 10).west, BoundsOfTile(512, 515, 10).south},
+                                    {BoundsOfTile(512, 515, 10).west, BoundsOfTile(512, 515, 10).south}}}},
+    };
+    for (const auto& c : cases) {
+        Area area;
+        for (const std::vector<Point2>& ring : c.rings) area.Ring(ring);
+        const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
+
+        const OGRPolygon polygon = AssembleAreaPolygon(area.edges, area.feature);
+        OGREnvelope envelope;
+        polygon.getEnvelope(&envelope);
+        const TileIndex low = LonLatToTile(envelope.MinX, envelope.MinY, 10);
+        const TileIndex high = LonLatToTile(envelope.MaxX, envelope.MaxY, 10);
+        size_t k = 0;
+        for (int32_t x = low.x; x <= high.x; ++x) {
+            for (int32_t y = low.y; y <= high.y; ++y) {
+                const TileBounds b = BoundsOfTile(x, y, 10);
+                OGRLinearRing ring;
+                ring.addPoint(b.west, b.south);
+                ring.addPoint(b.east, b.south);
+                ring.addPoint(b.east, b.north);
+                ring.addPoint(b.west, b.north);
+                ring.closeRings();
+                OGRPolygon tile;
+                tile.addRing(&ring);
+                const std::unique_ptr<OGRGeometry> cut(polygon.Intersection(&tile));
+                if (cut == nullptr || cut->IsEmpty() || cut->getDimension() < 2) continue;  // a touch, or nothing
+                ASSERT_LT(k, pieces.size()) << c.what << " misses tile " << x << "," << y;
+                EXPECT_EQ(pieces[k].x, x) << c.what;
+                EXPECT_EQ(pieces[k].y, y) << c.what;
+                EXPECT_NEAR(PieceArea(pieces[k]), OGR_G_Area(OGRGeometry::ToHandle(cut.get())), 1e-12) << c.what;
+                ++k;
+            }
+        }
+        EXPECT_EQ(k, pieces.size()) << c.what;
+    }
+}
+
+// The corners of a star ring around (lon, lat): corner i at i * step turns / n.
+std::vector<Point2> Star(double lon, double lat, double radius, int n, int step) {
+    std::vector<Point2> corners;
+    for (int i = 0; i < n; ++i) {
+        const double angle = 2.0 * M_PI * static_cast<double>((static_cast<long>(i) * step) % n) / n;
+        corners.push_back({lon + radius * std::cos(angle), lat + radius * std::sin(angle)});
+    }
+    return corners;
+}
+
+// An area whose boundary crosses itself is made valid before it is cut, and its pieces are
+// valid and cover it; one crossing itself too often to mend at a bounded cost is left out.
+TEST(Tiling, SelfCrossingAreasAreMadeValidOrLeftOut) {
+    const struct {
+        const char* what;
+        std::vector<Point2> ring;
+        bool leftOut;
+        size_t tiles;  // of the bounding box, at level 10
+    } cases[] = {
+        {"bow tie over many tiles", {{0.1, 0.1}, {3.0, 3.0}, {3.0, 0.1}, {0.1, 3.0}}, false, 10 * 10},
+        {"star of 11 corners, 44 crossings", Star(10.0, 10.0, 4.0, 11, 5), false, 24 * 25},
+        {"star of 1601 corners, over 600,000 crossings", Star(10.0, 10.0, 4.0, 1601, 800), true, 24 * 25},
+    };
+    for (const auto& c : cases) {
+        Area area;
+        area.Ring(c.ring);
+        const TiledArea tiled = BuildTiledPolygons(area.edges, area.feature, 10);
+        if (c.leftOut) {
+            EXPECT_TRUE(tiled.pieces.empty()) << c.what;
+            EXPECT_EQ(tiled.leftOut, "its boundary meets itself more than 1000 times") << c.what;
+            continue;
+        }
+        EXPECT_EQ(tiled.leftOut, "") << c.what;
+        EXPECT_GT(tiled.pieces.size(), 1u) << c.what;
+        EXPECT_LE(tiled.pieces.size(), c.tiles) << c.what;
+        const OGRPolygon polygon = AssembleAreaPolygon(area.edges, area.feature);
+        const ValidArea valid = MakeAreaValid(polygon);
+        ASSERT_NE(valid.geometry, nullptr) << c.what;
+        double total = 0.0;
+        for (const TilePiece& piece : tiled.pieces) {
+            EXPECT_TRUE(PieceGeometry(piece).IsValid()) << c.what << " " << piece.x << "," << piece.y;
+            total += PieceArea(piece);
+        }
+        const double whole = OGR_G_Area(OGRGeometry::ToHandle(const_cast<OGRGeometry*>(valid.geometry)));
+        EXPECT_NEAR(total, whole, 1e-9 * whole) << c.what;
+    }
+}
+
+TEST(AreaRepair, ValidAreasAreTakenAsTheyAre) {
+    Area area;
+    area.Ring({{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}});
+    const OGRPolygon polygon = AssembleAreaPolygon(area.edges, area.feature);
+    const ValidArea valid = MakeAreaValid(polygon);
+    EXPECT_EQ(valid.geometry, &polygon);
+    EXPECT_EQ(valid.mended, nullptr);
+    EXPECT_EQ(valid.leftOut, "");
+}
+
+// Every pair of segments that are not neighbours in a ring and touch or cross counts once; the
+// count stops past its limit, or when it would compare more pairs than its budget.
+TEST(AreaRepair, CountsWhereTheBoundaryMeetsItself) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<Point2>> rings;
+        size_t limit;
+        uint64_t budget;
+        size_t count;
+        bool complete;
+    } cases[] = {
+        {"square", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 10, 1000, 0, true},
+        {"bow tie", {{{0, 0}, {1, 1}, {1, 0}, {0, 1}}}, 10, 1000, 1, true},
+        {"repeated corner", {{{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}}}, 10, 1000, 0, true},
+        {"ring touching itself at a corner", {{{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {1, 1}}}, 10, 1000, 4, true},
+        {"hole touching the shell", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{0, 1}, {1, 1}, {1, 2}}}, 10, 1000, 2, true},
+        {"star of 11 corners", {Star(0, 0, 1, 11, 5)}, 100, 1000, 44, true},
+        {"star of 11 corners past the limit", {Star(0, 0, 1, 11, 5)}, 10, 1000, 11, false},
+        {"star of 11 corners past the budget", {Star(0, 0, 1, 11, 5)}, 100, 20, 0, false},
+    };
+    for (const auto& c : cases) {
+        Area area;
+        for (const std::vector<Point2>& ring : c.rings) area.Ring(ring);
+        const OGRPolygon polygon = AssembleAreaPolygon(area.edges, area.feature);
+        const BoundaryMeetings meetings = CountBoundaryMeetings(polygon, c.limit, c.budget);
+        if (c.complete || c.count > 0) {
+            EXPECT_EQ(meetings.count, c.count) << c.what;
+        }
+        EXPECT_EQ(meetings.complete, c.complete) << c.what;
+    }
+}
+
 TEST(Tiling, AreaWithoutRingsGivesNoPieces) {
     Area area;
-    EXPECT_TRUE(BuildTiledPolygons(area.edges, area.feature, 10).empty());
+    EXPECT_TRUE(BuildTiledPolygons(area.edges, area.feature, 10).pieces.empty());
 }
 
 }  // namespace

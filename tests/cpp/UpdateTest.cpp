@@ -2,6 +2,7 @@
 
 #include "CellBuilder.h"
 #include "TestSupport.h"
+#include "UpdateBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +16,11 @@ namespace {
 using testing::Attribute;
 using testing::CellBuilder;
 using testing::FieldBytes;
+using testing::ExchangeSetCancellationBytes;
+using testing::FeatureRecord;
 using testing::SpatialRef;
-
-// An update file for the sample cell: its DSID, then the records a case gives.
-std::string UpdateBytes(const std::vector<CellBuilder::Fields>& records, const std::string& updn = "1",
-                        const std::string& edtn = "1") {
-    CellBuilder update(testing::UpdateDescriptions());
-    update.UpdateDsid("TEST0001.00" + updn, edtn, updn);
-    for (const CellBuilder::Fields& fields : records) update.Record(fields);
-    return update.Bytes();
-}
-
-CellBuilder::Fields FeatureRecord(int32_t rcid, int prim, int objl, int rver, int ruin, CellBuilder::Fields rest = {}) {
-    CellBuilder::Fields fields = {{"FRID", CellBuilder::VersionedFrid(rcid, prim, objl, rver, ruin)}};
-    if (ruin == 1) fields.emplace_back("FOID", FieldBytes().U16(550).U32(static_cast<uint32_t>(rcid)).U16(1).Done());
-    fields.insert(fields.end(), rest.begin(), rest.end());
-    return fields;
-}
-
-CellBuilder::Fields VectorRecord(int rcnm, int32_t rcid, int rver, int ruin, CellBuilder::Fields rest = {}) {
-    CellBuilder::Fields fields = {{"VRID", CellBuilder::VersionedVrid(rcnm, rcid, rver, ruin)}};
-    fields.insert(fields.end(), rest.begin(), rest.end());
-    return fields;
-}
+using testing::UpdateBytes;
+using testing::VectorRecord;
 
 const PointFeature* FindPoint(const Chart& chart, int32_t rcid) {
     for (const auto& entry : chart.pointFeatures) {
@@ -243,6 +226,63 @@ std::vector<UpdateCase> Cases() {
          {{1, RenameBuoy("Buoy B")}, {2, UpdateBytes({}, "2", "0")}, {3, RenameBuoy("Buoy D", 3, "3")}},
          2, true, "TEST0001.002 cancels the cell",
          [](const Chart& chart) { EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy B"); }},
+        // The DSID field alone in the first record, other records after it: the file cancels the
+        // cell, and none of its records is read or applied, however they would fare.
+        {"ExchangeSetCancellationCancelsTheCell",
+         {{1, ExchangeSetCancellationBytes({FeatureRecord(102, 1, 17, 2, 2), FeatureRecord(999, 1, 17, 2, 2),
+                                            {{"ZZZZ", FieldBytes().U8(1).Done()}}})},
+          {2, RenameBuoy("Buoy D", 2, "2")}},
+         1, true, "Updates: TEST0001.001 cancels the cell (edition 0); the 1 update file(s) after it are not applied",
+         [](const Chart& chart) {
+             ASSERT_NE(FindFeature(chart, 102), nullptr);
+             EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy A");
+             EXPECT_EQ(chart.dsid.updn, "0");
+         }},
+        {"DsidFieldWithoutDssiGivesTheSequence",
+         {{1, CellBuilder(testing::UpdateDescriptions())
+                  .DsidFieldAlone("TEST0001.001", "1", "1", "20260301")
+                  .Record(FeatureRecord(102, 1, 17, 2, 3, {{"ATTF", CellBuilder::Attf({{116, "Buoy B"}})}}))
+                  .Bytes()}},
+         1, false, "",
+         [](const Chart& chart) {
+             EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy B");
+             EXPECT_EQ(chart.dsid.updn, "1");
+             EXPECT_EQ(chart.dsid.uadt, "20260301");
+         }},
+        // As a base cell leaves out a feature without FOID, an update leaves out that record alone.
+        {"InsertWithoutFoidIsSkippedAndTheRestApplies",
+         {{1, UpdateBytes({{{"FRID", CellBuilder::VersionedFrid(105, 1, 17, 1, 1)},
+                            {"ATTF", CellBuilder::Attf({{116, "No identity"}})},
+                            {"FSPT", CellBuilder::Fspt({{110, 21}})}},
+                           FeatureRecord(103, 1, 129, 2, 2),
+                           FeatureRecord(106, 1, 17, 1, 1,
+                                         {{"ATTF", CellBuilder::Attf({{116, "Buoy C"}})},
+                                          {"FSPT", CellBuilder::Fspt({{110, 21}})}}),
+                           FeatureRecord(102, 1, 17, 2, 3, {{"ATTF", CellBuilder::Attf({{116, "Buoy B"}})}})})}},
+         1, false,
+         "Updates: TEST0001.001: record 2 (feature record RCID 105) skipped: it inserts a feature without FOID",
+         [](const Chart& chart) {
+             EXPECT_EQ(FindFeature(chart, 105), nullptr);
+             EXPECT_EQ(FindFeature(chart, 103), nullptr);
+             ASSERT_NE(FindFeature(chart, 106), nullptr);
+             EXPECT_EQ(FindFeature(chart, 106)->objectName, "Buoy C");
+             EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy B");
+             EXPECT_EQ(chart.dsid.updn, "1");
+         }},
+        // A record that would break the cell's consistency still refuses the file; the skipped
+        // record is then not spoken of.
+        {"InsertWithoutFoidLeavesARefusalAsItIs",
+         {{1, UpdateBytes({{{"FRID", CellBuilder::VersionedFrid(105, 1, 17, 1, 1)},
+                            {"FSPT", CellBuilder::Fspt({{110, 21}})}},
+                           FeatureRecord(103, 1, 129, 2, 2),
+                           FeatureRecord(102, 1, 17, 3, 3, {{"ATTF", CellBuilder::Attf({{116, "Buoy B"}})}})})}},
+         0, false, "TEST0001.001 not applied, nor the 0 update file(s) after it: record 4 (feature record RCID 102): "
+                   "RVER 3 does not follow the stored version 1",
+         [](const Chart& chart) {
+             EXPECT_NE(FindFeature(chart, 103), nullptr);
+             EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy A");
+             EXPECT_EQ(chart.dsid.updn, "0");
+         }},
         {"FaultyRecordDiscardsItsFileAndTheLaterOnes",
          {{1, UpdateBytes({FeatureRecord(103, 1, 129, 2, 2)})},
           {2, UpdateBytes({FeatureRecord(102, 1, 17, 2, 3, {{"ATTF", CellBuilder::Attf({{116, "Buoy B"}})}}),
@@ -310,6 +350,36 @@ TEST_P(UpdateCases, ApplyAsTheCaseSays) {
 
 INSTANTIATE_TEST_SUITE_P(Updates, UpdateCases, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<UpdateCase>& param) { return std::string(param.param.name); });
+
+// The update fuzz target's seeds apply whole to the sample cell, so that its mutations start
+// deep in the applying code; between them they change values of each record kind.
+TEST(EveryControlUpdate, AppliesWholeToTheSampleCell) {
+    for (const auto& [name, bytes] : testing::EveryControlUpdates()) {
+        const std::string folder = "every_control_" + name + "/";
+        testing::MemFile base(folder + "TEST0001.000", testing::SampleCellBytes());
+        testing::MemFile update(folder + "TEST0001.001", bytes);
+        RecordingReport report;
+        Chart chart(report);
+        ASSERT_EQ(chart.S57Load(base.path()), 0);
+        const UpdateResult result = ApplyUpdatesBeside(chart, base.path(), report);
+        const bool cancellation = name == "cancellation.001";
+        EXPECT_EQ(result.applied, std::vector<std::string>{"TEST0001.001"}) << name << ": " << result.stopReason;
+        EXPECT_EQ(result.cancelled, cancellation) << name;
+        EXPECT_EQ(report.TextsOf(ReportStream::StandardError).size(), cancellation ? 1u : 0u) << name;
+        if (name == "features.001") {
+            EXPECT_EQ(FindFeature(chart, 105)->objectName, "Buoy C");
+            EXPECT_EQ(FindFeature(chart, 101)->spatialIds, (std::vector<int32_t>{11, 13, 15}));
+        }
+        if (name == "vectors.001") {
+            EXPECT_EQ(chart.isolatedNodes.at(22).soundings.at(1).depth, 40.0);
+            EXPECT_EQ(chart.connectedNodes.at(3).attributes.at(0).value, "2");
+            ASSERT_EQ(chart.isolatedNodes.at(21).attributes.size(), 1u);
+            EXPECT_EQ(chart.isolatedNodes.at(21).attributes[0].code, 401);
+            EXPECT_EQ(chart.edges.count(16), 0u);
+        }
+        chart.SetupFeatures();
+    }
+}
 
 TEST(ListUpdateFiles, ListsInOrderAndNamesTheFirstGap) {
     testing::MemFile base("list_updates/CELL0001.000", "");

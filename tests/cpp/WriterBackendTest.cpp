@@ -71,15 +71,15 @@ protected:
     // Converts the cells, each given as (file name, bytes), in one batch into the backend: into
     // the level tables, or into the tiled ones.
     BatchResult Convert(bool spatialite, const std::vector<std::pair<std::string, std::string>>& cells,
-                        bool tiled = false) {
+                        bool tiled = false, const BatchOptions& options = {}) {
         std::vector<std::string> paths;
         for (const auto& [name, bytes] : cells) {
             std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << bytes;
             paths.push_back((dir_ / name).string());
         }
         const std::string resources = (dir_ / "res").string() + "/";
-        return tiled ? writeTiledAreasWith(Backend(spatialite), channel_, DatabasePath(), paths, resources)
-                     : processChartsWith(Backend(spatialite), channel_, DatabasePath(), paths, resources);
+        return tiled ? writeTiledAreasWith(Backend(spatialite), channel_, DatabasePath(), paths, resources, options)
+                     : processChartsWith(Backend(spatialite), channel_, DatabasePath(), paths, resources, options);
     }
 
     // The rows of the table in the backend, in insertion order.
@@ -119,8 +119,9 @@ protected:
 class WriterBackends : public BackendBatch, public ::testing::WithParamInterface<const char*> {
 protected:
     bool Spatialite() const { return std::string(GetParam()) == "spatialite"; }
-    BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells, bool tiled = false) {
-        return BackendBatch::Convert(Spatialite(), cells, tiled);
+    BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells, bool tiled = false,
+                        const BatchOptions& options = {}) {
+        return BackendBatch::Convert(Spatialite(), cells, tiled, options);
     }
     std::vector<ValueRow> Rows(const std::string& prefix) { return BackendBatch::Rows(Spatialite(), prefix); }
     // The rows without their geometry.
@@ -339,6 +340,32 @@ TEST_P(ChartVersions, ACancelledCellLosesItsRowsAndKeepsEditionZero) {
     EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_")), (std::vector<P>{{1, 1}}));
     EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}}));
     EXPECT_EQ(RegisteredVersion(2), "edition 0 update 2");
+    EXPECT_NE(Said().find("[INFO] Chart V0000001.000 is cancelled (edition 0): its rows are deleted\n"),
+              std::string::npos);
+}
+
+// An update file that cancels the cell as exchange sets write it, beside the base cell: its first
+// record holds the DSID field alone (edition 0, update 1, a blank UADT), other records follow.
+// The chart is cancelled and its rows deleted, the other chart's kept.
+TEST_P(ChartVersions, AnExchangeSetCancellationBesideTheCellDeletesItsRows) {
+    const std::vector<std::pair<std::string, std::string>> base = {
+        {"OTHER001.000", DepthCell("1", "0", {{1, "9"}})}, {"V0000001.000", DepthCell("1", "0", {{1, "3"}})}};
+    Convert(base);
+    Convert(base, true);
+    CellBuilder cancellation(testing::UpdateDescriptions());
+    cancellation.DsidFieldAlone("V0000001.001", "0", "1")
+        .Record({{"FRID", CellBuilder::VersionedFrid(1, 3, 42, 2, 2)}})
+        .Record({{"VRID", CellBuilder::VersionedVrid(130, 11, 2, 2)}});
+    std::ofstream(dir_ / "V0000001.001", std::ios::binary) << cancellation.Bytes();
+    BatchOptions withUpdates;
+    withUpdates.applyUpdates = true;
+    const BatchResult result = Convert({base[1]}, false, withUpdates);
+    EXPECT_EQ(result.cancelled, std::vector<std::string>{PathOf("V0000001.000")});
+    EXPECT_TRUE(result.written.empty());
+    EXPECT_EQ(result.updatesApplied, std::vector<std::string>{"V0000001.001"});
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_")), (std::vector<P>{{1, 1}}));
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}}));
+    EXPECT_EQ(RegisteredVersion(2).rfind("edition 0 ", 0), 0u) << RegisteredVersion(2);
     EXPECT_NE(Said().find("[INFO] Chart V0000001.000 is cancelled (edition 0): its rows are deleted\n"),
               std::string::npos);
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: whatever the bytes, opening, loading and setting up a cell must
 // neither crash nor read or write outside a buffer.
-#include "catalogue/AttributeAccess.h"
+#include "ExerciseChart.h"
+
 #include "s57/Chart.h"
 
 #include <cpl_error.h>
@@ -9,26 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
-
-namespace {
-
-void ExerciseChart(qorvel::Chart& chart) {
-    chart.SetupFeatures();
-    for (auto& [objl, group] : chart.pointFeatures) {
-        for (qorvel::PointFeature& point : group) {
-            point.ResolvePosition(chart.isolatedNodes, chart.connectedNodes);
-            qorvel::GetAttributeValue(chart, point, "OBJNAM");
-            qorvel::GetNationalAttributeValue(chart, point, "NOBJNM");
-        }
-    }
-    for (auto& [objl, group] : chart.lineFeatures) {
-        for (const qorvel::LineFeature& line : group) {
-            for (size_t k = 0; k < line.spatialIds.size(); ++k) line.GetEdgePoints(k, chart.edges);
-        }
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
@@ -46,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qorvel::Chart chart;
         chart.attributeNames = {{116, "OBJNAM"}, {300, "NOBJNM"}};
         chart.S57Load(path);
-        ExerciseChart(chart);
+        qorvel::fuzzing::ExerciseChart(chart);
     }
     VSIUnlink(path);
     return 0;

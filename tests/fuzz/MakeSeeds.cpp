@@ -1,12 +1,14 @@
-// Writes the fuzzer's starting corpus: small cells made by the test cell builder.
+// Writes the fuzzers' starting corpus: small cells and update files made by the test cell builder.
 #include "../cpp/CellBuilder.h"
+#include "../cpp/UpdateBuilder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 using qorvel::testing::CellBuilder;
-using qorvel::testing::FieldBytes;
+using qorvel::testing::FeatureRecord;
+using qorvel::testing::UpdateBytes;
 
 namespace {
 
@@ -85,21 +87,12 @@ int main(int argc, char** argv) {
         .Record({{"VRID", CellBuilder::Vrid(140, 3)}});
     write("updates.000", updates.Bytes());
 
-    // An update file with every control field, so that the reader meets them too.
-    CellBuilder controls(qorvel::testing::UpdateDescriptions());
-    controls.UpdateDsid("TEST0001.001", "1", "1")
-        .Record({{"FRID", CellBuilder::VersionedFrid(101, 3, 42, 2, 3)},
-                 {"ATTF", CellBuilder::Attf({{87, "\x7f"}, {88, "12"}})},
-                 {"FSPC", CellBuilder::Control(1, 2, 1)},
-                 {"FSPT", CellBuilder::Fspt({{130, 15}})},
-                 {"FFPC", CellBuilder::Control(1, 1, 1)},
-                 {"FFPT", FieldBytes().U16(550).U32(102).U16(1).U8(2).Text("").Done()}})
-        .Record({{"VRID", CellBuilder::VersionedVrid(130, 11, 2, 3)},
-                 {"VRPC", CellBuilder::Control(3, 2, 1)},
-                 {"VRPT", FieldBytes().Name(120, 4).U8(255).U8(255).U8(2).U8(255).Done()},
-                 {"SGCC", CellBuilder::Control(1, 1, 1)},
-                 {"SG2D", CellBuilder::Sg2d({{423000000, -708200000}})}});
-    write("controls.001", controls.Bytes());
+    // Update files of the sample cell with every control field, which the update target applies
+    // and the other targets read as cells; one more with an inserted feature without FOID.
+    for (const auto& [name, bytes] : qorvel::testing::EveryControlUpdates()) write("update-" + name, bytes);
+    write("update-insert-without-foid.001", UpdateBytes({{{"FRID", CellBuilder::VersionedFrid(105, 1, 17, 1, 1)},
+                                                          {"FSPT", CellBuilder::Fspt({{110, 21}})}},
+                                                         FeatureRecord(103, 1, 129, 2, 2)}));
 
     std::string zeroLength = qorvel::testing::SampleCellBytes();
     const size_t firstData = static_cast<size_t>(std::stoi(zeroLength.substr(0, 5)));

@@ -22,11 +22,14 @@ from mutation import Mutant, base_cells, mutants
 
 from qorvel import convert_charts, table_descriptions
 
-MUTANTS = 40
+MUTANTS = 60
 SEED = 22
 # A hang guard, far above what any of these cells takes: a run past it is a fault, whatever the machine.
 RUN_BOUND_SECONDS = 300
 SOUND_CELL = "ukho/GB5X01NE.000"
+# A damaged cell that once held tiling for minutes: positions off the globe and areas that cross themselves.
+TANGLED_CELL = Path(__file__).resolve().parents[1] / "fuzz" / "regressions" / (
+    "tiling-self-crossing-areas-and-positions-off-the-globe.bin")
 TABLES = [table["name"] for table in table_descriptions() if table["geometry_type"] is not None]
 
 
@@ -118,7 +121,8 @@ def problems_of(run: Run, log: Path) -> list[str]:
 def corrupted(shared_enc, tmp_path_factory) -> list[tuple[Mutant, Path]]:
     folder = tmp_path_factory.mktemp("corrupted")
     made = []
-    for mutant in mutants(base_cells([str(shared_enc)]), MUTANTS, SEED):
+    tangled = Mutant("TANGLE01.000", TANGLED_CELL, "the fuzz regression of a tangled cell", TANGLED_CELL.read_bytes())
+    for mutant in [*mutants(base_cells([str(shared_enc)]), MUTANTS, SEED), tangled]:
         path = folder / mutant.name
         path.write_bytes(mutant.data)
         made.append((mutant, path))
