@@ -40,6 +40,11 @@ class ChartRows(TypedDict):
 class UnreadableDatabase(Exception):
     """A database that cannot be read as a conversion's output; the message names it, never with its password."""
 
+class LibraryVersion(TypedDict):
+    library: str
+    built: str
+    running: str
+
 class TableDescription(TypedDict):
     name: str
     short_name: str
@@ -124,6 +129,11 @@ def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
     each summary table the schema holds, by the table's name at level 10, in the summary's order). Raises
     UnreadableDatabase, its message naming the database without its password, when the schema name is no plain
     identifier, the server cannot be reached, the schema holds no converted charts or a statement fails."""
+
+def versions() -> list[LibraryVersion]:
+    """The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that order: a
+    list of dicts with 'library' (its name), 'built' (the version whose headers the core was built with) and
+    'running' (the version loaded now)"""
 
 def table_descriptions() -> list[TableDescription]:
     """Describe the tables a conversion writes, in the order they are created: a list of dicts with 'name' (as in

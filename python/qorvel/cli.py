@@ -1,4 +1,4 @@
-"""Command line of qorvel: ``python -m qorvel convert OUT.sqlite CELL_OR_FOLDER...``."""
+"""Command line of qorvel: ``qorvel convert OUT.sqlite CELL_OR_FOLDER...`` (or ``python -m qorvel ...``)."""
 
 from __future__ import annotations
 
@@ -105,12 +105,14 @@ def format_outcome(results: list[dict]) -> str:
 
 
 def format_counts(result: dict) -> str:
-    """How many cells a conversion batch converted, replaced, found up to date, skipped with errors and
-    cancelled; those older than the database's and those kept incomplete where there are any."""
+    """How many cells a conversion batch converted, replaced, found up to date, skipped with errors (files that
+    held no chart) and cancelled; those that failed (rolled back), those older than the database's and those kept
+    incomplete where there are any."""
     new = len(result["written"]) - len(result["unchanged"])
     counts = [f"{new} converted", f"{len(result['replaced'])} replaced", f"{len(result['unchanged'])} up to date",
-              f"{len(result['skipped']) + len(result['failed'])} skipped with errors",
-              f"{len(result['cancelled'])} cancelled"]
+              f"{len(result['skipped'])} skipped with errors", f"{len(result['cancelled'])} cancelled"]
+    if result["failed"]:
+        counts.insert(4, f"{len(result['failed'])} failed")
     if result["older"]:
         counts.append(f"{len(result['older'])} older than the database's")
     if result["incomplete"]:
@@ -128,6 +130,7 @@ class BatchProgress:
         self.title = title
         self.out = out
         self.rows = 0
+        self.done = 0
         self.started = time.monotonic()
         self.bar: Any = None
         if out.isatty():
@@ -144,6 +147,7 @@ class BatchProgress:
 
     def __call__(self, chart: dict) -> None:
         self.rows += chart["rows"]
+        self.done += 1
         if self.bar is None:
             print(f"[{chart['index']}/{chart['total']}] {self.title} {chart['path']}: {chart['outcome']}, "
                   f"{chart['rows']} rows", file=self.out, flush=True)
@@ -157,6 +161,8 @@ class BatchProgress:
 
     def close(self) -> None:
         if self.bar is not None:
+            # A batch that stopped before its first cell leaves no empty bar above the line that says why.
+            self.bar.leave = self.done > 0
             self.bar.close()
 
 
@@ -209,11 +215,14 @@ def convert(args: argparse.Namespace) -> int:
     if catalogue_problem:
         raise UsageError(f"catalogue file {catalogue_problem}")
     schema = checked_schema(args)
-    if not is_postgres_uri(args.database) and Path(args.database).exists() and not Path(args.database).is_file():
-        raise UsageError(f"the database path is not a file: {args.database}")
+    if not is_postgres_uri(args.database):
+        checked_database_path(args.database)
     if not args.verbose:
         args.log = started_log(args.log, args.database)
     results = [run_batch(convert_charts, args, cells, resources, schema, "converting")]
+    if stopped_before_any_chart(results[0]):
+        # The database could not be opened: the converter's line says why, and nothing else is to be said.
+        raise UsageError(results[0]["stopped"])
     if args.tiled:
         results.append(run_batch(convert_tiled_areas, args, cells, resources, schema, "tiling"))
     sys.stdout.flush()
@@ -231,6 +240,22 @@ def convert(args: argparse.Namespace) -> int:
             print(f"log: {readable(args.log)}")
     # A chart rolled back, or a batch that converted nothing, is a failure the caller must see.
     return 1 if any(result["failed"] or result["stopped"] for result in results) else 0
+
+
+def checked_database_path(database: str) -> None:
+    """Refuses a database path that names no file in an existing folder, before anything is written."""
+    path = Path(database)
+    if path.exists() and not path.is_file():
+        raise UsageError(f"the database path is not a file: {readable(database)}")
+    folder = path.parent
+    if not folder.is_dir():
+        raise UsageError(f"cannot open the database {readable(database)}: no such folder {readable(str(folder))}")
+
+
+def stopped_before_any_chart(result: dict) -> bool:
+    """The batch converted nothing at all and looked at no file (the database could not be opened, say)."""
+    files = ("written", "replaced", "older", "cancelled", "incomplete", "skipped", "failed")
+    return bool(result["stopped"]) and not any(result[kind] for kind in files)
 
 
 def checked_schema(args: argparse.Namespace) -> str:
@@ -254,6 +279,16 @@ def summary(args: argparse.Namespace) -> int:
     return 0
 
 
+def picture_path(out: str) -> str:
+    """The file the picture goes to: the name given, with .png added when it has no extension (as the drawing
+    library would add it); refused when its folder is not there."""
+    path = out if Path(out).suffix else out + ".png"
+    folder = Path(path).parent
+    if not folder.is_dir():
+        raise UsageError(f"cannot write the picture {readable(path)}: no such folder {readable(str(folder))}")
+    return path
+
+
 def preview(args: argparse.Namespace) -> int:
     from qorvel.preview import View, draw, parse_bbox
 
@@ -261,8 +296,12 @@ def preview(args: argparse.Namespace) -> int:
         bbox = parse_bbox(args.bbox) if args.bbox else None
     except ValueError as error:
         raise UsageError(str(error)) from None
-    drawn = draw(args.database, args.out, View(chart=args.chart, bbox=bbox))
-    print(f"wrote {readable(args.out)}: {drawn} features")
+    out = picture_path(args.out)
+    try:
+        drawn = draw(args.database, out, View(chart=args.chart, bbox=bbox))
+    except OSError as error:
+        raise UsageError(f"cannot write the picture {readable(out)}: {error.strerror or error}") from None
+    print(f"wrote {readable(out)}: {drawn} features")
     return 0
 
 
@@ -277,11 +316,41 @@ def positive_count(text: str) -> int:
     return count
 
 
-def build_parser() -> argparse.ArgumentParser:
+def version_text() -> str:
+    """The package's version, then per library the version the core runs with and the one it was built with."""
+    from importlib.metadata import PackageNotFoundError, version
+
+    import _qorvel_core
+
+    try:
+        package = version("qorvel")
+    except PackageNotFoundError:
+        package = "(not installed)"
+    lines = [f"qorvel {package}"]
+    for library in _qorvel_core.versions():
+        lines.append(f"{library['library']} {library['running']} (built with {library['built'] or 'unknown'})")
+    return "\n".join(lines)
+
+
+class VersionAction(argparse.Action):
+    """--version: prints the versions and exits, as argparse's own version action, the text made only when asked."""
+
+    def __init__(self, option_strings: list[str], dest: str, **kwargs: Any) -> None:
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, **kwargs)
+
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace, values: Any,
+                 option_string: str | None = None) -> None:
+        print(version_text())
+        parser.exit()
+
+
+def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
-        prog="python -m qorvel",
+        prog=prog,
         description="Convert IHO S-57 ENC cells into a SpatiaLite database ready for chart display.",
     )
+    parser.add_argument("--version", action=VersionAction,
+                        help="show the version, with those of GDAL, SQLite, SpatiaLite and libpq, and exit")
     commands = parser.add_subparsers(dest="command", required=True)
     convert_parser = commands.add_parser(
         "convert",
@@ -339,7 +408,8 @@ def build_parser() -> argparse.ArgumentParser:
         description="Draw depth areas, land, outlines, lines, point icons and soundings into a PNG "
                     "(needs the preview extra: pip install 'qorvel[preview]').")
     preview_parser.add_argument("database", help="a database written by convert")
-    preview_parser.add_argument("--out", required=True, help="the PNG file to write")
+    preview_parser.add_argument("--out", required=True,
+                                help="the PNG file to write (.png is added to a name without an extension)")
     preview_parser.add_argument("--chart", help="draw only this chart (its file name, as in the summary)")
     preview_parser.add_argument("--bbox", metavar="W,S,E,N", help="draw only this box, in degrees")
     preview_parser.set_defaults(run=preview)
@@ -361,12 +431,25 @@ def joined_bbox(argv: list[str]) -> list[str]:
     return joined
 
 
-def main(argv: list[str] | None = None) -> int:
+def quiet_after_broken_pipe() -> int:
+    """The reader of the output went away (summary | head): the rest is not wanted, and no error is said. Python
+    would still flush standard output at exit and fail again, so it goes to /dev/null."""
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, sys.stdout.fileno())
+    os.close(devnull)
+    return 1
+
+
+def main(argv: list[str] | None = None, prog: str = "qorvel") -> int:
     from qorvel.database import DatabaseError
 
-    args = build_parser().parse_args(joined_bbox(sys.argv[1:] if argv is None else argv))
+    args = build_parser(prog).parse_args(joined_bbox(sys.argv[1:] if argv is None else argv))
     try:
-        return args.run(args)
+        status = args.run(args)
+        sys.stdout.flush()  # a reader gone shows here, not at exit
+        return status
+    except BrokenPipeError:
+        return quiet_after_broken_pipe()
     except KeyboardInterrupt:
         # The converter stops after the chart it was converting; that one and those before it are whole.
         print("qorvel: interrupted; the charts converted before the interrupt are in the database", file=sys.stderr)

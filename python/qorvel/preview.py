@@ -8,6 +8,7 @@ shapely and matplotlib, the preview extra: pip install 'qorvel[preview]'.
 
 from __future__ import annotations
 
+import difflib
 import math
 from dataclasses import dataclass
 
@@ -37,13 +38,26 @@ def _filters(connection, view: View) -> tuple[str, list]:
     if view.chart is not None:
         row = connection.execute("SELECT CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = ?", (view.chart,)).fetchone()
         if row is None:
-            raise DatabaseError(f"no chart named {view.chart} in the database")
+            raise DatabaseError(f"no chart named {view.chart} in the database{_close_names(connection, view.chart)}")
         clauses.append("CHARTID = ?")
         parameters.append(row[0])
     if view.bbox is not None:
         clauses.append("MbrIntersects(Geometry, BuildMbr(?, ?, ?, ?))")
         parameters.extend(view.bbox)
     return " WHERE " + " AND ".join(clauses), parameters
+
+
+def _close_names(connection, name: str) -> str:
+    """The charts the name may have meant, as the end of the line that says it is not there: those whose name
+    starts with it (US5BOSDC for US5BOSDC.000), else those spelt alike."""
+    names = [row[0] for row in connection.execute("SELECT CHART_NAME FROM CHART_FILE_NAME ORDER BY CHART_NAME")]
+    close = [known for known in names if known.upper().startswith(name.upper())][:5]
+    close = close or difflib.get_close_matches(name, names, n=3, cutoff=0.6)
+    return f"; did you mean {' or '.join(close)}?" if close else ""
+
+
+def _box_text(bbox: tuple[float, float, float, float]) -> str:
+    return ",".join(f"{value:g}" for value in bbox)
 
 
 def _rows(connection, sql: str, where: str, parameters: list):
@@ -68,7 +82,8 @@ def _polygon_path(geometry):
 
 
 def draw(db_path: str, out_path: str, view: View) -> int:
-    """Writes the picture; returns the number of features drawn."""
+    """Writes the picture; returns the number of features drawn. A box in which nothing lies raises
+    DatabaseError, and no picture is written."""
     try:
         import matplotlib
 
@@ -93,6 +108,10 @@ def draw(db_path: str, out_path: str, view: View) -> int:
                           where, parameters)
     finally:
         connection.close()
+    if view.bbox is not None and not (depth or land or outlines or lines or icons or soundings):
+        # An empty picture would look like a drawing that failed: no picture is written.
+        of = f" of {view.chart}" if view.chart else ""
+        raise DatabaseError(f"nothing{of} lies within --bbox {_box_text(view.bbox)}: no picture written")
 
     figure, axes = plt.subplots(figsize=(12, 12), dpi=100)
     axes.set_facecolor("#f4f8fb")

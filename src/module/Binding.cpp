@@ -1,5 +1,6 @@
 // The Python module: functions over the batch driver.
 #include "catalogue/Catalogue.h"
+#include "module/LibraryVersions.h"
 #include "module/ProcessCharts.h"
 #include "store/PostgisChartRows.h"
 #include "store/TableCatalogue.h"
@@ -101,6 +102,19 @@ py::list PostgisChartRowList(const std::string& uri, const std::string& schema) 
         entry["name"] = Text(chart.name);
         entry["scale"] = chart.scale;
         entry["rows"] = rows;
+        list.append(entry);
+    }
+    return list;
+}
+
+// Per library, the version the core was built with and the one it runs with.
+py::list VersionList() {
+    py::list list;
+    for (const qorvel::LibraryVersion& version : qorvel::LibraryVersions()) {
+        py::dict entry;
+        entry["library"] = version.library;
+        entry["built"] = Text(version.built);
+        entry["running"] = Text(version.running);
         list.append(entry);
     }
     return list;
@@ -276,6 +290,10 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "'geometry_type' (the type of the Geometry column, None for the registry), 'dimensions' (2, or 3 "
                "for soundings; 0 without geometry), 'key_columns' (the columns that tell rows apart) and 'tiled' "
                "(written only by the tiled writers)");
+    module.def("versions", &VersionList,
+               "The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that "
+               "order: a list of dicts with 'library' (its name), 'built' (the version whose headers the core was "
+               "built with) and 'running' (the version loaded now)");
     py::register_exception<qorvel::UnreadableDatabase>(module, "UnreadableDatabase");
     module.def("postgis_chart_rows", &PostgisChartRowList,
                "Read a PostGIS schema as convert's summary shows it, through the converter's own connection: a list "

@@ -62,7 +62,7 @@ class RowBuffer final : public Database {
 public:
     explicit RowBuffer(const PhasedRecording& lines) : lines_(lines) {}
 
-    void Open(const std::string&) override {}
+    std::string Open(const std::string&) override { return std::string(); }
     void BeginChart() override {}
     ChartRegistration RegisterChart(const std::string&, int32_t, int32_t, const ChartVersion&, TableKind) override;
     void EnsureTables(TableKind, int32_t) override {}

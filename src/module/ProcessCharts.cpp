@@ -60,23 +60,25 @@ std::string UnreadableChartFile(ReportChannel& channel, const std::string& path)
     return std::string();
 }
 
-// Applies the update files beside the cell, saying which were applied. A cancelling update
-// leaves the chart at edition 0, which the registry takes as the cell's withdrawal.
-void ApplyUpdatesTo(ReportChannel& channel, Chart& chart, const std::string& path, BatchResult& result) {
+// Applies the update files beside the cell, saying which were applied, and adds their names to
+// `applied`. A cancelling update leaves the chart at edition 0, which the registry takes as the
+// cell's withdrawal.
+void ApplyUpdatesTo(ReportChannel& channel, Chart& chart, const std::string& path, std::vector<std::string>& applied) {
     const UpdateResult updates = ApplyUpdatesBeside(chart, path, channel);
     if (updates.applied.empty()) return;
     std::string names;
     for (const std::string& name : updates.applied) names += (names.empty() ? "" : ", ") + name;
     Say(channel, "[DEBUG] Updates applied: %s\n", names.c_str());
-    result.updatesApplied.insert(result.updatesApplied.end(), updates.applied.begin(), updates.applied.end());
+    applied.insert(applied.end(), updates.applied.begin(), updates.applied.end());
     if (updates.cancelled) chart.dsid.edtn = "0";
 }
 
 // Reads the cell into the chart with the batch's catalogue, then its updates where the batch
 // applies them; false, with its line said, when the file held no data set identification: then
-// it is no chart and nothing of it is written.
+// it is no chart and nothing of it is written. The names of the update files applied are added to
+// `updatesApplied`.
 bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, const CodeNames& catalogue,
-               const BatchOptions& options, BatchResult& result) {
+               const BatchOptions& options, std::vector<std::string>& updatesApplied) {
     Say(channel, "[DEBUG] LoadCodeNameSystem...\n");
     chart.objectClassNames = catalogue.objectClasses;
     chart.attributeNames = catalogue.attributes;
@@ -86,7 +88,7 @@ bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, co
         Say(channel, "[ERROR] Chart file holds no data set identification (DSID), nothing written: %s\n", path.c_str());
         return false;
     }
-    if (options.applyUpdates) ApplyUpdatesTo(channel, chart, path, result);
+    if (options.applyUpdates) ApplyUpdatesTo(channel, chart, path, updatesApplied);
     Say(channel, "[DEBUG] SetupFeatures...\n");
     chart.SetupFeatures();
     chart.level = 10;
@@ -197,18 +199,28 @@ const char* FileOutcome(ChartOutcome outcome, const std::string& path, BatchResu
     return "written";
 }
 
-// Loads the chart of a readable file (load: false when it held no chart) and writes it (write:
-// its outcome), each failure caught and filed: returns the list of the result that the file
-// joined.
+// Whether the chart's rows in the database changed: only then do its update files count as applied.
+bool RowsChanged(ChartOutcome outcome) {
+    return outcome == ChartOutcome::kWritten || outcome == ChartOutcome::kReplaced ||
+           outcome == ChartOutcome::kCancelled;
+}
+
+// Loads the chart of a readable file (load: false when it held no chart; the update files it took
+// then in `updates`) and writes it (write: its outcome), each failure caught and filed: returns the
+// list of the result that the file joined.
 template <class Load, class Write>
 const char* LoadAndWriteChart(ReportChannel& channel, Database& database, const std::string& path, const Chart& chart,
-                              BatchResult& result, Load load, Write write) {
+                              const std::vector<std::string>& updates, BatchResult& result, Load load, Write write) {
     try {
         if (!load()) {
             result.skipped.push_back({path, "holds no data set identification (DSID)"});
             return "skipped";
         }
-        return FileOutcome(write(), path, result);
+        const ChartOutcome outcome = write();
+        if (RowsChanged(outcome)) {
+            result.updatesApplied.insert(result.updatesApplied.end(), updates.begin(), updates.end());
+        }
+        return FileOutcome(outcome, path, result);
     } catch (const StoreError& error) {
         database.RollBackChart();
         SayChartFailed(channel, chart, path, error);
@@ -237,9 +249,10 @@ const char* ConvertChartFile(ReportChannel& channel, Database& database, const C
     }
     Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", file.index, file.total, path.c_str());
     const auto chart = std::make_unique<Chart>(channel);
+    std::vector<std::string> updates;
     return LoadAndWriteChart(
-        channel, database, path, *chart, result,
-        [&] { return LoadChart(channel, *chart, path, catalogue, options, result); },
+        channel, database, path, *chart, updates, result,
+        [&] { return LoadChart(channel, *chart, path, catalogue, options, updates); },
         [&] {
             return WriteChart(channel, database, *chart, writing, rows, [&](int32_t chartUid, uint64_t& written) {
                 RunWriters(channel, database, *chart, writing, chartUid, written);
@@ -275,13 +288,11 @@ PreparedChart PrepareChart(const ChartProgress& file, const CodeNames& catalogue
     if (!prepared.unreadable.empty()) return prepared;
     Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", file.index, file.total, file.path.c_str());
     prepared.chart = std::make_unique<Chart>(channel);
-    BatchResult updates;
     try {
-        prepared.loaded = LoadChart(channel, *prepared.chart, file.path, catalogue, options, updates);
+        prepared.loaded = LoadChart(channel, *prepared.chart, file.path, catalogue, options, prepared.updatesApplied);
     } catch (...) {
         prepared.loadError = std::current_exception();
     }
-    prepared.updatesApplied = std::move(updates.updatesApplied);
     if (!prepared.loaded || stopping) return prepared;
     try {
         const PortrayalContext context(*prepared.chart);
@@ -331,10 +342,8 @@ const char* ConvertPreparedChart(ReportChannel& channel, Database& database, con
         return "skipped";
     }
     return LoadAndWriteChart(
-        channel, database, path, *prepared.chart, result,
+        channel, database, path, *prepared.chart, prepared.updatesApplied, result,
         [&] {
-            result.updatesApplied.insert(result.updatesApplied.end(), prepared.updatesApplied.begin(),
-                                         prepared.updatesApplied.end());
             if (prepared.loadError) std::rethrow_exception(prepared.loadError);
             return prepared.loaded;
         },
@@ -415,14 +424,19 @@ void ConvertWhilePreparingNext(ReportChannel& channel, Database& database, const
 }
 
 // Opens the database and checks the catalogue, then loads each readable cell and writes its
-// tables, under the per-file and whole-run guards; closes the database after the last file.
+// tables, under the per-file and whole-run guards; closes the database after the last file. A
+// database that cannot be opened stops the batch before any chart, its one line said.
 BatchResult RunBatch(Database& database, ReportChannel& channel, const std::string& dbPath,
                      const std::vector<std::string>& givenFiles, const std::string& resourceFolder,
                      const BatchOptions& options, const ChartWriting& writing) {
     BatchResult result;
     const std::vector<std::string> chartFiles = ChartFilesToRead(givenFiles, options);
     try {
-        database.Open(dbPath);
+        result.stopped = database.Open(dbPath);
+        if (!result.stopped.empty()) {
+            database.Close();
+            return result;
+        }
         if (!IsDirectory(resourceFolder)) {
             Say(channel, "[ERROR] resourceFolder does not exist: %s\n", resourceFolder.c_str());
             result.stopped = "resource folder does not exist: " + resourceFolder;

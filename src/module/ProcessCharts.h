@@ -28,7 +28,9 @@ struct BatchResult {
     std::vector<ChartNote> incomplete;    // kept with the rows written before an error in a writer
     std::vector<ChartNote> skipped;       // no chart: unreadable, or not a cell
     std::vector<ChartNote> failed;        // a statement failed: rolled back, nothing of it stays
-    std::vector<std::string> updatesApplied;  // the update files applied, by file name, in order
+    // The update files applied to the charts whose rows were written, replaced or deleted, by file
+    // name, in order.
+    std::vector<std::string> updatesApplied;
     std::string stopped;                  // why the batch converted nothing at all, else empty
     bool interrupted = false;             // the caller stopped the batch after a chart: later files untouched
 };

@@ -70,6 +70,11 @@ ChartRegistration SpatialiteDatabase::RegisterChart(const std::string& fileName,
         return registration;
     }
     registration.action = ActionFor(registration.held, version);
+    if (registration.action == ChartAction::kUnchanged && batchKind == TableKind::kTiled &&
+        !HoldsChartRows(TableKind::kTiled, level)) {
+        // The registered version is the level tables': tile pieces the chart never had are new.
+        registration.action = ChartAction::kWrite;
+    }
     if (registration.action != ChartAction::kReplace && registration.action != ChartAction::kCancelled) {
         return registration;
     }
@@ -124,6 +129,19 @@ void SpatialiteDatabase::DeleteChartRows(int32_t level, TableKind batchKind) {
         // The table name is the catalogue's; the chart number an integer.
         ExecuteChecked(db, "DELETE FROM \"" + name + "\" WHERE CHARTID = " + chartUidText_, name);
     }
+}
+
+bool SpatialiteDatabase::HoldsChartRows(TableKind kind, int32_t level) {
+    const std::string levelText = std::to_string(level);
+    for (const TableDescription* table : TablesOf(kind)) {
+        const std::string name = table->Name(levelText);
+        if (!TableExists(db, name)) continue;
+        // The table name is the catalogue's; the chart number an integer.
+        const std::string sql = "SELECT 1 FROM \"" + name + "\" WHERE CHARTID = " + chartUidText_ + " LIMIT 1";
+        Statement find = PrepareChecked(db, sql, name);
+        if (find.StepChecked(name)) return true;
+    }
+    return false;
 }
 
 void SpatialiteDatabase::EnsureVersionColumns() {

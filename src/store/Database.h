@@ -17,9 +17,10 @@ class Database {
 public:
     virtual ~Database() = default;
 
-    // Opens the database at path, creating it where missing. One that cannot be opened is said;
-    // every chart then fails with a line of its own.
-    virtual void Open(const std::string& path) = 0;
+    // Opens the database at path, creating it where missing. One that cannot be opened or used is
+    // said in one line, and the returned text tells why, naming the database (never with a
+    // password); it is empty when the database serves.
+    virtual std::string Open(const std::string& path) = 0;
     // Begins the chart's unit of work: everything up to CommitChart lands together or not at
     // all. Throws a StoreError when it cannot begin.
     virtual void BeginChart() = 0;

@@ -37,7 +37,7 @@ size_t WrittenPosition(const TableDescription& table, const std::string& column)
 
 }  // namespace
 
-void MemoryDatabase::Open(const std::string&) {}
+std::string MemoryDatabase::Open(const std::string&) { return std::string(); }
 
 void MemoryDatabase::BeginChart() {
     RollBackChart();
@@ -61,6 +61,11 @@ ChartRegistration MemoryDatabase::RegisterChart(const std::string& fileName, int
     ChartVersion& held = versions_[static_cast<size_t>(registration.chartUid) - 1];
     registration.held = held;
     registration.action = ActionFor(held, version);
+    if (registration.action == ChartAction::kUnchanged && batchKind == TableKind::kTiled &&
+        !HoldsChartRows(registration.chartUid, level, TableKind::kTiled)) {
+        // The registered version is the level tables': tile pieces the chart never had are new.
+        registration.action = ChartAction::kWrite;
+    }
     if (registration.action != ChartAction::kReplace && registration.action != ChartAction::kCancelled) {
         return registration;
     }
@@ -93,6 +98,19 @@ void MemoryDatabase::DeleteChartRows(int32_t chartUid, int32_t level, TableKind 
             key = key->front() == chart ? table.keys.erase(key) : std::next(key);
         }
     }
+}
+
+bool MemoryDatabase::HoldsChartRows(int32_t chartUid, int32_t level, TableKind kind) const {
+    const Value chart = static_cast<int64_t>(chartUid);
+    for (const TableDescription* described : TablesOf(kind)) {
+        const auto found = tables_.find(described->Name(std::to_string(level)));
+        if (found == tables_.end()) continue;
+        const size_t chartColumn = WrittenPosition(*described, "CHARTID");
+        for (const RecordedRow& row : found->second.rows) {
+            if (row.values[chartColumn] == chart) return true;
+        }
+    }
+    return false;
 }
 
 void MemoryDatabase::EnsureTables(TableKind kind, int32_t level) {

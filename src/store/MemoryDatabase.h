@@ -23,7 +23,7 @@ struct RecordedRow {
 
 class MemoryDatabase : public Database {
 public:
-    void Open(const std::string& path) override;
+    std::string Open(const std::string& path) override;
     void BeginChart() override;
     ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
                                     const ChartVersion& version, TableKind batchKind) override;
@@ -70,6 +70,8 @@ private:
 
     // Deletes the chart's rows, and their keys, from the tables a batch of the kind writes.
     void DeleteChartRows(int32_t chartUid, int32_t level, TableKind batchKind);
+    // Whether a table of the kind at the level holds a row of the chart.
+    bool HoldsChartRows(int32_t chartUid, int32_t level, TableKind kind) const;
     std::string currentTable_;
     // The begun table as it was before its rows, which abandoning it returns to.
     std::optional<Table> tableStart_;

@@ -284,16 +284,15 @@ PostgisDatabase::~PostgisDatabase() {
     EndChartTransaction();
 }
 
-void PostgisDatabase::Open(const std::string& uri) {
+std::string PostgisDatabase::Open(const std::string& uri) {
     knownTables_.clear();
     unusable_.clear();
     const std::string label = PostgresLabel(uri);
     const std::string problem = connection_.Open(uri);
     if (!problem.empty()) {
-        // The batch goes on: every chart then fails with a line of its own.
         Say(*report_, "[ERROR] Cannot open database %s: %s\n", label.c_str(), problem.c_str());
         unusable_ = "cannot connect to the " + label + ": " + problem;
-        return;
+        return unusable_;
     }
     try {
         if (PQsetClientEncoding(connection_.get(), "UTF8") != 0) throw StoreError("the connection", connection_.ErrorText());
@@ -304,8 +303,9 @@ void PostgisDatabase::Open(const std::string& uri) {
         UseSchema();
     } catch (const StoreError& error) {
         Say(*report_, "[ERROR] Cannot use database %s: %s\n", label.c_str(), error.what());
-        unusable_ = std::string(error.what());
+        unusable_ = "cannot use the " + label + ": " + error.what();
     }
+    return unusable_;
 }
 
 void PostgisDatabase::EnsurePostgis() {
@@ -343,6 +343,18 @@ void PostgisDatabase::BeginChart() {
     EndChartTransaction();
     if (!unusable_.empty()) throw StoreError("the chart's transaction", unusable_);
     chart_.Begin(connection_, "the chart's transaction");
+}
+
+bool PostgisDatabase::HoldsChartRows(TableKind kind, int32_t level) {
+    const std::string levelText = std::to_string(level);
+    for (const TableDescription* table : TablesOf(kind)) {
+        const std::string name = Lower(table->Name(levelText));
+        if (!TableExists(name)) continue;
+        const PgResult found = connection_.Execute("SELECT 1 FROM " + Qualified(name) + " WHERE chartid = $1 LIMIT 1",
+                                                   name, {std::to_string(chartUid_)});
+        if (PQntuples(found.get()) > 0) return true;
+    }
+    return false;
 }
 
 bool PostgisDatabase::TableExists(const std::string& name) {
@@ -412,6 +424,11 @@ ChartRegistration PostgisDatabase::RegisterChart(const std::string& fileName, in
     registration.held = {NullableNumber(row.get(), 1), NullableNumber(row.get(), 2), PQgetvalue(row.get(), 0, 3),
                          PQgetvalue(row.get(), 0, 4)};
     registration.action = ActionFor(registration.held, version);
+    if (registration.action == ChartAction::kUnchanged && batchKind == TableKind::kTiled &&
+        !HoldsChartRows(TableKind::kTiled, level)) {
+        // The registered version is the level tables': tile pieces the chart never had are new.
+        registration.action = ChartAction::kWrite;
+    }
     if (registration.action != ChartAction::kReplace && registration.action != ChartAction::kCancelled) {
         return registration;
     }

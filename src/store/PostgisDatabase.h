@@ -34,8 +34,8 @@ public:
     ~PostgisDatabase() override;
 
     // Connects, and makes sure that PostGIS is there: CREATE EXTENSION where the role may,
-    // otherwise one line naming what is missing, and every chart then fails.
-    void Open(const std::string& uri) override;
+    // otherwise one line naming what is missing, returned as why the database cannot be used.
+    std::string Open(const std::string& uri) override;
     void BeginChart() override;
     ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
                                     const ChartVersion& version, TableKind batchKind) override;
@@ -72,6 +72,8 @@ private:
     // indexes; one writer at a time, so that two batches never create a table twice.
     void CreateMissing(const std::vector<const TableDescription*>& tables, const std::string& level);
     bool TableExists(const std::string& name);
+    // Whether a table of the kind at the level holds a row of the registered chart.
+    bool HoldsChartRows(TableKind kind, int32_t level);
     void EnsurePostgis();
     void UseSchema();
     void EndChartTransaction();

@@ -11,31 +11,42 @@ SpatialiteDatabase::~SpatialiteDatabase() {
     EndChartTransaction();
 }
 
-void SpatialiteDatabase::Open(const std::string& path) {
+namespace {
+
+// SQLite opens any file and reads it only when asked: the schema read tells a file that is no
+// database. Any other failure here (a lock held too long) is left to the statements that meet it.
+std::string NotADatabase(sqlite3* db) {
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_NOTADB) {
+        return std::string();
+    }
+    return ErrorMessage(db);
+}
+
+}  // namespace
+
+std::string SpatialiteDatabase::Open(const std::string& path) {
     // Another database, or this one changed by others since: its registry is looked at anew.
     versionColumnsChecked_ = false;
     registryIndexChecked_ = false;
     duplicateKeyTables_.clear();
-    const std::string problem = db.Open(path, lockWaitMilliseconds_);
+    std::string problem = db.Open(path, lockWaitMilliseconds_);
+    if (problem.empty()) problem = NotADatabase(db);
     if (!problem.empty()) {
-        // The batch goes on: every chart then fails with a line of its own.
+        db.Close();
         Say(*report, "[ERROR] Cannot open database %s: %s\n", path.c_str(), problem.c_str());
+        return "cannot open the database " + path + ": " + problem;
     }
 
     Say(*report, "SQLite version: %s\n", sqlite3_libversion());
     Say(*report, "SpatiaLite version: %s\n", spatialite_version());
-    if (db.get() == nullptr) {
-        // As the metadata set-up on the failed connection has always said, with the same reason.
-        Say(*report, "InitSpatialMetadata SQL error: %s\n", problem.c_str());
-        return;
-    }
-
     Statement check(db, "SELECT CheckSpatialMetaData()");
-    if (check.StepRow() && check.ColumnInt(0) > 0) return;
+    if (check.StepRow() && check.ColumnInt(0) > 0) return std::string();
     check = Statement();
     if (sqlite3_exec(db, "SELECT InitSpatialMetadata(1)", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        // A database that cannot be written (a read-only file) still opens: each chart then says its failure.
         Say(*report, "InitSpatialMetadata SQL error: %s\n", ErrorMessage(db).c_str());
     }
+    return std::string();
 }
 
 void SpatialiteDatabase::BeginChart() {

@@ -32,7 +32,7 @@ public:
     // Rolls back an open chart and closes the connection; Close first gives the journal back.
     ~SpatialiteDatabase() override;
 
-    void Open(const std::string& path) override;
+    std::string Open(const std::string& path) override;
     void BeginChart() override;
     ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
                                     const ChartVersion& version, TableKind batchKind) override;
@@ -111,6 +111,8 @@ private:
     void KeepVersion(int32_t scale, const ChartVersion& version);
     // Deletes the registered chart's rows from every existing table a batch of the kind writes.
     void DeleteChartRows(int32_t level, TableKind batchKind);
+    // Whether a table of the kind at the level holds a row of the registered chart.
+    bool HoldsChartRows(TableKind kind, int32_t level);
     // Rolls back the chart's transaction when one is open; forgets a noted failure.
     void EndChartTransaction();
 };

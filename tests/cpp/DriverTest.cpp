@@ -43,10 +43,10 @@ public:
     bool throwStandard = true;
     bool throwOnOpen = false;
 
-    void Open(const std::string& path) override {
+    std::string Open(const std::string& path) override {
         calls.push_back("Open");
         if (throwOnOpen) throw std::runtime_error("cannot open");
-        memory.Open(path);
+        return memory.Open(path);
     }
     void BeginChart() override {
         calls.push_back("BeginChart");
@@ -319,6 +319,28 @@ TEST_F(Driver, AMissingResourceFolderStopsTheBatchAndClosesTheDatabase) {
     const std::vector<std::string> lines = StandardOutputLines(database.channel);
     EXPECT_EQ(lines.back(), "[ERROR] resourceFolder does not exist: " + Path("no-such-folder"));
     EXPECT_EQ(database.calls, (std::vector<std::string>{"Open", "Close"}));
+}
+
+TEST_F(Driver, ADatabaseThatCannotBeOpenedStopsTheBatchBeforeAnyChartWithOneLine) {
+    std::ofstream(dir_ / "notes.sqlite") << std::string(4096, 'x');
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {{Path("no-such-folder/out.sqlite"), "unable to open database file"},
+                 {Path("notes.sqlite"), "file is not a database"}};
+    for (const auto& unusable : cases) {
+        RecordingReport channel;
+        BatchResult result;
+        {
+            SpatialiteDatabase database(channel);
+            result = processChartsWith(database, channel, unusable.path, {Path("A.000"), Path("B.000")}, Resources());
+        }
+        EXPECT_EQ(result.stopped, "cannot open the database " + unusable.path + ": " + unusable.reason);
+        EXPECT_TRUE(result.written.empty() && result.failed.empty() && result.skipped.empty());
+        EXPECT_EQ(StandardOutputLines(channel),
+                  std::vector<std::string>{"[ERROR] Cannot open database " + unusable.path + ": " + unusable.reason});
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
 }
 
 // Each input is followed by a good cell, which must still be written.

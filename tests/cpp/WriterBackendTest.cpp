@@ -279,6 +279,18 @@ TEST_P(ChartVersions, ANewerVersionReplacesTheChartsRowsInPlace) {
     EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}, {2, 1}, {2, 3}}));
 }
 
+TEST_P(ChartVersions, ATiledBatchWritesTilePiecesTheChartNeverHadThenFindsThemUnchanged) {
+    Convert({{"V0000001.000", DepthCell("1", "0", {{1, "3"}})}});
+    const std::vector<std::string> chart{PathOf("V0000001.000")};
+    const BatchResult first = Convert({{"V0000001.000", DepthCell("1", "0", {{1, "3"}})}}, true);
+    EXPECT_EQ(first.written, chart);
+    EXPECT_TRUE(first.unchanged.empty());
+    const BatchResult again = Convert({{"V0000001.000", DepthCell("1", "0", {{1, "3"}})}}, true);
+    EXPECT_EQ(again.unchanged, chart);
+    EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}}));
+    EXPECT_EQ(RegisteredVersion(1), "edition 1 update 0");
+}
+
 TEST_P(ChartVersions, ATiledBatchOfANewerVersionReplacesOnlyTheTilePieces) {
     Convert({{"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}});
     Convert({{"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}}, true);

@@ -1,6 +1,7 @@
 import os
 import re
 import shutil
+import signal
 import subprocess
 from pathlib import Path
 
@@ -48,6 +49,22 @@ def resources(tmp_path):
 @pytest.fixture
 def cells(tmp_path):
     return write_sample_cells(tmp_path / "cells", count=3)
+
+
+def ctrl_c_as_from_a_terminal():
+    """A child's preexec_fn: SIGINT back to its default, which Python then turns into KeyboardInterrupt. A test
+    run started with SIGINT ignored (nohup, a script's background job) hands the ignoring on to its children,
+    and subprocess does not undo it."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
+@pytest.fixture
+def ctrl_c_raises():
+    """In this process, SIGINT raises KeyboardInterrupt for the test's length, however the test run was started
+    (with SIGINT ignored, Python never installs that handler)."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
 
 
 @pytest.fixture(scope="session")

@@ -100,6 +100,25 @@ def test_convert_tiled_fills_the_tiled_tables(tmp_path, cells, resources):
         assert connection.execute("SELECT count(*) FROM AREA_DEPARE_TILED_10").fetchone()[0] == 2
 
 
+def test_tiling_says_written_the_first_time_and_unchanged_after(tmp_path, cells, resources):
+    db = tmp_path / "tiled.sqlite"
+    outcomes = []
+    for _ in range(2):
+        result = qorvel("convert", str(db), cells[0], "--resources", resources, "--tiled")
+        assert result.returncode == 0, result.stderr
+        outcomes.append([line.split(": ")[1] for line in result.stdout.splitlines() if line.startswith("[1/1]")])
+    assert outcomes == [["written, 7 rows", "written, 4 rows"], ["unchanged, 7 rows", "unchanged, 4 rows"]]
+
+
+def test_the_counts_tell_failed_charts_apart_from_skipped_files():
+    result = {"written": ["A.000", "B.000"], "unchanged": ["B.000"], "replaced": [], "older": [], "cancelled": [],
+              "incomplete": [], "skipped": [{"path": "C.000", "reason": "r"}],
+              "failed": [{"path": "D.000", "reason": "r"}, {"path": "E.000", "reason": "r"}]}
+    assert cli.format_counts(result) == ("cells: 1 converted, 0 replaced, 1 up to date, 1 skipped with errors, "
+                                         "2 failed, 0 cancelled")
+    assert "failed" not in cli.format_counts({**result, "failed": []})
+
+
 def converted_digests(database, convert_output):
     """Each output table's row count and digest (bench/digest.py's), and the printed lines but the
     database path and the log line, whose name differs between two runs."""

@@ -13,7 +13,7 @@ import threading
 import time
 
 import pytest
-from conftest import read_only_for_sqlite
+from conftest import ctrl_c_as_from_a_terminal, read_only_for_sqlite
 
 from qorvel import convert_charts, table_descriptions
 from qorvel.samplecell import grid_cell
@@ -127,8 +127,9 @@ def test_a_read_only_database_fails_each_chart_with_one_line(tmp_path, resources
     first, second, third = write_grid_cells(tmp_path / "cells", 3, size=10)
     assert convert_charts(str(database), [first], resources)["written"] == [first]
     prefix = read_only_for_sqlite(str(tmp_path / "db"))
+    # The log beside the database cannot be written: it is named in the test's own folder.
     child = subprocess.Popen(prefix + [sys.executable, "-m", "qorvel", "convert", str(database), second, third,
-                                       "--resources", resources],
+                                       "--resources", resources, "--log", str(tmp_path / "convert.log")],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     out, err = child.communicate(timeout=120)
     assert child.returncode == 1, out[-2000:] + err
@@ -217,7 +218,8 @@ def test_ctrl_c_stops_convert_after_the_chart_it_was_converting(tmp_path, resour
     cells = write_grid_cells(tmp_path / "cells", 6, size=60)
     child = subprocess.Popen([sys.executable, "-m", "qorvel", "convert", str(database), *cells,
                               "--resources", resources],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             preexec_fn=ctrl_c_as_from_a_terminal)
     first = child.stdout.readline()
     assert first.startswith("[1/6] converting"), first
     child.send_signal(signal.SIGINT)

@@ -22,7 +22,7 @@ def test_module_surface():
     assert "\n" not in _qorvel_core.__doc__.strip()
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
         "UnreadableDatabase", "check_resource_folder", "convert_charts", "convert_tiled_areas", "postgis_chart_rows",
-        "process_charts", "table_descriptions", "write_tiled_areas"]
+        "process_charts", "table_descriptions", "versions", "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
     assert "Web-Mercator tiles" in _qorvel_core.write_tiled_areas.__doc__
     assert "catalogue files of a resource folder" in _qorvel_core.check_resource_folder.__doc__
@@ -31,6 +31,15 @@ def test_module_surface():
     assert "'failed'" in _qorvel_core.convert_charts.__doc__
     assert "'key_columns'" in _qorvel_core.table_descriptions.__doc__
     assert qorvel.table_descriptions is _qorvel_core.table_descriptions
+    assert "built with" in _qorvel_core.versions.__doc__
+
+
+def test_versions_name_each_library_built_and_running():
+    versions = _qorvel_core.versions()
+    assert [entry["library"] for entry in versions] == ["GDAL", "SQLite", "SpatiaLite", "PostgreSQL client (libpq)"]
+    for entry in versions:
+        assert set(entry) == {"library", "built", "running"}
+        assert entry["running"][:1].isdigit() and entry["built"][:1].isdigit(), entry
 
 
 def test_initialisation_is_multi_phase():
@@ -164,18 +173,21 @@ def test_a_faulty_catalogue_is_one_line_and_no_chart(tmp_path, resources, cells,
     assert not any("Loading chart file" in line or line.startswith("[DEBUG] Closing") for line in out)
 
 
-def test_database_in_missing_directory_is_reported_and_nothing_crashes(tmp_path, resources, cells, capfd):
-    db = tmp_path / "no" / "such" / "dir" / "x.sqlite"
-    result, out, _ = run(capfd, str(db), cells[:1], resources)
+@pytest.mark.parametrize("case", ["missing folder", "not a database"])
+def test_a_database_that_cannot_be_opened_stops_the_batch_with_one_line(tmp_path, resources, cells, capfd, case):
+    if case == "missing folder":
+        db, reason = tmp_path / "no" / "such" / "dir" / "x.sqlite", "unable to open database file"
+    else:
+        db, reason = tmp_path / "notes.sqlite", "file is not a database"
+        db.write_text("these are notes, not a database\n" * 10)
+    result, out, _ = run(capfd, str(db), cells[:2], resources)
     assert result is None
-    assert f"[ERROR] Cannot open database {db}: unable to open database file" in out
-    assert "InitSpatialMetadata SQL error: unable to open database file" in out
-    assert out[-1] == "[DEBUG] Closing database..."
-    assert "[ERROR] Chart QV000001.000 not written, rolled back: the chart's transaction: no database connection" in out
-    assert not db.exists()
-    outcome = qorvel.convert_charts(str(db), cells[:1], resources)
-    assert [note["path"] for note in outcome["failed"]] == cells[:1]
-    assert outcome["written"] == []
+    assert out == [f"[DEBUG] Preparing spatial database: {db}", f"[ERROR] Cannot open database {db}: {reason}"]
+    outcome = qorvel.convert_charts(str(db), cells[:2], resources)
+    capfd.readouterr()
+    assert outcome["stopped"] == f"cannot open the database {db}: {reason}"
+    assert outcome["failed"] == [] and outcome["written"] == [] and outcome["skipped"] == []
+    assert db.exists() == (case == "not a database")
 
 
 def test_convert_charts_tells_what_became_of_each_file(tmp_path, resources, cells, capfd):

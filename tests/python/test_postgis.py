@@ -273,9 +273,11 @@ def test_the_password_is_never_printed(tmp_path, server, schema, resources):
     log = tmp_path / "convert.log"
     failed = subprocess.run([sys.executable, "-m", "qorvel", "convert", missing, *cells, "--resources", resources,
                              "--log", str(log)], capture_output=True, text=True, timeout=120)
-    assert failed.returncode == 1
-    assert "[ERROR] Cannot open database PostgreSQL database no_such_database on /" in failed.stdout
-    assert "no_such_database\" does not exist" in failed.stdout
+    # Said once, before any chart, and the batch stops there.
+    assert failed.returncode == 2 and failed.stdout == ""
+    assert failed.stderr.startswith("qorvel: cannot connect to the PostgreSQL database no_such_database on /")
+    assert "no_such_database\" does not exist" in failed.stderr and len(failed.stderr.splitlines()) == 1
+    assert "[ERROR] Cannot open database PostgreSQL database no_such_database on /" in log.read_text()
     assert "[DEBUG] Preparing spatial database: PostgreSQL database no_such_database on /" in log.read_text()
     assert secret not in log.read_text()
     unread = subprocess.run([sys.executable, "-m", "qorvel", "summary", missing], capture_output=True, text=True,
@@ -319,12 +321,12 @@ def test_convert_and_summary_need_no_psycopg(tmp_path, server, schema, resources
     # summary needs no psycopg either.
     unread = qorvel_without_psycopg("summary", server, "--schema", schema)
     assert unread.returncode == 0 and unread.stdout == summary.stdout, unread.stderr
-    # A server that cannot be reached: the charts fail, and the summary's one line names the database.
+    # A database that cannot be reached: one line names it, before any chart.
     missing = server.replace("/qorvel_test?", "/no_such_database?")
     failed = qorvel_without_psycopg("convert", missing, *cells[:1], *common)
-    assert failed.returncode == 1 and "Traceback" not in failed.stderr
+    assert failed.returncode == 2 and "Traceback" not in failed.stderr
     assert failed.stderr.startswith("qorvel: cannot connect to the PostgreSQL database no_such_database on /")
-    assert len(failed.stderr.splitlines()) == 1 and f"failed: {cells[0]}" in failed.stdout
+    assert len(failed.stderr.splitlines()) == 1 and failed.stdout == ""
 
 
 def test_a_schema_name_that_is_no_plain_identifier_is_refused(tmp_path, server, resources):

@@ -58,7 +58,8 @@ def test_a_python_thread_runs_while_charts_convert(tmp_path, many_cells, resourc
 
 # With two threads the next chart is being prepared as the interrupt comes: it is dropped unwritten.
 @pytest.mark.parametrize("threads", [1, 2])
-def test_an_interrupt_stops_after_the_chart_that_was_converting(tmp_path, many_cells, resources, threads):
+def test_an_interrupt_stops_after_the_chart_that_was_converting(tmp_path, many_cells, resources, threads,
+                                                               ctrl_c_raises):
     import _thread
 
     database = str(tmp_path / "out.sqlite")

@@ -48,12 +48,14 @@ def test_a_base_only_database_updated_in_place_equals_a_fresh_conversion_with_up
     assert every_row(kept) != every_row(fresh)
     again = convert_charts(kept, updated_cells, gdal_data, apply_updates=True)
     assert again["replaced"] == updated_cells[:2]
+    assert again["updates_applied"] == ["AA400008.001", "AA400011.001"]
     assert every_row(kept) == every_row(fresh)
 
     # A rerun adds and changes nothing.
     before = every_row(fresh)
     rerun = convert_charts(fresh, updated_cells, gdal_data, apply_updates=True)
     assert rerun["replaced"] == [] and rerun["written"] == updated_cells
+    assert rerun["unchanged"] == updated_cells and rerun["updates_applied"] == []
     assert every_row(fresh) == before
 
 
@@ -73,6 +75,10 @@ def test_convert_applies_updates_unless_told_not_to(tmp_path, updated_cells, gda
     result = subprocess.run(command + ([] if updates else ["--no-updates"]), capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
     assert ("updates applied: AA400008.001" in result.stdout) == updates
+    # Run again, the chart is up to date: no update file is applied to anything.
+    again = subprocess.run(command + ([] if updates else ["--no-updates"]), capture_output=True, text=True)
+    assert again.returncode == 0 and "updates applied" not in again.stdout
+    assert "cells: 0 converted, 0 replaced, 1 up to date," in again.stdout
     with sqlite3.connect(database) as db:
         assert db.execute("SELECT CHART_NAME, EDTN, UPDN FROM CHART_FILE_NAME").fetchall() == [
             ("AA400008.000", 1, 1 if updates else 0)]
@@ -96,3 +102,17 @@ def test_convert_stops_at_a_gap_and_names_the_missing_file(tmp_path, updated_cel
     assert "updates applied: AA400008.001\n" in result.stdout
     with sqlite3.connect(database) as db:
         assert db.execute("SELECT EDTN, UPDN FROM CHART_FILE_NAME").fetchall() == [(1, 1)]
+
+
+@pytest.mark.parametrize("verbose", [False, True])
+def test_a_refused_update_file_is_a_line_on_the_console(tmp_path, updated_cells, gdal_data, verbose):
+    refused = updated_cells[2]
+    command = [sys.executable, "-m", "qorvel", "convert", str(tmp_path / "out.sqlite"), refused,
+               "--resources", gdal_data] + (["--verbose"] if verbose else [])
+    result = subprocess.run(command, capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    line = ("Updates: AA400010.001 not applied, nor the 0 update file(s) after it: record 10 (edge record RCID 8): "
+            "RVER 0 does not follow the stored version 1")
+    # Under its cell's progress line, or as the converter says it with --verbose.
+    assert (result.stderr if verbose else result.stdout).splitlines().count(line if verbose else "    " + line) == 1
+    assert "updates applied" not in result.stdout

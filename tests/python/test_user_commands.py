@@ -1,8 +1,10 @@
 """summary, preview and their errors, and the typed API, as a user meets them."""
 
+import os
 import subprocess
 import sys
 import textwrap
+from pathlib import Path
 
 import pytest
 from conftest import read_only_for_sqlite
@@ -92,6 +94,71 @@ def test_bad_input_gives_one_line_and_a_failing_status(tmp_path, cells, resource
     assert not (tmp_path / "o.sqlite").exists()
 
 
+# A user's mistake, the status it exits with and the one line it gives: on standard error beginning "qorvel: ", or
+# for what is no mistake on standard output. {tmp}, {db} (a converted database of the sample cells QV000001.000 and
+# QV000002.000) and {cells} are filled in. None: nothing is said at all.
+MISTAKES = [
+    ("convert into a folder that is not there", ["convert", "{tmp}/no/such/dir/out.sqlite", "{cells}"], 2,
+     "qorvel: cannot open the database {tmp}/no/such/dir/out.sqlite: no such folder {tmp}/no/such/dir"),
+    ("convert into a file that is not a database", ["convert", "{tmp}/notes.txt", "{cells}"], 2,
+     "qorvel: cannot open the database {tmp}/notes.txt: file is not a database"),
+    ("convert into a PostGIS server out of reach", ["convert", "postgresql:///charts?host={tmp}/no-server", "{cells}"],
+     2, "qorvel: cannot connect to the PostgreSQL database charts on {tmp}/no-server: "),
+    ("preview into a folder that is not there", ["preview", "{db}", "--out", "{tmp}/no/such/dir/x.png"], 2,
+     "qorvel: cannot write the picture {tmp}/no/such/dir/x.png: no such folder {tmp}/no/such/dir"),
+    ("preview of a box where nothing lies", ["preview", "{db}", "--out", "{tmp}/x.png", "--bbox", "0,0,1,1"], 1,
+     "qorvel: nothing lies within --bbox 0,0,1,1: no picture written"),
+    ("preview of a chart named without .000", ["preview", "{db}", "--out", "{tmp}/x.png", "--chart", "QV000001"], 1,
+     "qorvel: no chart named QV000001 in the database; did you mean QV000001.000?"),
+    ("preview of a chart misspelt", ["preview", "{db}", "--out", "{tmp}/x.png", "--chart", "QV000003.000"], 1,
+     "qorvel: no chart named QV000003.000 in the database; did you mean QV000002.000 or QV000001.000?"),
+    ("preview named without an extension", ["preview", "{db}", "--out", "{tmp}/x7"], 0,
+     "wrote {tmp}/x7.png: 14 features"),
+    ("summary into a pipe its reader closed", ["summary", "{db}"], 1, None),
+    ("--version", ["--version"], 0, "qorvel "),
+]
+
+
+@pytest.mark.parametrize("mistake, command, status, line", MISTAKES, ids=[row[0] for row in MISTAKES])
+def test_each_mistake_gives_one_line_and_its_status(tmp_path, cells, resources, converted, mistake, command, status,
+                                                    line):
+    import os
+
+    db, _ = converted
+    (tmp_path / "notes.txt").write_text("these are notes, not a database\n" * 10)
+    filled = [part.format(tmp=tmp_path, db=db, cells=cells[0]) for part in command]
+    if command[0] == "convert":
+        filled += ["--resources", resources]
+    if mistake.startswith("preview"):
+        pytest.importorskip("matplotlib")
+        pytest.importorskip("shapely")
+    arguments = [sys.executable, "-m", "qorvel", *filled]
+    if line is None:
+        # The reader of the output is gone before the first line.
+        reader, writer = os.pipe()
+        os.close(reader)
+        result = subprocess.run(arguments, stdout=writer, stderr=subprocess.PIPE, text=True)
+        os.close(writer)
+        assert (result.returncode, result.stderr) == (status, "")
+        return
+    result = qorvel(*filled)
+    assert result.returncode == status, result.stdout + result.stderr
+    assert "Traceback" not in result.stderr
+    said = result.stdout if status == 0 else result.stderr
+    expected = line.format(tmp=tmp_path)
+    if mistake == "--version":
+        lines = said.splitlines()
+        assert lines[0].startswith(expected) and len(lines) == 5
+        for library, shown in zip(["GDAL", "SQLite", "SpatiaLite", "PostgreSQL client (libpq)"], lines[1:]):
+            assert shown.startswith(library + " ") and " (built with " in shown, shown
+        return
+    assert len(said.splitlines()) == 1 and said.startswith(expected), said
+    if status != 0:
+        assert result.stdout == ""
+        assert not list(tmp_path.glob("x*.png")) and not (tmp_path / "no").exists()
+    assert (tmp_path / "notes.txt").read_text().startswith("these are notes")
+
+
 def test_type_checkers_know_the_signature(tmp_path):
     mypy = pytest.importorskip("mypy.api")
     good = tmp_path / "good.py"
@@ -166,3 +233,33 @@ def test_reading_leaves_the_folder_as_it_was(converted, shelf, case, command):
         assert names == expected
     else:
         assert result.stdout.strip() == f"wrote {out}: 14 features"
+
+
+def readme_command_lines():
+    """The example command lines of the README's "Command line" section, as written (comments included)."""
+    readme = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+    section = readme.split("\n## Command line\n", 1)[1].split("\n## ", 1)[0]
+    block = section.split("\nExamples", 1)[1].split("\n\n", 2)[1]
+    return [line[4:] for line in block.splitlines() if line.startswith("    qorvel ")]
+
+
+def test_the_readme_command_lines_run_as_written_after_the_set_up(tmp_path, shared_enc):
+    lines = readme_command_lines()
+    assert len(lines) >= 5 and any(line.startswith("qorvel convert ") for line in lines), lines
+    # The README's folder beside ../shared, as after the set-up: the commands on the path of the environment that
+    # runs the tests, which holds the installed package.
+    folder = tmp_path / "qorvel"
+    folder.mkdir()
+    (tmp_path / "shared").symlink_to(shared_enc.parents[1], target_is_directory=True)
+    bin_folder = Path(sys.executable).parent
+    assert (bin_folder / "qorvel").is_file(), "the package installs no qorvel command"
+    environment = {**os.environ, "PATH": f"{bin_folder}{os.pathsep}{os.environ.get('PATH', '')}"}
+    for line in lines:
+        result = subprocess.run(["bash", "-c", line], cwd=folder, env=environment, capture_output=True, text=True)
+        assert result.returncode == 0, f"{line}\n{result.stdout[-2000:]}{result.stderr}"
+        assert result.stderr == "", f"{line}\n{result.stderr}"
+        if line.startswith("qorvel preview"):
+            written = result.stdout.split()[1].rstrip(":")
+            assert (folder / written).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n", line
+    assert "US5BOSDC.000" in subprocess.run(["bash", "-c", "qorvel summary charts.sqlite"], cwd=folder,
+                                            env=environment, capture_output=True, text=True).stdout
