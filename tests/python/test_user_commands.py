@@ -10,8 +10,8 @@ import pytest
 from conftest import read_only_for_sqlite
 
 
-def qorvel(*args):
-    return subprocess.run([sys.executable, "-m", "qorvel", *args], capture_output=True, text=True)
+def qorvel(*args, **kwargs):
+    return subprocess.run([sys.executable, "-m", "qorvel", *args], capture_output=True, text=True, **kwargs)
 
 
 @pytest.fixture
@@ -137,11 +137,12 @@ def test_each_mistake_gives_one_line_and_its_status(tmp_path, cells, resources, 
         # The reader of the output is gone before the first line.
         reader, writer = os.pipe()
         os.close(reader)
-        result = subprocess.run(arguments, stdout=writer, stderr=subprocess.PIPE, text=True)
+        result = subprocess.run(arguments, stdout=writer, stderr=subprocess.PIPE, text=True, cwd=tmp_path)
         os.close(writer)
         assert (result.returncode, result.stderr) == (status, "")
         return
-    result = qorvel(*filled)
+    # In the test's own folder: a PostGIS conversion logs into the working folder.
+    result = qorvel(*filled, cwd=tmp_path)
     assert result.returncode == status, result.stdout + result.stderr
     assert "Traceback" not in result.stderr
     said = result.stdout if status == 0 else result.stderr
