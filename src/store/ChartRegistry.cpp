@@ -69,12 +69,8 @@ ChartRegistration SpatialiteDatabase::RegisterChart(const std::string& fileName,
         registration.action = version.Cancelled() ? ChartAction::kCancelled : ChartAction::kWrite;
         return registration;
     }
-    registration.action = ActionFor(registration.held, version);
-    if (registration.action == ChartAction::kUnchanged && batchKind == TableKind::kTiled &&
-        !HoldsChartRows(TableKind::kTiled, level)) {
-        // The registered version is the level tables': tile pieces the chart never had are new.
-        registration.action = ChartAction::kWrite;
-    }
+    registration.action = ActionForBatch(registration.held, version, batchKind,
+                                         [&] { return HoldsChartRows(TableKind::kTiled, level); });
     if (registration.action != ChartAction::kReplace && registration.action != ChartAction::kCancelled) {
         return registration;
     }

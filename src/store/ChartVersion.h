@@ -2,6 +2,8 @@
 // identification gives them; and what registering that version asks of the database.
 #pragma once
 
+#include "store/TableCatalogue.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +50,18 @@ struct ChartRegistration {
 
 // The action for a chart of this version whose name the registry holds with `held`.
 ChartAction ActionFor(const ChartVersion& held, const ChartVersion& arriving);
+
+// The same for a batch of the kind: the registered version is the level tables', so a tiled batch
+// writes the tile pieces of an unchanged chart that holds none yet (holdsTilePieces, asked only then).
+template <class HoldsTilePieces>
+ChartAction ActionForBatch(const ChartVersion& held, const ChartVersion& arriving, TableKind batchKind,
+                           HoldsTilePieces holdsTilePieces) {
+    const ChartAction action = ActionFor(held, arriving);
+    if (action == ChartAction::kUnchanged && batchKind == TableKind::kTiled && !holdsTilePieces()) {
+        return ChartAction::kWrite;
+    }
+    return action;
+}
 
 // "edition E update U", with "?" for a number not known.
 std::string VersionText(const ChartVersion& version);

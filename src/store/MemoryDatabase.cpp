@@ -60,12 +60,9 @@ ChartRegistration MemoryDatabase::RegisterChart(const std::string& fileName, int
     registration.chartUid = static_cast<int32_t>(found - charts_.begin()) + 1;
     ChartVersion& held = versions_[static_cast<size_t>(registration.chartUid) - 1];
     registration.held = held;
-    registration.action = ActionFor(held, version);
-    if (registration.action == ChartAction::kUnchanged && batchKind == TableKind::kTiled &&
-        !HoldsChartRows(registration.chartUid, level, TableKind::kTiled)) {
-        // The registered version is the level tables': tile pieces the chart never had are new.
-        registration.action = ChartAction::kWrite;
-    }
+    registration.action = ActionForBatch(held, version, batchKind, [&] {
+        return HoldsChartRows(registration.chartUid, level, TableKind::kTiled);
+    });
     if (registration.action != ChartAction::kReplace && registration.action != ChartAction::kCancelled) {
         return registration;
     }

@@ -423,12 +423,8 @@ ChartRegistration PostgisDatabase::RegisterChart(const std::string& fileName, in
     }
     registration.held = {NullableNumber(row.get(), 1), NullableNumber(row.get(), 2), PQgetvalue(row.get(), 0, 3),
                          PQgetvalue(row.get(), 0, 4)};
-    registration.action = ActionFor(registration.held, version);
-    if (registration.action == ChartAction::kUnchanged && batchKind == TableKind::kTiled &&
-        !HoldsChartRows(TableKind::kTiled, level)) {
-        // The registered version is the level tables': tile pieces the chart never had are new.
-        registration.action = ChartAction::kWrite;
-    }
+    registration.action = ActionForBatch(registration.held, version, batchKind,
+                                         [&] { return HoldsChartRows(TableKind::kTiled, level); });
     if (registration.action != ChartAction::kReplace && registration.action != ChartAction::kCancelled) {
         return registration;
     }
