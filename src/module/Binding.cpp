@@ -2,8 +2,8 @@
 #include "catalogue/Catalogue.h"
 #include "module/LibraryVersions.h"
 #include "module/ProcessCharts.h"
-#include "store/PostgisChartRows.h"
-#include "store/TableCatalogue.h"
+#include "store/postgis/PostgisChartRows.h"
+#include "tables/TableCatalogue.h"
 
 #include "common/Utf8.h"
 

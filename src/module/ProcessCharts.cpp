@@ -4,10 +4,10 @@
 #include "module/ChartBuffer.h"
 #include "module/TaskThread.h"
 #include "s57/Updates.h"
-#include "store/ChartWriters.h"
-#include "store/PostgisDatabase.h"
-#include "store/SpatialiteDatabase.h"
-#include "store/StoreError.h"
+#include "tables/ChartWriters.h"
+#include "store/postgis/PostgisDatabase.h"
+#include "store/spatialite/SpatialiteDatabase.h"
+#include "tables/StoreError.h"
 
 #include <sys/stat.h>
 
@@ -112,7 +112,7 @@ struct ChartWriting {
 // chart's number and adds the rows handed to the database to `rows`, also on the way out of a
 // failure.
 template <class WriteTables>
-ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart& chart, const ChartWriting& writing,
+ChartOutcome WriteChart(ReportChannel& channel, ChartStore& database, const Chart& chart, const ChartWriting& writing,
                         uint64_t& rows, WriteTables writeTables) {
     Say(channel, "[DEBUG] Binding chart loader to DB...\n");
     database.BeginChart();
@@ -147,7 +147,7 @@ ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart&
 
 // Runs the writers over the chart in their order, each after its progress line. The floating
 // aids and whatever else the rules share are read from the chart once, for all of its writers.
-void RunWriters(ReportChannel& channel, Database& database, const Chart& chart, const ChartWriting& writing,
+void RunWriters(ReportChannel& channel, ChartStore& database, const Chart& chart, const ChartWriting& writing,
                 int32_t chartUid, uint64_t& rows) {
     const PortrayalContext context(chart);
     const ChartInput input{chart, chartUid, context, channel};
@@ -167,7 +167,7 @@ void SayChartFailed(ReportChannel& channel, const Chart& chart, const std::strin
 // After an error other than the store's: what the chart's writers wrote before it stays, as it
 // always has, committed here. The chart is incomplete, or skipped when nothing of it was begun.
 // Returns the list it joined.
-const char* KeepWhatWasWritten(ReportChannel& channel, Database& database, const Chart& chart,
+const char* KeepWhatWasWritten(ReportChannel& channel, ChartStore& database, const Chart& chart,
                                const std::string& path, const std::string& reason, BatchResult& result) {
     try {
         if (database.CommitChart()) {
@@ -209,7 +209,7 @@ bool RowsChanged(ChartOutcome outcome) {
 // then in `updates`) and writes it (write: its outcome), each failure caught and filed: returns the
 // list of the result that the file joined.
 template <class Load, class Write>
-const char* LoadAndWriteChart(ReportChannel& channel, Database& database, const std::string& path, const Chart& chart,
+const char* LoadAndWriteChart(ReportChannel& channel, ChartStore& database, const std::string& path, const Chart& chart,
                               const std::vector<std::string>& updates, BatchResult& result, Load load, Write write) {
     try {
         if (!load()) {
@@ -238,7 +238,7 @@ const char* LoadAndWriteChart(ReportChannel& channel, Database& database, const 
 // Reads the file of the progress (its index, total and path set) and writes its chart, each
 // failure caught and filed: returns the list of the result that the file joined and adds the rows
 // handed to the database to `rows`.
-const char* ConvertChartFile(ReportChannel& channel, Database& database, const ChartProgress& file,
+const char* ConvertChartFile(ReportChannel& channel, ChartStore& database, const ChartProgress& file,
                              const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                              BatchResult& result, uint64_t& rows) {
     const std::string& path = file.path;
@@ -313,7 +313,7 @@ PreparedChart PrepareChart(const ChartProgress& file, const CodeNames& catalogue
 
 // Writes the prepared chart's tables in their writers' order, each after its progress line and
 // with its lines where they were said; then throws what the writers threw, where they threw it.
-void WritePreparedTables(ReportChannel& channel, Database& database, PreparedChart& prepared,
+void WritePreparedTables(ReportChannel& channel, ChartStore& database, PreparedChart& prepared,
                          const ChartWriting& writing, int32_t chartUid, uint64_t& rows) {
     std::vector<BufferedTable>& tables = prepared.rows->Tables();
     for (size_t k = 0; k < prepared.writersRun; ++k) {
@@ -331,7 +331,7 @@ void WritePreparedTables(ReportChannel& channel, Database& database, PreparedCha
 
 // Says the prepared chart's load lines, then writes it as ConvertChartFile would have: returns
 // the list of the result that the file joined and adds the rows handed to the database to `rows`.
-const char* ConvertPreparedChart(ReportChannel& channel, Database& database, const std::string& path,
+const char* ConvertPreparedChart(ReportChannel& channel, ChartStore& database, const std::string& path,
                                  PreparedChart& prepared, const ChartWriting& writing, BatchResult& result,
                                  uint64_t& rows) {
     ReplayLines(prepared.lines->LinesOf(0), 0, prepared.lines->LinesOf(0).size(), channel);
@@ -371,7 +371,7 @@ bool GoOnAfter(const ChartProgress& progress, const BatchOptions& options, Batch
     return false;
 }
 
-void ConvertOneAtATime(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
+void ConvertOneAtATime(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
                        const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                        BatchResult& result) {
     for (size_t i = 0; i < chartFiles.size(); ++i) {
@@ -399,7 +399,7 @@ private:
 // thread, which says each prepared chart's lines and inserts its rows as ConvertOneAtATime would.
 // Two preparing threads take turns: the memory of the rows being written and freed here belongs
 // to the one at rest, so that freeing it never waits for the allocator of the one at work.
-void ConvertWhilePreparingNext(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
+void ConvertWhilePreparingNext(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
                                const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                                BatchResult& result) {
     if (chartFiles.empty()) return;
@@ -426,7 +426,7 @@ void ConvertWhilePreparingNext(ReportChannel& channel, Database& database, const
 // Opens the database and checks the catalogue, then loads each readable cell and writes its
 // tables, under the per-file and whole-run guards; closes the database after the last file. A
 // database that cannot be opened stops the batch before any chart, its one line said.
-BatchResult RunBatch(Database& database, ReportChannel& channel, const std::string& dbPath,
+BatchResult RunBatch(ChartStore& database, ReportChannel& channel, const std::string& dbPath,
                      const std::vector<std::string>& givenFiles, const std::string& resourceFolder,
                      const BatchOptions& options, const ChartWriting& writing) {
     BatchResult result;
@@ -483,7 +483,7 @@ int UpdateNumberOf(const std::string& path) {
 }
 
 // The database the path names: PostGIS for a PostgreSQL connection URI, else a SpatiaLite file.
-std::unique_ptr<Database> OutputDatabase(ReportChannel& channel, const std::string& dbPath,
+std::unique_ptr<ChartStore> OutputDatabase(ReportChannel& channel, const std::string& dbPath,
                                          const BatchOptions& options) {
     if (IsPostgresUri(dbPath)) return std::make_unique<PostgisDatabase>(channel, PlainSchemaName(options.schema));
     return std::make_unique<SpatialiteDatabase>(channel);
@@ -524,7 +524,7 @@ BatchResult RunReported(const std::string& dbPath, const BatchOptions& options, 
     BatchResult refused;
     refused.stopped = PrepareDatabaseLine(channel, dbPath, options);
     if (!refused.stopped.empty()) return refused;
-    const std::unique_ptr<Database> database = OutputDatabase(channel, dbPath, options);
+    const std::unique_ptr<ChartStore> database = OutputDatabase(channel, dbPath, options);
     if (!log) return batch(*database, channel, options);
     BatchOptions logged = options;
     logged.afterChart = [&](const ChartProgress& progress) {
@@ -547,7 +547,7 @@ std::vector<std::string> ChartFilesToRead(const std::vector<std::string>& chartF
     return files;
 }
 
-BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+BatchResult processChartsWith(ChartStore& database, ReportChannel& channel, const std::string& dbPath,
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                               const BatchOptions& options) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options,
@@ -556,12 +556,12 @@ BatchResult processChartsWith(Database& database, ReportChannel& channel, const 
 
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder, const BatchOptions& options) {
-    return RunReported(dbPath, options, [&](Database& database, ReportChannel& channel, const BatchOptions& run) {
+    return RunReported(dbPath, options, [&](ChartStore& database, ReportChannel& channel, const BatchOptions& run) {
         return processChartsWith(database, channel, dbPath, chartFiles, resourceFolder, run);
     });
 }
 
-BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+BatchResult writeTiledAreasWith(ChartStore& database, ReportChannel& channel, const std::string& dbPath,
                                 const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                                 const BatchOptions& options) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options,
@@ -570,7 +570,7 @@ BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, cons
 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder, const BatchOptions& options) {
-    return RunReported(dbPath, options, [&](Database& database, ReportChannel& channel, const BatchOptions& run) {
+    return RunReported(dbPath, options, [&](ChartStore& database, ReportChannel& channel, const BatchOptions& run) {
         return writeTiledAreasWith(database, channel, dbPath, chartFiles, resourceFolder, run);
     });
 }
