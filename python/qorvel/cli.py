@@ -285,8 +285,8 @@ def stopped_before_any_chart(result: BatchResult) -> bool:
     """The batch converted nothing at all and looked at no file (the database could not be opened, say)."""
     paths: tuple[PathKind, ...] = ("written", "replaced", "older", "cancelled")
     notes: tuple[NoteKind, ...] = ("incomplete", "skipped", "failed")
-    return bool(result["stopped"]) and not any(result[kind] for kind in paths) and not any(
-        result[kind] for kind in notes)
+    looked_at = any(result[kind] for kind in paths) or any(result[kind] for kind in notes)
+    return bool(result["stopped"]) and not looked_at
 
 
 def checked_schema(args: argparse.Namespace) -> str:
