@@ -5,6 +5,7 @@
 #include "module/TaskThread.h"
 #include "s57/Updates.h"
 #include "tables/ChartWriters.h"
+#include "store/geopackage/GeoPackageDatabase.h"
 #include "store/postgis/PostgisDatabase.h"
 #include "store/spatialite/SpatialiteDatabase.h"
 #include "tables/StoreError.h"
@@ -482,10 +483,12 @@ int UpdateNumberOf(const std::string& path) {
     return number;
 }
 
-// The database the path names: PostGIS for a PostgreSQL connection URI, else a SpatiaLite file.
+// The database the path names: PostGIS for a PostgreSQL connection URI, a GeoPackage for a .gpkg
+// file, else a SpatiaLite file.
 std::unique_ptr<ChartStore> OutputDatabase(ReportChannel& channel, const std::string& dbPath,
                                          const BatchOptions& options) {
     if (IsPostgresUri(dbPath)) return std::make_unique<PostgisDatabase>(channel, PlainSchemaName(options.schema));
+    if (IsGeoPackagePath(dbPath)) return std::make_unique<GeoPackageDatabase>(channel);
     return std::make_unique<SpatialiteDatabase>(channel);
 }
 

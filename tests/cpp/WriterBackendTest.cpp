@@ -1,9 +1,10 @@
-// The writers' rows as each backend receives them: the same batch through the SpatiaLite
-// database and through the in-memory one gives the same rows, keys and kept rows.
+// The writers' rows as each backend receives them: the same batch through the SpatiaLite database,
+// the GeoPackage and the in-memory one gives the same rows, keys and kept rows.
 #include "module/ProcessCharts.h"
 #include "tables/ChartWriters.h"
 #include "store/sqlite/Connection.h"
 #include "store/MemoryDatabase.h"
+#include "store/geopackage/GeoPackageDatabase.h"
 #include "store/spatialite/SpatialiteDatabase.h"
 #include "store/sqlite/Statement.h"
 #include "tables/StoreError.h"
@@ -28,7 +29,7 @@ using testing::CellBuilder;
 using ValueRow = std::vector<Value>;
 
 const std::vector<const char*>& Backends() {
-    static const std::vector<const char*> names = {"memory", "spatialite"};
+    static const std::vector<const char*> names = {"memory", "spatialite", "geopackage"};
     return names;
 }
 
@@ -65,12 +66,19 @@ protected:
     }
     ~BackendBatch() override { fs::remove_all(dir_); }
 
-    ChartStore& Backend(bool spatialite) { return spatialite ? static_cast<ChartStore&>(spatialite_) : memory_; }
-    std::string DatabasePath() const { return (dir_ / "out.sqlite").string(); }
+    ChartStore& Backend(const std::string& name) {
+        if (name == "spatialite") return spatialite_;
+        if (name == "geopackage") return geopackage_;
+        return memory_;
+    }
+    // The file of a stored backend: SpatiaLite's unless named.
+    std::string DatabasePath(const std::string& name = "spatialite") const {
+        return (dir_ / (name == "geopackage" ? "out.gpkg" : "out.sqlite")).string();
+    }
 
     // Converts the cells, each given as (file name, bytes), in one batch into the backend: into
     // the level tables, or into the tiled ones.
-    BatchResult Convert(bool spatialite, const std::vector<std::pair<std::string, std::string>>& cells,
+    BatchResult Convert(const std::string& backend, const std::vector<std::pair<std::string, std::string>>& cells,
                         bool tiled = false, const BatchOptions& options = {}) {
         std::vector<std::string> paths;
         for (const auto& [name, bytes] : cells) {
@@ -78,16 +86,16 @@ protected:
             paths.push_back((dir_ / name).string());
         }
         const std::string resources = (dir_ / "res").string() + "/";
-        return tiled ? writeTiledAreasWith(Backend(spatialite), channel_, DatabasePath(), paths, resources, options)
-                     : processChartsWith(Backend(spatialite), channel_, DatabasePath(), paths, resources, options);
+        return tiled ? writeTiledAreasWith(Backend(backend), channel_, DatabasePath(backend), paths, resources, options)
+                     : processChartsWith(Backend(backend), channel_, DatabasePath(backend), paths, resources, options);
     }
 
     // The rows of the table in the backend, in insertion order.
-    std::vector<ValueRow> Rows(bool spatialite, const std::string& prefix) {
+    std::vector<ValueRow> Rows(const std::string& backend, const std::string& prefix) {
         const TableDescription& table = DescribedTable(prefix);
         const std::string name = table.Name("10");
         std::vector<ValueRow> rows;
-        if (!spatialite) {
+        if (backend == "memory") {
             for (const RecordedRow& recorded : memory_.RowsOf(name)) {
                 ValueRow row = recorded.values;
                 row.push_back(recorded.geometry.empty() ? Value() : Value(recorded.geometry));
@@ -96,10 +104,12 @@ protected:
             return rows;
         }
         Connection db;
-        EXPECT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
+        EXPECT_EQ(db.Open(DatabasePath(backend), kBusyTimeoutMilliseconds), "");
         std::string columns;
         for (const std::string& column : WrittenColumnNames(table)) columns += column + ", ";
-        Statement select(db, "SELECT " + columns + "AsText(Geometry) FROM " + name + " ORDER BY PK_UID");
+        // SpatiaLite reads the GeoPackage's geometries too, and says them in the same text.
+        const std::string geometry = backend == "geopackage" ? "AsText(GeomFromGPB(Geometry))" : "AsText(Geometry)";
+        Statement select(db, "SELECT " + columns + geometry + " FROM " + name + " ORDER BY PK_UID");
         if (!select.Prepared()) return rows;  // a table never made holds no rows
         while (select.StepRow()) {
             ValueRow row;
@@ -112,18 +122,18 @@ protected:
     fs::path dir_;
     RecordingReport channel_;
     SpatialiteDatabase spatialite_{channel_};
+    GeoPackageDatabase geopackage_{channel_};
     MemoryDatabase memory_;
 };
 
 // The same batch through each backend.
 class WriterBackends : public BackendBatch, public ::testing::WithParamInterface<const char*> {
 protected:
-    bool Spatialite() const { return std::string(GetParam()) == "spatialite"; }
     BatchResult Convert(const std::vector<std::pair<std::string, std::string>>& cells, bool tiled = false,
                         const BatchOptions& options = {}) {
-        return BackendBatch::Convert(Spatialite(), cells, tiled, options);
+        return BackendBatch::Convert(GetParam(), cells, tiled, options);
     }
-    std::vector<ValueRow> Rows(const std::string& prefix) { return BackendBatch::Rows(Spatialite(), prefix); }
+    std::vector<ValueRow> Rows(const std::string& prefix) { return BackendBatch::Rows(GetParam(), prefix); }
     // The rows without their geometry.
     std::vector<ValueRow> Values(const std::string& prefix) {
         std::vector<ValueRow> rows = Rows(prefix);
@@ -240,9 +250,9 @@ protected:
     }
     // The registered edition and update of the chart number, "?" for an unknown one.
     std::string RegisteredVersion(int32_t chartUid) {
-        if (!Spatialite()) return VersionText(memory_.VersionOfChart(chartUid));
+        if (std::string(GetParam()) == "memory") return VersionText(memory_.VersionOfChart(chartUid));
         Connection db;
-        EXPECT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
+        EXPECT_EQ(db.Open(DatabasePath(GetParam()), kBusyTimeoutMilliseconds), "");
         Statement select(db, "SELECT EDTN, UPDN FROM CHART_FILE_NAME WHERE CHART_UID = " + std::to_string(chartUid));
         if (!select.StepRow()) return "unregistered";
         const auto number = [&](int column) {
@@ -375,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, ChartVersions, ::testing::ValuesIn(Backends()
 
 // A registry made before versions were kept: its chart's version is unknown, so the cell replaces it.
 TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreReplaced) {
-    Convert(true, {{"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}});
+    Convert("spatialite", {{"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}});
     {
         Connection db;
         ASSERT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
@@ -394,10 +404,10 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
     }
     memory_.CommitChart();
 
-    for (const bool spatialite : {true, false}) {
-        const BatchResult result = Convert(spatialite, {{"V0000001.000", DepthCell("1", "0", {{1, "5"}})}});
-        EXPECT_EQ(result.replaced.size(), 1u) << spatialite;
-        EXPECT_EQ(ChartsAndRecords(Rows(spatialite, "AREA_DEPARE_")), (std::vector<P>{{1, 1}})) << spatialite;
+    for (const char* backend : {"spatialite", "memory"}) {
+        const BatchResult result = Convert(backend, {{"V0000001.000", DepthCell("1", "0", {{1, "5"}})}});
+        EXPECT_EQ(result.replaced.size(), 1u) << backend;
+        EXPECT_EQ(ChartsAndRecords(Rows(backend, "AREA_DEPARE_")), (std::vector<P>{{1, 1}})) << backend;
     }
     EXPECT_EQ(VersionText(memory_.VersionOfChart(1)), "edition 1 update 0");
     Connection db;
@@ -411,19 +421,22 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
     EXPECT_FALSE(registry.StepRow());
 }
 
-TEST_F(BackendBatch, BothBackendsReceiveTheSameRows) {
+TEST_F(BackendBatch, EveryBackendReceivesTheSameRows) {
     const std::string sample = testing::SampleCellBytes();
-    for (const bool spatialite : {true, false}) {
-        Convert(spatialite, {{"SAMPLE01.000", sample}});
-        Convert(spatialite, {{"SAMPLE01.000", sample}}, true);
+    for (const char* backend : Backends()) {
+        Convert(backend, {{"SAMPLE01.000", sample}});
+        Convert(backend, {{"SAMPLE01.000", sample}}, true);
     }
     for (const auto* writers : {&LevelWriters(), &TiledWriters()}) {
         for (const WriterDescription& writer : *writers) {
-            EXPECT_EQ(Rows(false, writer.tablePrefix), Rows(true, writer.tablePrefix)) << writer.tablePrefix;
+            for (const char* backend : {"spatialite", "geopackage"}) {
+                EXPECT_EQ(Rows("memory", writer.tablePrefix), Rows(backend, writer.tablePrefix))
+                    << writer.tablePrefix << " " << backend;
+            }
         }
     }
-    EXPECT_FALSE(Rows(true, "AREA_DEPARE_").empty());
-    EXPECT_FALSE(Rows(true, "POINT_COMMON_ICON_").empty());
+    EXPECT_FALSE(Rows("spatialite", "AREA_DEPARE_").empty());
+    EXPECT_FALSE(Rows("geopackage", "POINT_COMMON_ICON_").empty());
 }
 
 // A depth row of the chart and RCID, its two depths given.

@@ -11,15 +11,16 @@ namespace qorvel {
 
 SpatialiteDatabase::~SpatialiteDatabase() { EndChartWork(); }
 
-void SpatialiteDatabase::SetUpDatabase() {
+std::string SpatialiteDatabase::SetUpDatabase() {
     Say(*report, "SpatiaLite version: %s\n", spatialite_version());
     Statement check(db, "SELECT CheckSpatialMetaData()");
-    if (check.StepRow() && check.ColumnInt(0) > 0) return;
+    if (check.StepRow() && check.ColumnInt(0) > 0) return std::string();
     check = Statement();
     if (sqlite3_exec(db, "SELECT InitSpatialMetadata(1)", nullptr, nullptr, nullptr) != SQLITE_OK) {
         // A database that cannot be written (a read-only file) still opens: each chart then says its failure.
         Say(*report, "InitSpatialMetadata SQL error: %s\n", ErrorMessage(db).c_str());
     }
+    return std::string();
 }
 
 std::unique_ptr<TableFill> SpatialiteDatabase::FillTable(const TableDescription& table, int32_t level, bool) {

@@ -28,7 +28,7 @@ public:
 
 private:
     // Says the SpatiaLite version and makes its metadata where missing.
-    void SetUpDatabase() override;
+    std::string SetUpDatabase() override;
     std::unique_ptr<TableFill> FillTable(const TableDescription& table, int32_t level, bool chartRowsAbsent) override;
 };
 

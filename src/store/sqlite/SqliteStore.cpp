@@ -61,7 +61,12 @@ std::string SqliteStore::Open(const std::string& path) {
         return "cannot open the database " + path + ": " + problem;
     }
     Say(*report, "SQLite version: %s\n", sqlite3_libversion());
-    SetUpDatabase();
+    problem = SetUpDatabase();
+    if (!problem.empty()) {
+        db.Close();
+        Say(*report, "[ERROR] Cannot open database %s: %s\n", path.c_str(), problem.c_str());
+        return "cannot open the database " + path + ": " + problem;
+    }
     return std::string();
 }
 

@@ -63,8 +63,9 @@ protected:
     explicit SqliteStore(ReportChannel& channel) : report(channel) {}
 
     // After the file opened as a database: its flavour's metadata, made where missing. A database
-    // that cannot be written still opens; each chart then says its failure.
-    virtual void SetUpDatabase() = 0;
+    // that cannot be written still opens; each chart then says its failure. Returns why the file
+    // cannot serve as the flavour's database (one of another kind), else empty.
+    virtual std::string SetUpDatabase() = 0;
     // The registry table, made where missing.
     virtual void EnsureRegistry();
 
