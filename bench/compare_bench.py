@@ -16,6 +16,8 @@
    against the peak of converting them once.
 5. threads: our batch with --threads 2 against --threads 1 on 20 cells (the NOAA cells copied under new
    names), each into a fresh database; N repeats, median ratio.
+6. backends: our batch into a GeoPackage (OUT.gpkg) against the same batch into SpatiaLite, on the NOAA
+   cells and on every base cell, each into a fresh file, level and tiled tables; N repeats, median ratio.
 
 Our batch runs with the command line's default threads (the machine's cores) unless --threads names them.
 
@@ -281,12 +283,25 @@ def threads_compare(repeat: int) -> None:
         print(f"  median: two threads {statistics.median(ratios):.2f}x faster than one")
 
 
+def backends(label: str, cells: list[str], repeat: int) -> None:
+    """The same batch into a GeoPackage and into SpatiaLite, alternating, each into a fresh file."""
+    print(f"backends, {label}: {len(cells)} cells, {sum(Path(c).stat().st_size for c in cells) / 1e6:.2f} MB")
+    ratios = []
+    for run in range(1, repeat + 1):
+        with tempfile.TemporaryDirectory() as folder:
+            spatialite = ours(cells, Path(folder) / "out.sqlite", THREADS + ["--tiled"])
+            geopackage = ours(cells, Path(folder) / "out.gpkg", THREADS + ["--tiled"])
+        ratios.append(geopackage / spatialite)
+        print(f"  run {run}: SpatiaLite {spatialite:.3f} s, GeoPackage {geopackage:.3f} s: {ratios[-1]:.2f}x")
+    print(f"  median: the GeoPackage takes {statistics.median(ratios):.2f}x the time of SpatiaLite")
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--repeat", type=int, default=3, help="repeats of the comparison")
     parser.add_argument("--growth-rounds", type=int, default=50)
     parser.add_argument("--threads", type=int, help="--threads of our batch (default: the command line's)")
-    parser.add_argument("--only", choices=["compare", "floor", "growth", "memory", "threads"])
+    parser.add_argument("--only", choices=["compare", "floor", "growth", "memory", "threads", "backends"])
     args = parser.parse_args()
     if args.threads is not None:
         THREADS.extend(["--threads", str(args.threads)])
@@ -305,6 +320,9 @@ def main() -> int:
         memory()
     if noaa and args.only in (None, "threads"):
         threads_compare(args.repeat)
+    if noaa and args.only in (None, "backends"):
+        backends("the NOAA cells", noaa, args.repeat)
+        backends("every base cell", everything, args.repeat)
     return 0
 
 

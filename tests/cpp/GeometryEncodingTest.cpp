@@ -1,14 +1,17 @@
 // Each backend's encoding of the neutral geometry, held against the library that reads it back:
 // the SpatiaLite blob byte for byte as SpatiaLite writes it, the extended hex WKB as SpatiaLite's
-// own EWKB writer gives the stored blob, the ISO WKB as GDAL writes it, the text as SpatiaLite's.
+// own EWKB writer gives the stored blob, the ISO WKB as GDAL writes it, the text as SpatiaLite's, the
+// GeoPackage blob as SpatiaLite reads it back; and the GeoPackage header read safely from any bytes.
 #include "geometry/Geometry.h"
 #include "geometry/Wkb.h"
+#include "store/geopackage/GeoPackageBlob.h"
 #include "store/spatialite/SpatialiteBlob.h"
 
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>
 #include <sqlite3.h>
 #include <spatialite/gaiageo.h>
+#include <spatialite/geopackage.h>
 
 #include <algorithm>
 #include <cctype>
@@ -185,6 +188,80 @@ TEST(GeometryEncoding, EachFormatIsWhatItsOwnLibraryWritesAndReads) {
     }
 }
 
+// SpatiaLite's text of a GeoPackage blob, read by its own GeoPackage reader.
+std::string GaiaTextOfGeoPackage(const std::string& blob) {
+    const GaiaGeometry read(gaiaFromGeoPackageGeometryBlob(reinterpret_cast<const unsigned char*>(blob.data()),
+                                                          static_cast<unsigned int>(blob.size())));
+    if (read == nullptr) return "unreadable";
+    return GaiaOutput(GaiaBlob(read.get()), false);
+}
+
+TEST(GeometryEncoding, TheGeoPackageBlobIsTheIsoWkbBehindAHeaderWithTheWholeExtent) {
+    for (const GeometryCase& c : Cases()) {
+        const Geometry geometry = Made(c);
+        const std::string blob = GeoPackageBlob(geometry);
+        std::string iso;
+        ASSERT_TRUE(AppendWkb(iso, geometry, WkbFlavour::kIso));
+        ASSERT_EQ(blob.size(), 40 + iso.size()) << c.name;
+        EXPECT_EQ(blob.substr(0, 4), std::string("GP\0\x03", 4)) << c.name;
+        EXPECT_EQ(blob.substr(40), iso) << c.name;
+        EXPECT_EQ(GaiaTextOfGeoPackage(blob), WellKnownText(geometry)) << c.name;
+
+        const auto extent = ReadGeoPackageExtent(reinterpret_cast<const unsigned char*>(blob.data()), blob.size());
+        ASSERT_TRUE(extent && extent->envelope) << c.name;
+        EXPECT_FALSE(extent->empty);
+        // Every vertex lies within it, the holes' too.
+        OGRGeometry* read = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkb(iso.data(), nullptr, &read, iso.size()), OGRERR_NONE);
+        const std::unique_ptr<OGRGeometry> owned(read);
+        OGREnvelope envelope;
+        owned->getEnvelope(&envelope);
+        EXPECT_EQ(extent->envelope->minX, envelope.MinX) << c.name;
+        EXPECT_EQ(extent->envelope->maxX, envelope.MaxX) << c.name;
+        EXPECT_EQ(extent->envelope->minY, envelope.MinY) << c.name;
+        EXPECT_EQ(extent->envelope->maxY, envelope.MaxY) << c.name;
+    }
+}
+
+// The index triggers read the header of whatever a table holds: bytes of any length and any flags
+// give an answer or none, never a read past their end.
+TEST(GeometryEncoding, AGeoPackageHeaderIsReadFromAnyBytesWithinThem) {
+    Geometry polygon = Geometry::Flat();
+    polygon.AddPolygon().push_back(Square(2, 3));
+    const std::string blob = GeoPackageBlob(polygon);
+    for (size_t length = 0; length < 40; ++length) {
+        const std::vector<unsigned char> cut(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(ReadGeoPackageExtent(cut.data(), cut.size())) << length;
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+        bool empty;
+        bool hasEnvelope;
+    } cases[] = {
+        {"no mark", "XP" + blob.substr(2), false, false, false},
+        {"extended type", blob.substr(0, 3) + "\x23" + blob.substr(4), false, false, false},
+        {"unknown envelope kind", blob.substr(0, 3) + "\x0B" + blob.substr(4), false, false, false},
+        {"empty flag", blob.substr(0, 3) + std::string(1, '\x13') + blob.substr(4), true, true, false},
+        // A point without envelope: its extent is the point; a polygon without one has none.
+        {"point, no envelope", std::string("GP\0\x01\xE6\x10\0\0", 8) + std::string("\x01\x01\0\0\0", 5) +
+                                   std::string(16, '\0'),
+         true, false, true},
+        {"point, no envelope, cut short", std::string("GP\0\x01\xE6\x10\0\0\x01\x01\0\0\0", 13), true, false, false},
+        {"polygon, no envelope", std::string("GP\0\x01\xE6\x10\0\0", 8) + blob.substr(40), true, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> bytes(c.bytes.begin(), c.bytes.end());
+        const auto extent = ReadGeoPackageExtent(bytes.data(), bytes.size());
+        ASSERT_EQ(extent.has_value(), c.read) << c.name;
+        if (!extent) continue;
+        EXPECT_EQ(extent->empty, c.empty) << c.name;
+        EXPECT_EQ(extent->envelope.has_value(), c.hasEnvelope) << c.name;
+    }
+    EXPECT_FALSE(ReadGeoPackageExtent(nullptr, 100));
+}
+
 TEST(GeometryEncoding, AGeometryThatIsNotStorableIsNull) {
     Geometry infinite = Geometry::Flat();
     infinite.AddPoint(std::numeric_limits<double>::infinity(), 2);
@@ -196,6 +273,7 @@ TEST(GeometryEncoding, AGeometryThatIsNotStorableIsNull) {
         EXPECT_FALSE(AppendWkb(out, geometry, WkbFlavour::kIso));
         EXPECT_EQ(out, "kept");
         EXPECT_EQ(SpatialiteBlob(geometry), "");
+        EXPECT_EQ(GeoPackageBlob(geometry), "");
         EXPECT_EQ(WellKnownText(geometry), "");
     }
 }
