@@ -1,7 +1,7 @@
 // A chart store that keeps its tables in memory: rows as the writers hand them over, with the same
-// insert-if-absent keys and the same all-or-nothing charts and tables as a stored database. It
-// lives beside the SpatiaLite one so that tests, and any backend to come, check rows against
-// the interface alone.
+// insert-if-absent keys and the same all-or-nothing charts and tables as a stored database. The
+// smallest backend: its hooks show what any other must do, and the tests check the stored backends'
+// rows against it.
 #pragma once
 
 #include "store/ChartStore.h"

@@ -148,7 +148,7 @@ void LandTileRows(const ChartInput& input, const Feature& feature, const std::st
 }
 
 // Far above any real line (an edge holds at most a few hundred thousand points), far below
-// what an int point count of SpatiaLite can hold.
+// what the 32-bit vertex counts of well-known binary can hold.
 constexpr size_t kMaxLinePoints = size_t{1} << 26;
 
 // Whether the points hold at least two different positions: a part that does not is no line

@@ -36,7 +36,7 @@ struct TableDescription {
     const char* shortName;
     // Where the summary shows the table, from the left; the catalogue itself is in creation order.
     int summaryColumn;
-    // In stored order; the Geometry column, which SpatiaLite adds, is not among them.
+    // In stored order; the Geometry column, which each backend adds in its own way, is not among them.
     std::vector<ColumnDescription> columns;
     // Empty for a table without geometry.
     const char* geometryType;
