@@ -1,7 +1,7 @@
 #include "s57/DataSet.h"
 
+#include "s57/RecordCodes.h"
 #include "s57/SubfieldCursor.h"
-
 
 namespace qorvel {
 
@@ -40,7 +40,7 @@ int DSPM::LoadDSPMRecord(const Iso8211Record& record, ReportChannel& report) {
     if (!HasDefnAndData(field) || field->defn->GetSubfieldCount() < 1) return -1;
     SubfieldCursor cursor(*field);
     if (!cursor.ReadInt(0, rcnm)) return -1;
-    if (rcnm != 20) {
+    if (rcnm != RecordKind::kDataSetParameters) {
         report.LoaderLine("DSPM::LoadDSPMRecord(): bad rcnm");
         return -1;
     }

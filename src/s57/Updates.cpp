@@ -1,5 +1,7 @@
 #include "s57/Updates.h"
 
+#include "s57/RecordCodes.h"
+#include "s57/RecordFields.h"
 #include "s57/SubfieldCursor.h"
 
 #include <cpl_string.h>
@@ -17,20 +19,12 @@ namespace qorvel {
 
 namespace {
 
-constexpr int32_t kInsert = 1;
-constexpr int32_t kDelete = 2;
-constexpr int32_t kModify = 3;
-constexpr int32_t kObjectNameCode = 116;  // OBJNAM
+using Instruction::kDelete;
+using Instruction::kInsert;
+using Instruction::kModify;
 constexpr int kHighestUpdateNumber = 999;
 // Marks a feature an update deleted, until the file is known to apply whole.
 constexpr int32_t kRemovedByUpdate = -1;
-
-// An instruction on a list of pointers or coordinates: what to do (1 insert, 2 delete,
-// 3 modify), from which position (counted from 1) and how many.
-struct ListControl {
-    bool present = false;
-    int32_t instruction = 0, index = 0, count = 0;
-};
 
 struct FeatureUpdate {
     int32_t rcid = 0, prim = 0, grup = 0, objl = 0, rver = 0, ruin = 0;
@@ -38,7 +32,7 @@ struct FeatureUpdate {
     int32_t agen = 0, fidn = 0, fids = 0;
     std::vector<AttributeValue> attributes;
     std::vector<AttributeValue> nationalAttributes;
-    ListControl fspc, ffpc;
+    std::optional<ListControl> fspc, ffpc;  // present when the record carries the field
     std::vector<SpatialPointer> spatialPointers;
     std::vector<FeaturePointer> featurePointers;
 };
@@ -46,7 +40,7 @@ struct FeatureUpdate {
 struct VectorUpdate {
     int32_t rcnm = 0, rcid = 0, rver = 0, ruin = 0;
     std::vector<AttributeValue> attributes;
-    ListControl vrpc, sgcc;
+    std::optional<ListControl> vrpc, sgcc;
     std::vector<VectorPointer> pointers;
     bool hasSg2d = false;
     std::vector<Point2> points;
@@ -82,114 +76,43 @@ struct Refusal {
     std::string reason;
 };
 
-// The records an update may change, copied so that a refused file leaves the chart untouched.
-struct ChartRecords {
-    std::map<int32_t, std::vector<LineFeature>> lineFeatures;
-    std::map<int32_t, std::vector<PointFeature>> pointFeatures;
-    std::map<int32_t, std::vector<AreaFeature>> areaFeatures;
-    std::map<int32_t, IsolatedNodeVector> isolatedNodes;
-    std::map<int32_t, ConnectedNodeVector> connectedNodes;
-    std::map<int32_t, EdgeVector> edges;
-};
-
-ChartRecords CopyRecords(const Chart& chart) {
-    return {chart.lineFeatures, chart.pointFeatures, chart.areaFeatures,
-            chart.isolatedNodes, chart.connectedNodes, chart.edges};
-}
-
-void MoveRecordsInto(ChartRecords&& records, Chart& chart) {
-    chart.lineFeatures = std::move(records.lineFeatures);
-    chart.pointFeatures = std::move(records.pointFeatures);
-    chart.areaFeatures = std::move(records.areaFeatures);
-    chart.isolatedNodes = std::move(records.isolatedNodes);
-    chart.connectedNodes = std::move(records.connectedNodes);
-    chart.edges = std::move(records.edges);
-}
-
 // ---- reading an update file ----
-
-bool ReadControl(const Iso8211Field& field, ListControl& control) {
-    SubfieldCursor cursor(field);
-    control.present = true;
-    return cursor.ReadInt(0, control.instruction) && cursor.ReadInt(1, control.index) &&
-           cursor.ReadInt(2, control.count);
-}
-
-bool ReadVectorPointers(const Iso8211Field& field, std::vector<VectorPointer>& pointers) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        std::string name;
-        VectorPointer pointer;
-        if (!cursor.ReadBytes(0, name) || !cursor.ReadInt(1, pointer.ornt) || !cursor.ReadInt(2, pointer.usag) ||
-            !cursor.ReadInt(3, pointer.topi) || !cursor.ReadInt(4, pointer.mask)) {
-            return false;
-        }
-        const RecordName decoded = DecodeRecordName(name);
-        pointer.rcnm = decoded.rcnm;
-        pointer.rcid = decoded.rcid;
-        pointers.push_back(pointer);
-    }
-    return true;
-}
-
-// SG2D and SG3D store YCOO before XCOO.
-bool ReadPoints(const Iso8211Field& field, std::vector<Point2>& points) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        int32_t ycoo = 0;
-        int32_t xcoo = 0;
-        if (!cursor.ReadInt(0, ycoo) || !cursor.ReadInt(1, xcoo)) return false;
-        points.push_back(Point2{static_cast<double>(xcoo), static_cast<double>(ycoo)});
-    }
-    return true;
-}
-
-bool ReadSoundings(const Iso8211Field& field, std::vector<Sounding>& soundings) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        int32_t ycoo = 0;
-        int32_t xcoo = 0;
-        int32_t depth = 0;
-        if (!cursor.ReadInt(0, ycoo) || !cursor.ReadInt(1, xcoo) || !cursor.ReadInt(2, depth)) return false;
-        soundings.push_back(Sounding{static_cast<double>(xcoo), static_cast<double>(ycoo), static_cast<double>(depth)});
-    }
-    return true;
-}
 
 std::string TagOf(const Iso8211Field& field) {
     return field.defn == nullptr ? std::string() : field.defn->tag.substr(0, 4);
 }
 
 bool ReadFeatureUpdate(const Iso8211Record& record, FeatureUpdate& update) {
-    SubfieldCursor frid(*record.GetField(1));
-    int32_t rcnm = 0;
-    if (!(frid.ReadInt(0, rcnm) && frid.ReadInt(1, update.rcid) && frid.ReadInt(2, update.prim) &&
-          frid.ReadInt(3, update.grup) && frid.ReadInt(4, update.objl) && frid.ReadInt(5, update.rver) &&
-          frid.ReadInt(6, update.ruin))) {
-        return false;
-    }
+    FeatureRecordId id;
+    if (!ReadFeatureRecordId(*record.GetField(1), id)) return false;
+    update.rcid = id.rcid;
+    update.prim = id.prim;
+    update.grup = id.grup;
+    update.objl = id.objl;
+    update.rver = id.rver;
+    update.ruin = id.ruin;
     for (int i = 2; i < record.GetFieldCount(); ++i) {
         const Iso8211Field& field = *record.GetField(i);
         if (!HasDefnAndData(&field)) continue;
         const std::string tag = TagOf(field);
         bool read = true;
         if (tag == "FOID") {
-            SubfieldCursor cursor(field);
+            FeatureObjectId objectId;
             update.hasFoid = true;
-            read = cursor.ReadInt(0, update.agen) && cursor.ReadInt(1, update.fidn) && cursor.ReadInt(2, update.fids);
+            read = ReadFeatureObjectId(field, objectId);
+            update.agen = objectId.agen;
+            update.fidn = objectId.fidn;
+            update.fids = objectId.fids;
         } else if (tag == "ATTF") {
             read = ReadAttributeEntries(field, update.attributes);
         } else if (tag == "NATF") {
             read = ReadNationalEntries(field, update.nationalAttributes);
         } else if (tag == "FSPC") {
-            read = ReadControl(field, update.fspc);
+            read = ReadListControl(field, update.fspc.emplace());
         } else if (tag == "FSPT") {
             read = ReadSpatialPointers(field, update.spatialPointers);
         } else if (tag == "FFPC") {
-            read = ReadControl(field, update.ffpc);
+            read = ReadListControl(field, update.ffpc.emplace());
         } else if (tag == "FFPT") {
             read = ReadFeaturePointers(field, update.featurePointers);
         }
@@ -199,11 +122,12 @@ bool ReadFeatureUpdate(const Iso8211Record& record, FeatureUpdate& update) {
 }
 
 bool ReadVectorUpdate(const Iso8211Record& record, VectorUpdate& update) {
-    SubfieldCursor vrid(*record.GetField(1));
-    if (!(vrid.ReadInt(0, update.rcnm) && vrid.ReadInt(1, update.rcid) && vrid.ReadInt(2, update.rver) &&
-          vrid.ReadInt(3, update.ruin))) {
-        return false;
-    }
+    VectorRecordId id;
+    if (!ReadVectorRecordId(*record.GetField(1), id)) return false;
+    update.rcnm = id.rcnm;
+    update.rcid = id.rcid;
+    update.rver = id.rver;
+    update.ruin = id.ruin;
     for (int i = 2; i < record.GetFieldCount(); ++i) {
         const Iso8211Field& field = *record.GetField(i);
         if (!HasDefnAndData(&field)) continue;
@@ -212,14 +136,14 @@ bool ReadVectorUpdate(const Iso8211Record& record, VectorUpdate& update) {
         if (tag == "ATTV") {
             read = ReadAttributeEntries(field, update.attributes);
         } else if (tag == "VRPC") {
-            read = ReadControl(field, update.vrpc);
+            read = ReadListControl(field, update.vrpc.emplace());
         } else if (tag == "VRPT") {
             read = ReadVectorPointers(field, update.pointers);
         } else if (tag == "SGCC") {
-            read = ReadControl(field, update.sgcc);
+            read = ReadListControl(field, update.sgcc.emplace());
         } else if (tag == "SG2D") {
             update.hasSg2d = true;
-            read = ReadPoints(field, update.points);
+            read = ReadPositions(field, update.points);
         } else if (tag == "SG3D") {
             update.hasSg3d = true;
             read = ReadSoundings(field, update.soundings);
@@ -368,9 +292,9 @@ struct FeaturePlace {
 class FileApplier {
 public:
     explicit FileApplier(ChartRecords& records) : records_(records) {
-        IndexFeatures(records_.pointFeatures, 1);
-        IndexFeatures(records_.lineFeatures, 2);
-        IndexFeatures(records_.areaFeatures, 3);
+        IndexFeatures(records_.pointFeatures, Primitive::kPoint);
+        IndexFeatures(records_.lineFeatures, Primitive::kLine);
+        IndexFeatures(records_.areaFeatures, Primitive::kArea);
     }
 
     std::optional<std::string> Apply(const UpdateRecord& record) {
@@ -390,7 +314,7 @@ private:
         for (const auto& entry : features) {
             for (size_t i = 0; i < entry.second.size(); ++i) {
                 // A feature the base cell itself deleted is no longer there to update.
-                if (entry.second[i].ruin == kDeleted) continue;
+                if (entry.second[i].ruin == kDelete) continue;
                 places_[entry.second[i].rcid] = FeaturePlace{prim, entry.first, i};
             }
         }
@@ -407,9 +331,9 @@ private:
 
     std::optional<std::string> ApplyFeature(const FeatureUpdate& update) {
         switch (update.prim) {
-            case 1: return ApplyFeatureTo(records_.pointFeatures, update);
-            case 2: return ApplyFeatureTo(records_.lineFeatures, update);
-            case 3: return ApplyFeatureTo(records_.areaFeatures, update);
+            case Primitive::kPoint: return ApplyFeatureTo(records_.pointFeatures, update);
+            case Primitive::kLine: return ApplyFeatureTo(records_.lineFeatures, update);
+            case Primitive::kArea: return ApplyFeatureTo(records_.areaFeatures, update);
             default: return std::nullopt;  // features without geometry are not kept
         }
     }
@@ -420,7 +344,7 @@ private:
         if (update.ruin == kInsert) {
             if (place != places_.end()) return std::string("it inserts a feature that exists already");
             F feature;
-            feature.rcnm = 100;
+            feature.rcnm = RecordKind::kFeature;
             feature.rcid = update.rcid;
             feature.prim = update.prim;
             feature.grup = update.grup;
@@ -435,7 +359,7 @@ private:
             feature.nationalAttributes = update.nationalAttributes;
             feature.spatialPointers = update.spatialPointers;
             feature.featurePointers = update.featurePointers;
-            Refresh(feature);
+            feature.DeriveFromFields();
             std::vector<F>& list = features[update.objl];
             list.push_back(std::move(feature));
             places_[update.rcid] = FeaturePlace{update.prim, update.objl, list.size() - 1};
@@ -458,35 +382,25 @@ private:
         changed.rver = update.rver;
         ApplyAttributeUpdates(changed.attributes, update.attributes);
         ApplyAttributeUpdates(changed.nationalAttributes, update.nationalAttributes);
-        if (update.fspc.present) {
-            auto refused = ApplyListControl(changed.spatialPointers, update.fspc, update.spatialPointers, "FSPC");
+        if (update.fspc) {
+            auto refused = ApplyListControl(changed.spatialPointers, *update.fspc, update.spatialPointers, "FSPC");
             if (refused) return refused;
         }
-        if (update.ffpc.present) {
-            auto refused = ApplyListControl(changed.featurePointers, update.ffpc, update.featurePointers, "FFPC");
+        if (update.ffpc) {
+            auto refused = ApplyListControl(changed.featurePointers, *update.ffpc, update.featurePointers, "FFPC");
             if (refused) return refused;
         }
-        Refresh(changed);
+        changed.DeriveFromFields();
         stored = std::move(changed);
         return std::nullopt;
     }
 
-    // The values a feature derives from its attributes and pointers.
-    static void Refresh(Feature& feature) {
-        feature.objectName.clear();
-        for (const AttributeValue& attribute : feature.attributes) {
-            if (attribute.code == kObjectNameCode) feature.objectName = attribute.value;
-        }
-        feature.spatialIds.clear();
-        for (const SpatialPointer& pointer : feature.spatialPointers) feature.spatialIds.push_back(pointer.rcid);
-    }
-
     std::optional<std::string> ApplyVector(const VectorUpdate& update) {
         switch (update.rcnm) {
-            case 110: return ApplyVectorTo(records_.isolatedNodes, update);
-            case 120: return ApplyVectorTo(records_.connectedNodes, update);
-            case 130: return ApplyVectorTo(records_.edges, update);
-            case 140: return std::nullopt;  // faces are not used
+            case RecordKind::kIsolatedNode: return ApplyVectorTo(records_.isolatedNodes, update);
+            case RecordKind::kConnectedNode: return ApplyVectorTo(records_.connectedNodes, update);
+            case RecordKind::kEdge: return ApplyVectorTo(records_.edges, update);
+            case RecordKind::kFace: return std::nullopt;  // faces are not used
             default: return "unknown vector record RCNM " + std::to_string(update.rcnm);
         }
     }
@@ -500,7 +414,7 @@ private:
             vector.rcnm = update.rcnm;
             vector.rcid = update.rcid;
             vector.ruin = update.ruin;
-            const ListControl whole{true, kInsert, 1, 0};
+            const ListControl whole{kInsert, 1, 0};
             auto refused = Change(vector, update, whole);
             if (refused) return refused;
             vector.rver = update.rver;
@@ -525,9 +439,9 @@ private:
     }
 
     // An inserted record takes every entry given, as if inserted at the start of empty lists.
-    static ListControl ControlFor(const ListControl& given, const std::optional<ListControl>& insertAll,
+    static ListControl ControlFor(const std::optional<ListControl>& given, const std::optional<ListControl>& insertAll,
                                   size_t supplied) {
-        if (!insertAll) return given;
+        if (!insertAll) return given.value_or(ListControl{});
         ListControl control = *insertAll;
         control.count = static_cast<int32_t>(std::min<size_t>(supplied, INT32_MAX));
         return control;
@@ -535,8 +449,9 @@ private:
 
     // Whether a record changes a list: an inserted record when it gives entries, a modified
     // one when it carries the list's control field (a deletion gives no entries).
-    static bool Changes(const std::optional<ListControl>& insertAll, bool given, const ListControl& control) {
-        return insertAll ? given : control.present;
+    static bool Changes(const std::optional<ListControl>& insertAll, bool given,
+                        const std::optional<ListControl>& control) {
+        return insertAll ? given : control.has_value();
     }
 
     static std::optional<std::string> Change(IsolatedNodeVector& node, const VectorUpdate& update,
@@ -583,9 +498,9 @@ private:
             edge.startNode = -1;
             edge.endNode = -1;
             for (const VectorPointer& pointer : edge.pointers) {
-                if (pointer.topi == 1) {
+                if (pointer.topi == Topology::kBeginningNode) {
                     edge.startNode = pointer.rcid;
-                } else if (pointer.topi == 2) {
+                } else if (pointer.topi == Topology::kEndNode) {
                     edge.endNode = pointer.rcid;
                 } else {
                     return "bad TOPI " + std::to_string(pointer.topi);
@@ -613,9 +528,9 @@ std::string DescribeUpdate(const UpdateRecord& record) {
     } else {
         rcid = record.vector.rcid;
         switch (record.vector.rcnm) {
-            case 110: kind = "isolated node record"; break;
-            case 120: kind = "connected node record"; break;
-            case 130: kind = "edge record"; break;
+            case RecordKind::kIsolatedNode: kind = "isolated node record"; break;
+            case RecordKind::kConnectedNode: kind = "connected node record"; break;
+            case RecordKind::kEdge: kind = "edge record"; break;
             default: kind = "vector record"; break;
         }
     }
@@ -641,14 +556,14 @@ std::optional<Refusal> CheckSequence(const DSID& chartDsid, const UpdateSequence
 bool InsertsAFeatureWithoutFoid(const UpdateRecord& record) {
     const FeatureUpdate& feature = record.feature;
     return record.kind == UpdateRecord::Kind::Feature && feature.ruin == kInsert && !feature.hasFoid &&
-           feature.prim >= 1 && feature.prim <= 3;
+           feature.prim >= Primitive::kPoint && feature.prim <= Primitive::kArea;
 }
 
 // Applies one read file to a copy of the chart's records; the chart changes only when all applies.
 // `skipped` receives the line of each record left out, to be said once the file has applied.
 std::optional<Refusal> ApplyFile(Chart& chart, const UpdateFile& file, std::vector<std::string>& skipped) {
     if (auto refused = CheckSequence(chart.dsid, *file.sequence)) return refused;
-    ChartRecords records = CopyRecords(chart);
+    ChartRecords records = chart.records;
     FileApplier applier(records);
     for (const UpdateRecord& record : file.records) {
         if (InsertsAFeatureWithoutFoid(record)) {
@@ -659,7 +574,7 @@ std::optional<Refusal> ApplyFile(Chart& chart, const UpdateFile& file, std::vect
         if (auto reason = applier.Apply(record)) return Refusal{DescribeUpdate(record), *reason};
     }
     applier.Finish();
-    MoveRecordsInto(std::move(records), chart);
+    chart.records = std::move(records);
     chart.dsid.edtn = file.sequence->edtn;
     chart.dsid.updn = file.sequence->updn;
     chart.dsid.uadt = file.sequence->uadt;
