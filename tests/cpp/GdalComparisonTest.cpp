@@ -207,7 +207,9 @@ void CompareWithGdal(Chart& chart, const GdalView& view, Tally& tally) {
             if (objl == kSoundingClass) {
                 std::vector<std::tuple<double, double, double>> soundings;
                 for (const int32_t id : point.spatialIds) {
-                    for (const Sounding& s : chart.records.isolatedNodes.at(id).soundings) soundings.emplace_back(s.x, s.y, s.depth);
+                    for (const Sounding& s : chart.records.isolatedNodes.at(id).soundings) {
+                        soundings.emplace_back(s.x, s.y, s.depth);
+                    }
                 }
                 if (soundings.empty()) {
                     // A sounding record pointing at a node with a 2-D position only: GDAL makes
@@ -229,7 +231,8 @@ void CompareWithGdal(Chart& chart, const GdalView& view, Tally& tally) {
                 }
                 continue;
             }
-            ASSERT_EQ(point.ResolvePosition(chart.records.isolatedNodes, chart.records.connectedNodes), 0) << point.rcid;
+            ASSERT_EQ(point.ResolvePosition(chart.records.isolatedNodes, chart.records.connectedNodes), 0)
+                << point.rcid;
             const OGRGeometry* geometry = gdalFeatures.front()->GetGeometryRef();
             if (geometry == nullptr) {
                 // GDAL gives cartographic symbols ($CSYMB and the other classes from 500 on) no

@@ -39,8 +39,9 @@ TEST(Chart, FreshChartIsEmpty) {
     EXPECT_FALSE(chart.dsidLoaded);
     EXPECT_FALSE(chart.dspmLoaded);
     EXPECT_TRUE(chart.fileName.empty());
-    EXPECT_TRUE(chart.records.areaFeatures.empty() && chart.records.lineFeatures.empty() && chart.records.pointFeatures.empty());
-    EXPECT_TRUE(chart.records.edges.empty() && chart.records.isolatedNodes.empty() && chart.records.connectedNodes.empty());
+    const ChartRecords& records = chart.records;
+    EXPECT_TRUE(records.areaFeatures.empty() && records.lineFeatures.empty() && records.pointFeatures.empty());
+    EXPECT_TRUE(records.edges.empty() && records.isolatedNodes.empty() && records.connectedNodes.empty());
     EXPECT_FALSE(chart.module.IsOpen());
 }
 
@@ -211,7 +212,9 @@ TEST(S57Load, MalformedRecordsCostWhatIsMalformed) {
                        {"SG2D", CellBuilder::Sg2d({{5, 6}})}});
          },
          {"ConnectedNodeVector::Load(): Unknown field SG3D"},
-         [](const Chart& c) { return c.records.connectedNodes.at(1).x == 6.0 && c.records.connectedNodes.at(1).y == 5.0; }},
+         [](const Chart& c) {
+             return c.records.connectedNodes.at(1).x == 6.0 && c.records.connectedNodes.at(1).y == 5.0;
+         }},
         {"edge with SG3D", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(130, 1)}, {"VRPT", CellBuilder::Vrpt(4, 5)},
                        {"SG3D", FieldBytes().I32(1).I32(1).I32(1).Done()}, {"SG2D", CellBuilder::Sg2d({{5, 6}})}});
@@ -282,7 +285,9 @@ TEST(S57Load, MalformedRecordsCostWhatIsMalformed) {
          },
          {"Chart::S57LoadLineFeature(): Error loading", "Chart::S57ReadFeatureRecord(): Error loading line feature",
           "Chart::S57Load(): error loading feature record", "Chart::S57Load(): skipped feature record RCID 14"},
-         [](const Chart& c) { return c.records.lineFeatures.at(30).size() == 1 && c.records.lineFeatures.at(30)[0].rcid == 15; },
+         [](const Chart& c) {
+             return c.records.lineFeatures.at(30).size() == 1 && c.records.lineFeatures.at(30)[0].rcid == 15;
+         },
          DescriptionsWithShortFspc()},
         {"unknown leading record name", [](CellBuilder& c) {
              c.Record({{"ATTV", FieldBytes().U16(116).Text("x").Done()}});
@@ -456,7 +461,9 @@ TEST(FeatureLoad, NationalAttributesKeepTheirRawBytes) {
         LoadedCell loaded(cell.Bytes());
         ASSERT_EQ(loaded.result, 0) << c.what << ::testing::PrintToString(loaded.errors);
         std::vector<std::string> values;
-        for (const AttributeValue& a : loaded.chart.records.pointFeatures.at(17)[0].nationalAttributes) values.push_back(a.value);
+        for (const AttributeValue& a : loaded.chart.records.pointFeatures.at(17)[0].nationalAttributes) {
+            values.push_back(a.value);
+        }
         EXPECT_EQ(values, c.values) << c.what;
     }
 }

@@ -605,9 +605,9 @@ TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
     auto chart = Load(cell.Bytes());
     // A U whose arms reach into the tile to the north, where that tile cuts it in two.
     const double north = BoundsOfTile(512, 512, 10).north;
-    chart->records.edges[1].points = {{0.05, 0.2},          {0.30, 0.2},          {0.30, north + 0.1}, {0.25, north + 0.1},
-                              {0.25, north - 0.05}, {0.10, north - 0.05}, {0.10, north + 0.1}, {0.05, north + 0.1},
-                              {0.05, 0.2}};
+    chart->records.edges[1].points = {{0.05, 0.2},          {0.30, 0.2},          {0.30, north + 0.1},
+                                      {0.25, north + 0.1},  {0.25, north - 0.05}, {0.10, north - 0.05},
+                                      {0.10, north + 0.1},  {0.05, north + 0.1},  {0.05, 0.2}};
     chart->records.edges[2].points = {{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.15}, {0.1, 0.1}};
     {
         StdoutCapture quiet;
