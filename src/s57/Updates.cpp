@@ -27,9 +27,8 @@ constexpr int kHighestUpdateNumber = 999;
 constexpr int32_t kRemovedByUpdate = -1;
 
 struct FeatureUpdate {
-    int32_t rcid = 0, prim = 0, grup = 0, objl = 0, rver = 0, ruin = 0;
-    bool hasFoid = false;
-    int32_t agen = 0, fidn = 0, fids = 0;
+    FeatureRecordId frid;
+    std::optional<FeatureObjectId> foid;
     std::vector<AttributeValue> attributes;
     std::vector<AttributeValue> nationalAttributes;
     std::optional<ListControl> fspc, ffpc;  // present when the record carries the field
@@ -38,7 +37,7 @@ struct FeatureUpdate {
 };
 
 struct VectorUpdate {
-    int32_t rcnm = 0, rcid = 0, rver = 0, ruin = 0;
+    VectorRecordId vrid;
     std::vector<AttributeValue> attributes;
     std::optional<ListControl> vrpc, sgcc;
     std::vector<VectorPointer> pointers;
@@ -83,26 +82,14 @@ std::string TagOf(const Iso8211Field& field) {
 }
 
 bool ReadFeatureUpdate(const Iso8211Record& record, FeatureUpdate& update) {
-    FeatureRecordId id;
-    if (!ReadFeatureRecordId(*record.GetField(1), id)) return false;
-    update.rcid = id.rcid;
-    update.prim = id.prim;
-    update.grup = id.grup;
-    update.objl = id.objl;
-    update.rver = id.rver;
-    update.ruin = id.ruin;
+    if (!ReadFeatureRecordId(*record.GetField(1), update.frid)) return false;
     for (int i = 2; i < record.GetFieldCount(); ++i) {
         const Iso8211Field& field = *record.GetField(i);
         if (!HasDefnAndData(&field)) continue;
         const std::string tag = TagOf(field);
         bool read = true;
         if (tag == "FOID") {
-            FeatureObjectId objectId;
-            update.hasFoid = true;
-            read = ReadFeatureObjectId(field, objectId);
-            update.agen = objectId.agen;
-            update.fidn = objectId.fidn;
-            update.fids = objectId.fids;
+            read = ReadFeatureObjectId(field, update.foid.emplace());
         } else if (tag == "ATTF") {
             read = ReadAttributeEntries(field, update.attributes);
         } else if (tag == "NATF") {
@@ -122,12 +109,7 @@ bool ReadFeatureUpdate(const Iso8211Record& record, FeatureUpdate& update) {
 }
 
 bool ReadVectorUpdate(const Iso8211Record& record, VectorUpdate& update) {
-    VectorRecordId id;
-    if (!ReadVectorRecordId(*record.GetField(1), id)) return false;
-    update.rcnm = id.rcnm;
-    update.rcid = id.rcid;
-    update.rver = id.rver;
-    update.ruin = id.ruin;
+    if (!ReadVectorRecordId(*record.GetField(1), update.vrid)) return false;
     for (int i = 2; i < record.GetFieldCount(); ++i) {
         const Iso8211Field& field = *record.GetField(i);
         if (!HasDefnAndData(&field)) continue;
@@ -330,7 +312,7 @@ private:
     }
 
     std::optional<std::string> ApplyFeature(const FeatureUpdate& update) {
-        switch (update.prim) {
+        switch (update.frid.prim) {
             case Primitive::kPoint: return ApplyFeatureTo(records_.pointFeatures, update);
             case Primitive::kLine: return ApplyFeatureTo(records_.lineFeatures, update);
             case Primitive::kArea: return ApplyFeatureTo(records_.areaFeatures, update);
@@ -340,46 +322,47 @@ private:
 
     template <class F>
     std::optional<std::string> ApplyFeatureTo(std::map<int32_t, std::vector<F>>& features, const FeatureUpdate& update) {
-        const auto place = places_.find(update.rcid);
-        if (update.ruin == kInsert) {
+        const auto place = places_.find(update.frid.rcid);
+        if (update.frid.ruin == kInsert) {
             if (place != places_.end()) return std::string("it inserts a feature that exists already");
             F feature;
-            feature.rcnm = RecordKind::kFeature;
-            feature.rcid = update.rcid;
-            feature.prim = update.prim;
-            feature.grup = update.grup;
-            feature.objl = update.objl;
-            feature.rver = update.rver;
-            feature.ruin = update.ruin;
-            feature.agen = update.agen;
-            feature.fidn = update.fidn;
-            feature.fids = update.fids;
+            feature.rcnm = update.frid.rcnm;
+            feature.rcid = update.frid.rcid;
+            feature.prim = update.frid.prim;
+            feature.grup = update.frid.grup;
+            feature.objl = update.frid.objl;
+            feature.rver = update.frid.rver;
+            feature.ruin = update.frid.ruin;
+            const FeatureObjectId foid = update.foid.value_or(FeatureObjectId{});
+            feature.agen = foid.agen;
+            feature.fidn = foid.fidn;
+            feature.fids = foid.fids;
             // An inserted feature takes its fields as a base cell's feature does.
             feature.attributes = update.attributes;
             feature.nationalAttributes = update.nationalAttributes;
             feature.spatialPointers = update.spatialPointers;
             feature.featurePointers = update.featurePointers;
             feature.DeriveFromFields();
-            std::vector<F>& list = features[update.objl];
+            std::vector<F>& list = features[update.frid.objl];
             list.push_back(std::move(feature));
-            places_[update.rcid] = FeaturePlace{update.prim, update.objl, list.size() - 1};
+            places_[update.frid.rcid] = FeaturePlace{update.frid.prim, update.frid.objl, list.size() - 1};
             return std::nullopt;
         }
-        if (update.ruin != kDelete && update.ruin != kModify) {
-            return "unknown instruction RUIN " + std::to_string(update.ruin);
+        if (update.frid.ruin != kDelete && update.frid.ruin != kModify) {
+            return "unknown instruction RUIN " + std::to_string(update.frid.ruin);
         }
-        if (place == places_.end() || place->second.prim != update.prim) {
+        if (place == places_.end() || place->second.prim != update.frid.prim) {
             return std::string("the feature it changes is not in the cell");
         }
         F& stored = features[place->second.objl][place->second.index];
-        if (!FollowsVersion(update.rver, stored.rver)) return VersionMismatch(update.rver, stored.rver);
-        if (update.ruin == kDelete) {
+        if (!FollowsVersion(update.frid.rver, stored.rver)) return VersionMismatch(update.frid.rver, stored.rver);
+        if (update.frid.ruin == kDelete) {
             stored.ruin = kRemovedByUpdate;
             places_.erase(place);
             return std::nullopt;
         }
         F changed = stored;
-        changed.rver = update.rver;
+        changed.rver = update.frid.rver;
         ApplyAttributeUpdates(changed.attributes, update.attributes);
         ApplyAttributeUpdates(changed.nationalAttributes, update.nationalAttributes);
         if (update.fspc) {
@@ -396,42 +379,44 @@ private:
     }
 
     std::optional<std::string> ApplyVector(const VectorUpdate& update) {
-        switch (update.rcnm) {
+        switch (update.vrid.rcnm) {
             case RecordKind::kIsolatedNode: return ApplyVectorTo(records_.isolatedNodes, update);
             case RecordKind::kConnectedNode: return ApplyVectorTo(records_.connectedNodes, update);
             case RecordKind::kEdge: return ApplyVectorTo(records_.edges, update);
             case RecordKind::kFace: return std::nullopt;  // faces are not used
-            default: return "unknown vector record RCNM " + std::to_string(update.rcnm);
+            default: return "unknown vector record RCNM " + std::to_string(update.vrid.rcnm);
         }
     }
 
     template <class V>
     std::optional<std::string> ApplyVectorTo(std::map<int32_t, V>& vectors, const VectorUpdate& update) {
-        const auto found = vectors.find(update.rcid);
-        if (update.ruin == kInsert) {
+        const auto found = vectors.find(update.vrid.rcid);
+        if (update.vrid.ruin == kInsert) {
             if (found != vectors.end()) return std::string("it inserts a vector record that exists already");
             V vector;
-            vector.rcnm = update.rcnm;
-            vector.rcid = update.rcid;
-            vector.ruin = update.ruin;
+            vector.rcnm = update.vrid.rcnm;
+            vector.rcid = update.vrid.rcid;
+            vector.ruin = update.vrid.ruin;
             const ListControl whole{kInsert, 1, 0};
             auto refused = Change(vector, update, whole);
             if (refused) return refused;
-            vector.rver = update.rver;
-            vectors.emplace(update.rcid, std::move(vector));
+            vector.rver = update.vrid.rver;
+            vectors.emplace(update.vrid.rcid, std::move(vector));
             return std::nullopt;
         }
-        if (update.ruin != kDelete && update.ruin != kModify) {
-            return "unknown instruction RUIN " + std::to_string(update.ruin);
+        if (update.vrid.ruin != kDelete && update.vrid.ruin != kModify) {
+            return "unknown instruction RUIN " + std::to_string(update.vrid.ruin);
         }
         if (found == vectors.end()) return std::string("the vector record it changes is not in the cell");
-        if (!FollowsVersion(update.rver, found->second.rver)) return VersionMismatch(update.rver, found->second.rver);
-        if (update.ruin == kDelete) {
+        if (!FollowsVersion(update.vrid.rver, found->second.rver)) {
+            return VersionMismatch(update.vrid.rver, found->second.rver);
+        }
+        if (update.vrid.ruin == kDelete) {
             vectors.erase(found);
             return std::nullopt;
         }
         V changed = found->second;
-        changed.rver = update.rver;
+        changed.rver = update.vrid.rver;
         auto refused = Change(changed, update, std::nullopt);
         if (refused) return refused;
         found->second = std::move(changed);
@@ -524,10 +509,10 @@ std::string DescribeUpdate(const UpdateRecord& record) {
     int32_t rcid = 0;
     if (record.kind == UpdateRecord::Kind::Feature) {
         kind = "feature record";
-        rcid = record.feature.rcid;
+        rcid = record.feature.frid.rcid;
     } else {
-        rcid = record.vector.rcid;
-        switch (record.vector.rcnm) {
+        rcid = record.vector.vrid.rcid;
+        switch (record.vector.vrid.rcnm) {
             case RecordKind::kIsolatedNode: kind = "isolated node record"; break;
             case RecordKind::kConnectedNode: kind = "connected node record"; break;
             case RecordKind::kEdge: kind = "edge record"; break;
@@ -555,8 +540,8 @@ std::optional<Refusal> CheckSequence(const DSID& chartDsid, const UpdateSequence
 // its file. Features without geometry are not kept, so nothing is said of those.
 bool InsertsAFeatureWithoutFoid(const UpdateRecord& record) {
     const FeatureUpdate& feature = record.feature;
-    return record.kind == UpdateRecord::Kind::Feature && feature.ruin == kInsert && !feature.hasFoid &&
-           feature.prim >= Primitive::kPoint && feature.prim <= Primitive::kArea;
+    return record.kind == UpdateRecord::Kind::Feature && feature.frid.ruin == kInsert && !feature.foid &&
+           feature.frid.prim >= Primitive::kPoint && feature.frid.prim <= Primitive::kArea;
 }
 
 // Applies one read file to a copy of the chart's records; the chart changes only when all applies.
