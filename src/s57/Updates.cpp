@@ -137,21 +137,13 @@ bool ReadVectorUpdate(const Iso8211Record& record, VectorUpdate& update) {
 
 std::string RecordLabel(long number) { return "record " + std::to_string(number); }
 
-// The edition, update number and dates of the DSID field, its first nine subfields. Nothing
-// else of the record is needed: an exchange set's cancellation holds the DSID field alone.
+// The edition, update number and dates of the DSID field. Nothing else of the record is needed:
+// an exchange set's cancellation holds the DSID field alone.
 std::optional<UpdateSequence> ReadSequence(const Iso8211Field& dsidField) {
     SubfieldCursor cursor(dsidField);
-    // RCNM, RCID, EXPP, INTU and DSNM come first; they are read only to get past them.
-    int32_t passedNumber = 0;
-    std::string passedName;
-    UpdateSequence sequence;
-    const bool read = cursor.ReadInt(0, passedNumber) && cursor.ReadInt(1, passedNumber) &&
-                      cursor.ReadInt(2, passedNumber) && cursor.ReadInt(3, passedNumber) &&
-                      cursor.ReadText(4, passedName) && cursor.ReadText(5, sequence.edtn) &&
-                      cursor.ReadText(6, sequence.updn) && cursor.ReadText(7, sequence.uadt) &&
-                      cursor.ReadText(8, sequence.isdt);
-    if (!read) return std::nullopt;
-    return sequence;
+    DSID dsid;
+    if (!ReadDataSetSequence(cursor, dsid)) return std::nullopt;
+    return UpdateSequence{dsid.edtn, dsid.updn, dsid.uadt, dsid.isdt};
 }
 
 // Reads the records of an update file; a record that cannot be read refuses the whole file. A
