@@ -27,6 +27,7 @@ public:
 
     // Declared first, so destroyed last: the cell file closes after everything read from it.
     Iso8211Module module;
+    // The features and vector records, as the cell loaded them and its update files changed them.
     ChartRecords records;
     DSID dsid;
     DSPM dspm;
