@@ -1,6 +1,7 @@
 #include "geometry/AreaGeometry.h"
 
 #include "geometry/AreaRepair.h"
+#include "s57/RecordCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@
 namespace qorvel {
 
 namespace {
-
-constexpr int kReverse = 2;  // ORNT
 
 // Far above any real area, far below what OGR's int point counts can hold: an area whose
 // pointers name long edges over and over stops taking them there, so that no cell can make
@@ -116,7 +115,7 @@ std::vector<StatedEdge> EdgesOfArea(const EdgeMap& edges, const AreaFeature& are
         const std::vector<Point2>& points = found->second.points;
         if (points.size() > kMaxAreaPoints - taken) break;
         taken += points.size();
-        stated.push_back(StatedEdge{&points, pointer.ornt == kReverse});
+        stated.push_back(StatedEdge{&points, pointer.ornt == Orientation::kReverse});
     }
     return stated;
 }

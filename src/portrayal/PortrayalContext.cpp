@@ -1,6 +1,7 @@
 #include "portrayal/PortrayalContext.h"
 
 #include "portrayal/RuleTable.h"
+#include "s57/RecordCodes.h"
 
 #include <algorithm>
 
@@ -13,11 +14,11 @@ const ClassSet kFloatingAidClasses = {"LITFLT", "LITVES", "BOYCAR", "BOYINB", "B
 }  // namespace
 
 PortrayalContext::PortrayalContext(const Chart& chart) {
-    for (const auto& [objl, group] : chart.pointFeatures) {
+    for (const auto& [objl, group] : chart.records.pointFeatures) {
         const auto name = chart.objectClassNames.find(objl);
         if (name == chart.objectClassNames.end() || !kFloatingAidClasses.Contains(name->second)) continue;
         for (const PointFeature& aid : group) {
-            if (aid.ruin != kDeleted) floatingAids_.push_back({aid.x, aid.y});
+            if (aid.ruin != Instruction::kDelete) floatingAids_.push_back({aid.x, aid.y});
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "common/Utf8.h"
 #include "s57/LexicalLevel.h"
 #include "s57/Meridian.h"
+#include "s57/RecordCodes.h"
 #include "s57/SubfieldCursor.h"
 
 #include <cmath>
@@ -23,9 +24,9 @@ int LoadFeatureInto(std::map<int32_t, std::vector<F>>& features, const Iso8211Re
         report.LoaderLine(failure);
         return -1;
     }
-    if (feature.ruin == 1) {
+    if (feature.ruin == Instruction::kInsert) {
         features[feature.objl].push_back(std::move(feature));
-    } else if (feature.ruin == 2 || feature.ruin == 3) {
+    } else if (feature.ruin == Instruction::kDelete || feature.ruin == Instruction::kModify) {
         const auto group = features.find(feature.objl);
         if (group != features.end()) {
             for (F& stored : group->second) {
@@ -49,7 +50,7 @@ int LoadVectorInto(std::map<int32_t, V>& vectors, const Iso8211Record& record, R
         report.LoaderLine(failure);
         return -1;
     }
-    if (vector.ruin != 2) vectors[vector.rcid] = std::move(vector);
+    if (vector.ruin != Instruction::kDelete) vectors[vector.rcid] = std::move(vector);
     return 0;
 }
 
@@ -186,9 +187,9 @@ std::string DescribeRecord(const Iso8211Record& record) {
         kind = "feature record";
     } else if (tag == "VRID") {
         switch (rcnm) {
-            case 110: kind = "isolated node record"; break;
-            case 120: kind = "connected node record"; break;
-            case 130: kind = "edge record"; break;
+            case RecordKind::kIsolatedNode: kind = "isolated node record"; break;
+            case RecordKind::kConnectedNode: kind = "connected node record"; break;
+            case RecordKind::kEdge: kind = "edge record"; break;
             default: kind = "vector record RCNM " + std::to_string(rcnm); break;
         }
     } else {
@@ -276,19 +277,19 @@ int Chart::S57ReadFeatureRecord(const Iso8211Record& record) {
     cursor.ReadInt(1, rcid);
     cursor.ReadInt(2, prim);
     switch (prim) {
-        case 1:
+        case Primitive::kPoint:
             if (S57LoadPointFeature(record) < 0) {
                 report_->LoaderLine("Chart::S57ReadFeatureRecord(): Error loading point feature");
                 return -1;
             }
             return 0;
-        case 2:
+        case Primitive::kLine:
             if (S57LoadLineFeature(record) < 0) {
                 report_->LoaderLine("Chart::S57ReadFeatureRecord(): Error loading line feature");
                 return -1;
             }
             return 0;
-        case 3:
+        case Primitive::kArea:
             if (S57LoadAreaFeature(record) < 0) {
                 report_->LoaderLine("Chart::S57ReadFeatureRecord(): Error loading area feature");
                 return -1;
@@ -300,15 +301,15 @@ int Chart::S57ReadFeatureRecord(const Iso8211Record& record) {
 }
 
 int Chart::S57LoadPointFeature(const Iso8211Record& record) {
-    return LoadFeatureInto(pointFeatures, record, *report_, "Chart::S57LoadPointFeature(): Error loading");
+    return LoadFeatureInto(records.pointFeatures, record, *report_, "Chart::S57LoadPointFeature(): Error loading");
 }
 
 int Chart::S57LoadLineFeature(const Iso8211Record& record) {
-    return LoadFeatureInto(lineFeatures, record, *report_, "Chart::S57LoadLineFeature(): Error loading");
+    return LoadFeatureInto(records.lineFeatures, record, *report_, "Chart::S57LoadLineFeature(): Error loading");
 }
 
 int Chart::S57LoadAreaFeature(const Iso8211Record& record) {
-    return LoadFeatureInto(areaFeatures, record, *report_, "Chart::S57LoadAreaFeature(): Error loading");
+    return LoadFeatureInto(records.areaFeatures, record, *report_, "Chart::S57LoadAreaFeature(): Error loading");
 }
 
 int Chart::S57ReadVectorRecord(const Iso8211Record& record) {
@@ -318,25 +319,25 @@ int Chart::S57ReadVectorRecord(const Iso8211Record& record) {
     int32_t rcnm = 0;
     cursor.ReadInt(0, rcnm);
     switch (rcnm) {
-        case 110:
+        case RecordKind::kIsolatedNode:
             if (S57LoadIsolatedNodeVectorRecord(record) < 0) {
                 report_->LoaderLine("Chart::S57ReadVectorRecord(): Error loading isolated node vector");
                 return -1;
             }
             return 0;
-        case 120:
+        case RecordKind::kConnectedNode:
             if (S57LoadConnectedNodeVectorRecord(record) < 0) {
                 report_->LoaderLine("Chart::S57ReadVectorRecord(): Error connected node vector");
                 return -1;
             }
             return 0;
-        case 130:
+        case RecordKind::kEdge:
             if (S57LoadEdgeVectorRecord(record) < 0) {
                 report_->LoaderLine("Chart::S57ReadVectorRecord(): Error loading edge vector");
                 return -1;
             }
             return 0;
-        case 140:
+        case RecordKind::kFace:
             return 0;  // faces are not used
         default:
             report_->LoaderLine((LineText() << "Chart::S57ReadVectorRecord(): Unknown rcnm" << rcnm).str());
@@ -345,35 +346,37 @@ int Chart::S57ReadVectorRecord(const Iso8211Record& record) {
 }
 
 int Chart::S57LoadIsolatedNodeVectorRecord(const Iso8211Record& record) {
-    return LoadVectorInto(isolatedNodes, record, *report_, "Chart::S57LoadIsolatedNodeVectorRecord(): Error loading");
+    return LoadVectorInto(records.isolatedNodes, record, *report_,
+                          "Chart::S57LoadIsolatedNodeVectorRecord(): Error loading");
 }
 
 int Chart::S57LoadConnectedNodeVectorRecord(const Iso8211Record& record) {
-    return LoadVectorInto(connectedNodes, record, *report_, "Chart::S57LoadConnectedNodeVectorRecord(): Error loading");
+    return LoadVectorInto(records.connectedNodes, record, *report_,
+                          "Chart::S57LoadConnectedNodeVectorRecord(): Error loading");
 }
 
 int Chart::S57LoadEdgeVectorRecord(const Iso8211Record& record) {
-    return LoadVectorInto(edges, record, *report_, "Chart::S57LoadEdgeVectorRecord(): Error loading");
+    return LoadVectorInto(records.edges, record, *report_, "Chart::S57LoadEdgeVectorRecord(): Error loading");
 }
 
 void Chart::SetupFeatures() {
     const double c = Factor(dspm.comf);
     // Here, where the base cell and its updates have given every position and before the
     // edges take their nodes' positions: an edge keeps none of a refused node.
-    RefuseOffTheGlobe(isolatedNodes, c, "isolated node record", fileName, *report_);
-    RefuseOffTheGlobe(connectedNodes, c, "connected node record", fileName, *report_);
-    RefuseOffTheGlobe(edges, c, "edge record", fileName, *report_);
+    RefuseOffTheGlobe(records.isolatedNodes, c, "isolated node record", fileName, *report_);
+    RefuseOffTheGlobe(records.connectedNodes, c, "connected node record", fileName, *report_);
+    RefuseOffTheGlobe(records.edges, c, "edge record", fileName, *report_);
 
-    for (auto& entry : edges) entry.second.CompleteEdge(connectedNodes);
+    for (auto& entry : records.edges) entry.second.CompleteEdge(records.connectedNodes);
 
     const double s = Factor(dspm.somf);
-    for (auto& entry : edges) {
+    for (auto& entry : records.edges) {
         for (Point2& point : entry.second.points) {
             point.x /= c;
             point.y /= c;
         }
     }
-    for (auto& entry : isolatedNodes) {
+    for (auto& entry : records.isolatedNodes) {
         IsolatedNodeVector& node = entry.second;
         node.x /= c;
         node.y /= c;
@@ -383,14 +386,14 @@ void Chart::SetupFeatures() {
             sounding.depth /= s;
         }
     }
-    for (auto& entry : connectedNodes) {
+    for (auto& entry : records.connectedNodes) {
         entry.second.x /= c;
         entry.second.y /= c;
     }
-    KeepContinuousAcrossAntimeridian(edges, connectedNodes, isolatedNodes);
+    KeepContinuousAcrossAntimeridian(records.edges, records.connectedNodes, records.isolatedNodes);
     // After the shift, so that points sit on the same side as the edges around them; once
     // here, so that nothing downstream depends on who reads a position first.
-    ResolvePointPositions(isolatedNodes, connectedNodes, pointFeatures);
+    ResolvePointPositions(records.isolatedNodes, records.connectedNodes, records.pointFeatures);
 }
 
 }  // namespace qorvel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "iso8211/Iso8211.h"
+#include "s57/ChartRecords.h"
 #include "s57/DataSet.h"
 #include "s57/Feature.h"
 #include "s57/Vectors.h"
@@ -26,12 +27,8 @@ public:
 
     // Declared first, so destroyed last: the cell file closes after everything read from it.
     Iso8211Module module;
-    std::map<int32_t, std::vector<LineFeature>> lineFeatures;
-    std::map<int32_t, std::vector<PointFeature>> pointFeatures;
-    std::map<int32_t, std::vector<AreaFeature>> areaFeatures;
-    std::map<int32_t, IsolatedNodeVector> isolatedNodes;
-    std::map<int32_t, ConnectedNodeVector> connectedNodes;
-    std::map<int32_t, EdgeVector> edges;
+    // The features and vector records, as the cell loaded them and its update files changed them.
+    ChartRecords records;
     DSID dsid;
     DSPM dspm;
     // Set once a DSID (DSPM) record has been accepted; a rejected or second one leaves the

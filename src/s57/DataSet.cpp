@@ -1,9 +1,15 @@
 #include "s57/DataSet.h"
 
+#include "s57/RecordCodes.h"
 #include "s57/SubfieldCursor.h"
 
-
 namespace qorvel {
+
+bool ReadDataSetSequence(SubfieldCursor& cursor, DSID& dsid) {
+    return cursor.ReadInt(0, dsid.rcnm) && cursor.ReadInt(1, dsid.rcid) && cursor.ReadInt(2, dsid.expp) &&
+           cursor.ReadInt(3, dsid.intu) && cursor.ReadText(4, dsid.dsnm) && cursor.ReadText(5, dsid.edtn) &&
+           cursor.ReadText(6, dsid.updn) && cursor.ReadText(7, dsid.uadt) && cursor.ReadText(8, dsid.isdt);
+}
 
 int DSID::LoadDSIDRecord(const Iso8211Record& record, ReportChannel& report) {
     if (record.GetFieldCount() != 3) {
@@ -13,13 +19,10 @@ int DSID::LoadDSIDRecord(const Iso8211Record& record, ReportChannel& report) {
     const Iso8211Field* dsidField = record.GetField(1);
     if (!HasDefnAndData(dsidField)) return -1;
     SubfieldCursor dsidCursor(*dsidField);
-    const bool dsidRead = dsidCursor.ReadInt(0, rcnm) && dsidCursor.ReadInt(1, rcid) && dsidCursor.ReadInt(2, expp) &&
-                          dsidCursor.ReadInt(3, intu) && dsidCursor.ReadText(4, dsnm) &&
-                          dsidCursor.ReadText(5, edtn) && dsidCursor.ReadText(6, updn) &&
-                          dsidCursor.ReadText(7, uadt) && dsidCursor.ReadText(8, isdt) &&
-                          dsidCursor.ReadFloat(9, sted) && dsidCursor.ReadInt(10, prsp) &&
-                          dsidCursor.ReadText(11, psdn) && dsidCursor.ReadText(12, pred) &&
-                          dsidCursor.ReadInt(13, prof) && dsidCursor.ReadInt(14, agen) && dsidCursor.ReadText(15, comt);
+    const bool dsidRead = ReadDataSetSequence(dsidCursor, *this) && dsidCursor.ReadFloat(9, sted) &&
+                          dsidCursor.ReadInt(10, prsp) && dsidCursor.ReadText(11, psdn) &&
+                          dsidCursor.ReadText(12, pred) && dsidCursor.ReadInt(13, prof) &&
+                          dsidCursor.ReadInt(14, agen) && dsidCursor.ReadText(15, comt);
     if (!dsidRead) return -1;
 
     const Iso8211Field* dssiField = record.GetField(2);
@@ -40,7 +43,7 @@ int DSPM::LoadDSPMRecord(const Iso8211Record& record, ReportChannel& report) {
     if (!HasDefnAndData(field) || field->defn->GetSubfieldCount() < 1) return -1;
     SubfieldCursor cursor(*field);
     if (!cursor.ReadInt(0, rcnm)) return -1;
-    if (rcnm != 20) {
+    if (rcnm != RecordKind::kDataSetParameters) {
         report.LoaderLine("DSPM::LoadDSPMRecord(): bad rcnm");
         return -1;
     }

@@ -23,6 +23,14 @@ struct DSID {
     int LoadDSIDRecord(const Iso8211Record& record, ReportChannel& report);
 };
 
+class SubfieldCursor;
+
+// The DSID field's subfields RCNM to ISDT (the first nine: the data set's name, then where it
+// stands in its sequence: edition, update number and dates), read at a cursor that stands at
+// the field's start; false when the definition lacks one. Base cells and update files read them
+// alike; an update file needs nothing after them.
+bool ReadDataSetSequence(SubfieldCursor& cursor, DSID& dsid);
+
 struct DSPM {
     int32_t rcnm = 0, rcid = 0, hdat = 0, vdat = 0, sdat = 0, cscl = 0, duni = 0, huni = 0, puni = 0, coun = 0,
             comf = 0, somf = 0;

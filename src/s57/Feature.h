@@ -2,6 +2,7 @@
 #pragma once
 
 #include "iso8211/Iso8211.h"
+#include "s57/RecordCodes.h"
 #include "s57/Vectors.h"
 
 #include <cstdint>
@@ -10,27 +11,6 @@
 #include <vector>
 
 namespace qorvel {
-
-// RUIN of a feature that a later record deleted: it is neither written nor portrayed.
-constexpr int32_t kDeleted = 2;
-
-struct FeaturePointer {
-    int32_t agen = 0, fidn = 0, fids = 0, rind = 0;
-    std::string comment;
-};
-
-// LNAM: agency (u16), feature id (u32), subdivision (u16), all little-endian; missing bytes read as zero.
-void DecodeLongName(const std::string& bytes, FeaturePointer& pointer);
-
-struct SpatialPointer {
-    int32_t rcnm = 0, rcid = 0, ornt = 0, usag = 0, mask = 0;
-};
-
-// Readers of a feature record's repeated fields, appending each entry; false when a subfield is
-// missing. National values are kept as their raw bytes, terminator pairs and all.
-bool ReadNationalEntries(const Iso8211Field& field, std::vector<AttributeValue>& attributes);
-bool ReadSpatialPointers(const Iso8211Field& field, std::vector<SpatialPointer>& pointers);
-bool ReadFeaturePointers(const Iso8211Field& field, std::vector<FeaturePointer>& pointers);
 
 class Feature {
 public:
@@ -49,6 +29,9 @@ public:
 
     // The object class code OBJL, or -1.
     int Load(const Iso8211Record& record, ReportChannel& report);
+    // Sets what a feature takes from its fields: objectName from its last OBJNAM attribute, and
+    // spatialIds from its spatial pointers. Loading and every update that changes those fields call it.
+    void DeriveFromFields();
 
 protected:
     Feature() = default;

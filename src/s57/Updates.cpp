@@ -1,5 +1,7 @@
 #include "s57/Updates.h"
 
+#include "s57/RecordCodes.h"
+#include "s57/RecordFields.h"
 #include "s57/SubfieldCursor.h"
 #include "s57/UpdateFileNames.h"
 
@@ -17,35 +19,26 @@ namespace qorvel {
 
 namespace {
 
-constexpr int32_t kInsert = 1;
-constexpr int32_t kDelete = 2;
-constexpr int32_t kModify = 3;
-constexpr int32_t kObjectNameCode = 116;  // OBJNAM
+using Instruction::kDelete;
+using Instruction::kInsert;
+using Instruction::kModify;
 // Marks a feature an update deleted, until the file is known to apply whole.
 constexpr int32_t kRemovedByUpdate = -1;
 
-// An instruction on a list of pointers or coordinates: what to do (1 insert, 2 delete,
-// 3 modify), from which position (counted from 1) and how many.
-struct ListControl {
-    bool present = false;
-    int32_t instruction = 0, index = 0, count = 0;
-};
-
 struct FeatureUpdate {
-    int32_t rcid = 0, prim = 0, grup = 0, objl = 0, rver = 0, ruin = 0;
-    bool hasFoid = false;
-    int32_t agen = 0, fidn = 0, fids = 0;
+    FeatureRecordId frid;
+    std::optional<FeatureObjectId> foid;
     std::vector<AttributeValue> attributes;
     std::vector<AttributeValue> nationalAttributes;
-    ListControl fspc, ffpc;
+    std::optional<ListControl> fspc, ffpc;  // present when the record carries the field
     std::vector<SpatialPointer> spatialPointers;
     std::vector<FeaturePointer> featurePointers;
 };
 
 struct VectorUpdate {
-    int32_t rcnm = 0, rcid = 0, rver = 0, ruin = 0;
+    VectorRecordId vrid;
     std::vector<AttributeValue> attributes;
-    ListControl vrpc, sgcc;
+    std::optional<ListControl> vrpc, sgcc;
     std::vector<VectorPointer> pointers;
     bool hasSg2d = false;
     std::vector<Point2> points;
@@ -81,114 +74,31 @@ struct Refusal {
     std::string reason;
 };
 
-// The records an update may change, copied so that a refused file leaves the chart untouched.
-struct ChartRecords {
-    std::map<int32_t, std::vector<LineFeature>> lineFeatures;
-    std::map<int32_t, std::vector<PointFeature>> pointFeatures;
-    std::map<int32_t, std::vector<AreaFeature>> areaFeatures;
-    std::map<int32_t, IsolatedNodeVector> isolatedNodes;
-    std::map<int32_t, ConnectedNodeVector> connectedNodes;
-    std::map<int32_t, EdgeVector> edges;
-};
-
-ChartRecords CopyRecords(const Chart& chart) {
-    return {chart.lineFeatures, chart.pointFeatures, chart.areaFeatures,
-            chart.isolatedNodes, chart.connectedNodes, chart.edges};
-}
-
-void MoveRecordsInto(ChartRecords&& records, Chart& chart) {
-    chart.lineFeatures = std::move(records.lineFeatures);
-    chart.pointFeatures = std::move(records.pointFeatures);
-    chart.areaFeatures = std::move(records.areaFeatures);
-    chart.isolatedNodes = std::move(records.isolatedNodes);
-    chart.connectedNodes = std::move(records.connectedNodes);
-    chart.edges = std::move(records.edges);
-}
-
 // ---- reading an update file ----
-
-bool ReadControl(const Iso8211Field& field, ListControl& control) {
-    SubfieldCursor cursor(field);
-    control.present = true;
-    return cursor.ReadInt(0, control.instruction) && cursor.ReadInt(1, control.index) &&
-           cursor.ReadInt(2, control.count);
-}
-
-bool ReadVectorPointers(const Iso8211Field& field, std::vector<VectorPointer>& pointers) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        std::string name;
-        VectorPointer pointer;
-        if (!cursor.ReadBytes(0, name) || !cursor.ReadInt(1, pointer.ornt) || !cursor.ReadInt(2, pointer.usag) ||
-            !cursor.ReadInt(3, pointer.topi) || !cursor.ReadInt(4, pointer.mask)) {
-            return false;
-        }
-        const RecordName decoded = DecodeRecordName(name);
-        pointer.rcnm = decoded.rcnm;
-        pointer.rcid = decoded.rcid;
-        pointers.push_back(pointer);
-    }
-    return true;
-}
-
-// SG2D and SG3D store YCOO before XCOO.
-bool ReadPoints(const Iso8211Field& field, std::vector<Point2>& points) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        int32_t ycoo = 0;
-        int32_t xcoo = 0;
-        if (!cursor.ReadInt(0, ycoo) || !cursor.ReadInt(1, xcoo)) return false;
-        points.push_back(Point2{static_cast<double>(xcoo), static_cast<double>(ycoo)});
-    }
-    return true;
-}
-
-bool ReadSoundings(const Iso8211Field& field, std::vector<Sounding>& soundings) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        int32_t ycoo = 0;
-        int32_t xcoo = 0;
-        int32_t depth = 0;
-        if (!cursor.ReadInt(0, ycoo) || !cursor.ReadInt(1, xcoo) || !cursor.ReadInt(2, depth)) return false;
-        soundings.push_back(Sounding{static_cast<double>(xcoo), static_cast<double>(ycoo), static_cast<double>(depth)});
-    }
-    return true;
-}
 
 std::string TagOf(const Iso8211Field& field) {
     return field.defn == nullptr ? std::string() : field.defn->tag.substr(0, 4);
 }
 
 bool ReadFeatureUpdate(const Iso8211Record& record, FeatureUpdate& update) {
-    SubfieldCursor frid(*record.GetField(1));
-    int32_t rcnm = 0;
-    if (!(frid.ReadInt(0, rcnm) && frid.ReadInt(1, update.rcid) && frid.ReadInt(2, update.prim) &&
-          frid.ReadInt(3, update.grup) && frid.ReadInt(4, update.objl) && frid.ReadInt(5, update.rver) &&
-          frid.ReadInt(6, update.ruin))) {
-        return false;
-    }
+    if (!ReadFeatureRecordId(*record.GetField(1), update.frid)) return false;
     for (int i = 2; i < record.GetFieldCount(); ++i) {
         const Iso8211Field& field = *record.GetField(i);
         if (!HasDefnAndData(&field)) continue;
         const std::string tag = TagOf(field);
         bool read = true;
         if (tag == "FOID") {
-            SubfieldCursor cursor(field);
-            update.hasFoid = true;
-            read = cursor.ReadInt(0, update.agen) && cursor.ReadInt(1, update.fidn) && cursor.ReadInt(2, update.fids);
+            read = ReadFeatureObjectId(field, update.foid.emplace());
         } else if (tag == "ATTF") {
             read = ReadAttributeEntries(field, update.attributes);
         } else if (tag == "NATF") {
             read = ReadNationalEntries(field, update.nationalAttributes);
         } else if (tag == "FSPC") {
-            read = ReadControl(field, update.fspc);
+            read = ReadListControl(field, update.fspc.emplace());
         } else if (tag == "FSPT") {
             read = ReadSpatialPointers(field, update.spatialPointers);
         } else if (tag == "FFPC") {
-            read = ReadControl(field, update.ffpc);
+            read = ReadListControl(field, update.ffpc.emplace());
         } else if (tag == "FFPT") {
             read = ReadFeaturePointers(field, update.featurePointers);
         }
@@ -198,11 +108,7 @@ bool ReadFeatureUpdate(const Iso8211Record& record, FeatureUpdate& update) {
 }
 
 bool ReadVectorUpdate(const Iso8211Record& record, VectorUpdate& update) {
-    SubfieldCursor vrid(*record.GetField(1));
-    if (!(vrid.ReadInt(0, update.rcnm) && vrid.ReadInt(1, update.rcid) && vrid.ReadInt(2, update.rver) &&
-          vrid.ReadInt(3, update.ruin))) {
-        return false;
-    }
+    if (!ReadVectorRecordId(*record.GetField(1), update.vrid)) return false;
     for (int i = 2; i < record.GetFieldCount(); ++i) {
         const Iso8211Field& field = *record.GetField(i);
         if (!HasDefnAndData(&field)) continue;
@@ -211,14 +117,14 @@ bool ReadVectorUpdate(const Iso8211Record& record, VectorUpdate& update) {
         if (tag == "ATTV") {
             read = ReadAttributeEntries(field, update.attributes);
         } else if (tag == "VRPC") {
-            read = ReadControl(field, update.vrpc);
+            read = ReadListControl(field, update.vrpc.emplace());
         } else if (tag == "VRPT") {
             read = ReadVectorPointers(field, update.pointers);
         } else if (tag == "SGCC") {
-            read = ReadControl(field, update.sgcc);
+            read = ReadListControl(field, update.sgcc.emplace());
         } else if (tag == "SG2D") {
             update.hasSg2d = true;
-            read = ReadPoints(field, update.points);
+            read = ReadPositions(field, update.points);
         } else if (tag == "SG3D") {
             update.hasSg3d = true;
             read = ReadSoundings(field, update.soundings);
@@ -230,21 +136,13 @@ bool ReadVectorUpdate(const Iso8211Record& record, VectorUpdate& update) {
 
 std::string RecordLabel(long number) { return "record " + std::to_string(number); }
 
-// The edition, update number and dates of the DSID field, its first nine subfields. Nothing
-// else of the record is needed: an exchange set's cancellation holds the DSID field alone.
+// The edition, update number and dates of the DSID field. Nothing else of the record is needed:
+// an exchange set's cancellation holds the DSID field alone.
 std::optional<UpdateSequence> ReadSequence(const Iso8211Field& dsidField) {
     SubfieldCursor cursor(dsidField);
-    // RCNM, RCID, EXPP, INTU and DSNM come first; they are read only to get past them.
-    int32_t passedNumber = 0;
-    std::string passedName;
-    UpdateSequence sequence;
-    const bool read = cursor.ReadInt(0, passedNumber) && cursor.ReadInt(1, passedNumber) &&
-                      cursor.ReadInt(2, passedNumber) && cursor.ReadInt(3, passedNumber) &&
-                      cursor.ReadText(4, passedName) && cursor.ReadText(5, sequence.edtn) &&
-                      cursor.ReadText(6, sequence.updn) && cursor.ReadText(7, sequence.uadt) &&
-                      cursor.ReadText(8, sequence.isdt);
-    if (!read) return std::nullopt;
-    return sequence;
+    DSID dsid;
+    if (!ReadDataSetSequence(cursor, dsid)) return std::nullopt;
+    return UpdateSequence{dsid.edtn, dsid.updn, dsid.uadt, dsid.isdt};
 }
 
 // Reads the records of an update file; a record that cannot be read refuses the whole file. A
@@ -367,9 +265,9 @@ struct FeaturePlace {
 class FileApplier {
 public:
     explicit FileApplier(ChartRecords& records) : records_(records) {
-        IndexFeatures(records_.pointFeatures, 1);
-        IndexFeatures(records_.lineFeatures, 2);
-        IndexFeatures(records_.areaFeatures, 3);
+        IndexFeatures(records_.pointFeatures, Primitive::kPoint);
+        IndexFeatures(records_.lineFeatures, Primitive::kLine);
+        IndexFeatures(records_.areaFeatures, Primitive::kArea);
     }
 
     std::optional<std::string> Apply(const UpdateRecord& record) {
@@ -389,7 +287,7 @@ private:
         for (const auto& entry : features) {
             for (size_t i = 0; i < entry.second.size(); ++i) {
                 // A feature the base cell itself deleted is no longer there to update.
-                if (entry.second[i].ruin == kDeleted) continue;
+                if (entry.second[i].ruin == kDelete) continue;
                 places_[entry.second[i].rcid] = FeaturePlace{prim, entry.first, i};
             }
         }
@@ -405,118 +303,111 @@ private:
     }
 
     std::optional<std::string> ApplyFeature(const FeatureUpdate& update) {
-        switch (update.prim) {
-            case 1: return ApplyFeatureTo(records_.pointFeatures, update);
-            case 2: return ApplyFeatureTo(records_.lineFeatures, update);
-            case 3: return ApplyFeatureTo(records_.areaFeatures, update);
+        switch (update.frid.prim) {
+            case Primitive::kPoint: return ApplyFeatureTo(records_.pointFeatures, update);
+            case Primitive::kLine: return ApplyFeatureTo(records_.lineFeatures, update);
+            case Primitive::kArea: return ApplyFeatureTo(records_.areaFeatures, update);
             default: return std::nullopt;  // features without geometry are not kept
         }
     }
 
     template <class F>
     std::optional<std::string> ApplyFeatureTo(std::map<int32_t, std::vector<F>>& features, const FeatureUpdate& update) {
-        const auto place = places_.find(update.rcid);
-        if (update.ruin == kInsert) {
+        const auto place = places_.find(update.frid.rcid);
+        if (update.frid.ruin == kInsert) {
             if (place != places_.end()) return std::string("it inserts a feature that exists already");
             F feature;
-            feature.rcnm = 100;
-            feature.rcid = update.rcid;
-            feature.prim = update.prim;
-            feature.grup = update.grup;
-            feature.objl = update.objl;
-            feature.rver = update.rver;
-            feature.ruin = update.ruin;
-            feature.agen = update.agen;
-            feature.fidn = update.fidn;
-            feature.fids = update.fids;
+            feature.rcnm = update.frid.rcnm;
+            feature.rcid = update.frid.rcid;
+            feature.prim = update.frid.prim;
+            feature.grup = update.frid.grup;
+            feature.objl = update.frid.objl;
+            feature.rver = update.frid.rver;
+            feature.ruin = update.frid.ruin;
+            const FeatureObjectId foid = update.foid.value_or(FeatureObjectId{});
+            feature.agen = foid.agen;
+            feature.fidn = foid.fidn;
+            feature.fids = foid.fids;
             // An inserted feature takes its fields as a base cell's feature does.
             feature.attributes = update.attributes;
             feature.nationalAttributes = update.nationalAttributes;
             feature.spatialPointers = update.spatialPointers;
             feature.featurePointers = update.featurePointers;
-            Refresh(feature);
-            std::vector<F>& list = features[update.objl];
+            feature.DeriveFromFields();
+            std::vector<F>& list = features[update.frid.objl];
             list.push_back(std::move(feature));
-            places_[update.rcid] = FeaturePlace{update.prim, update.objl, list.size() - 1};
+            places_[update.frid.rcid] = FeaturePlace{update.frid.prim, update.frid.objl, list.size() - 1};
             return std::nullopt;
         }
-        if (update.ruin != kDelete && update.ruin != kModify) {
-            return "unknown instruction RUIN " + std::to_string(update.ruin);
+        if (update.frid.ruin != kDelete && update.frid.ruin != kModify) {
+            return "unknown instruction RUIN " + std::to_string(update.frid.ruin);
         }
-        if (place == places_.end() || place->second.prim != update.prim) {
+        if (place == places_.end() || place->second.prim != update.frid.prim) {
             return std::string("the feature it changes is not in the cell");
         }
         F& stored = features[place->second.objl][place->second.index];
-        if (!FollowsVersion(update.rver, stored.rver)) return VersionMismatch(update.rver, stored.rver);
-        if (update.ruin == kDelete) {
+        if (!FollowsVersion(update.frid.rver, stored.rver)) return VersionMismatch(update.frid.rver, stored.rver);
+        if (update.frid.ruin == kDelete) {
             stored.ruin = kRemovedByUpdate;
             places_.erase(place);
             return std::nullopt;
         }
         F changed = stored;
-        changed.rver = update.rver;
+        changed.rver = update.frid.rver;
         ApplyAttributeUpdates(changed.attributes, update.attributes);
         ApplyAttributeUpdates(changed.nationalAttributes, update.nationalAttributes);
-        if (update.fspc.present) {
-            auto refused = ApplyListControl(changed.spatialPointers, update.fspc, update.spatialPointers, "FSPC");
+        if (update.fspc) {
+            auto refused = ApplyListControl(changed.spatialPointers, *update.fspc, update.spatialPointers, "FSPC");
             if (refused) return refused;
         }
-        if (update.ffpc.present) {
-            auto refused = ApplyListControl(changed.featurePointers, update.ffpc, update.featurePointers, "FFPC");
+        if (update.ffpc) {
+            auto refused = ApplyListControl(changed.featurePointers, *update.ffpc, update.featurePointers, "FFPC");
             if (refused) return refused;
         }
-        Refresh(changed);
+        changed.DeriveFromFields();
         stored = std::move(changed);
         return std::nullopt;
     }
 
-    // The values a feature derives from its attributes and pointers.
-    static void Refresh(Feature& feature) {
-        feature.objectName.clear();
-        for (const AttributeValue& attribute : feature.attributes) {
-            if (attribute.code == kObjectNameCode) feature.objectName = attribute.value;
-        }
-        feature.spatialIds.clear();
-        for (const SpatialPointer& pointer : feature.spatialPointers) feature.spatialIds.push_back(pointer.rcid);
-    }
-
     std::optional<std::string> ApplyVector(const VectorUpdate& update) {
-        switch (update.rcnm) {
-            case 110: return ApplyVectorTo(records_.isolatedNodes, update);
-            case 120: return ApplyVectorTo(records_.connectedNodes, update);
-            case 130: return ApplyVectorTo(records_.edges, update);
-            case 140: return std::nullopt;  // faces are not used
-            default: return "unknown vector record RCNM " + std::to_string(update.rcnm);
+        switch (update.vrid.rcnm) {
+            case RecordKind::kIsolatedNode: return ApplyVectorTo(records_.isolatedNodes, update);
+            case RecordKind::kConnectedNode: return ApplyVectorTo(records_.connectedNodes, update);
+            case RecordKind::kEdge: return ApplyVectorTo(records_.edges, update);
+            case RecordKind::kFace: return std::nullopt;  // faces are not used
+            default: return "unknown vector record RCNM " + std::to_string(update.vrid.rcnm);
         }
     }
 
     template <class V>
     std::optional<std::string> ApplyVectorTo(std::map<int32_t, V>& vectors, const VectorUpdate& update) {
-        const auto found = vectors.find(update.rcid);
-        if (update.ruin == kInsert) {
+        const auto found = vectors.find(update.vrid.rcid);
+        if (update.vrid.ruin == kInsert) {
             if (found != vectors.end()) return std::string("it inserts a vector record that exists already");
             V vector;
-            vector.rcnm = update.rcnm;
-            vector.rcid = update.rcid;
-            vector.ruin = update.ruin;
-            const ListControl whole{true, kInsert, 1, 0};
+            vector.rcnm = update.vrid.rcnm;
+            vector.rcid = update.vrid.rcid;
+            vector.ruin = update.vrid.ruin;
+            const ListControl whole{kInsert, 1, 0};
             auto refused = Change(vector, update, whole);
             if (refused) return refused;
-            vector.rver = update.rver;
-            vectors.emplace(update.rcid, std::move(vector));
+            vector.rver = update.vrid.rver;
+            vectors.emplace(update.vrid.rcid, std::move(vector));
             return std::nullopt;
         }
-        if (update.ruin != kDelete && update.ruin != kModify) {
-            return "unknown instruction RUIN " + std::to_string(update.ruin);
+        if (update.vrid.ruin != kDelete && update.vrid.ruin != kModify) {
+            return "unknown instruction RUIN " + std::to_string(update.vrid.ruin);
         }
         if (found == vectors.end()) return std::string("the vector record it changes is not in the cell");
-        if (!FollowsVersion(update.rver, found->second.rver)) return VersionMismatch(update.rver, found->second.rver);
-        if (update.ruin == kDelete) {
+        if (!FollowsVersion(update.vrid.rver, found->second.rver)) {
+            return VersionMismatch(update.vrid.rver, found->second.rver);
+        }
+        if (update.vrid.ruin == kDelete) {
             vectors.erase(found);
             return std::nullopt;
         }
         V changed = found->second;
-        changed.rver = update.rver;
+        changed.rver = update.vrid.rver;
         auto refused = Change(changed, update, std::nullopt);
         if (refused) return refused;
         found->second = std::move(changed);
@@ -524,9 +415,9 @@ private:
     }
 
     // An inserted record takes every entry given, as if inserted at the start of empty lists.
-    static ListControl ControlFor(const ListControl& given, const std::optional<ListControl>& insertAll,
+    static ListControl ControlFor(const std::optional<ListControl>& given, const std::optional<ListControl>& insertAll,
                                   size_t supplied) {
-        if (!insertAll) return given;
+        if (!insertAll) return given.value_or(ListControl{});
         ListControl control = *insertAll;
         control.count = static_cast<int32_t>(std::min<size_t>(supplied, INT32_MAX));
         return control;
@@ -534,8 +425,9 @@ private:
 
     // Whether a record changes a list: an inserted record when it gives entries, a modified
     // one when it carries the list's control field (a deletion gives no entries).
-    static bool Changes(const std::optional<ListControl>& insertAll, bool given, const ListControl& control) {
-        return insertAll ? given : control.present;
+    static bool Changes(const std::optional<ListControl>& insertAll, bool given,
+                        const std::optional<ListControl>& control) {
+        return insertAll ? given : control.has_value();
     }
 
     static std::optional<std::string> Change(IsolatedNodeVector& node, const VectorUpdate& update,
@@ -582,9 +474,9 @@ private:
             edge.startNode = -1;
             edge.endNode = -1;
             for (const VectorPointer& pointer : edge.pointers) {
-                if (pointer.topi == 1) {
+                if (pointer.topi == Topology::kBeginningNode) {
                     edge.startNode = pointer.rcid;
-                } else if (pointer.topi == 2) {
+                } else if (pointer.topi == Topology::kEndNode) {
                     edge.endNode = pointer.rcid;
                 } else {
                     return "bad TOPI " + std::to_string(pointer.topi);
@@ -608,13 +500,13 @@ std::string DescribeUpdate(const UpdateRecord& record) {
     int32_t rcid = 0;
     if (record.kind == UpdateRecord::Kind::Feature) {
         kind = "feature record";
-        rcid = record.feature.rcid;
+        rcid = record.feature.frid.rcid;
     } else {
-        rcid = record.vector.rcid;
-        switch (record.vector.rcnm) {
-            case 110: kind = "isolated node record"; break;
-            case 120: kind = "connected node record"; break;
-            case 130: kind = "edge record"; break;
+        rcid = record.vector.vrid.rcid;
+        switch (record.vector.vrid.rcnm) {
+            case RecordKind::kIsolatedNode: kind = "isolated node record"; break;
+            case RecordKind::kConnectedNode: kind = "connected node record"; break;
+            case RecordKind::kEdge: kind = "edge record"; break;
             default: kind = "vector record"; break;
         }
     }
@@ -639,15 +531,15 @@ std::optional<Refusal> CheckSequence(const DSID& chartDsid, const UpdateSequence
 // its file. Features without geometry are not kept, so nothing is said of those.
 bool InsertsAFeatureWithoutFoid(const UpdateRecord& record) {
     const FeatureUpdate& feature = record.feature;
-    return record.kind == UpdateRecord::Kind::Feature && feature.ruin == kInsert && !feature.hasFoid &&
-           feature.prim >= 1 && feature.prim <= 3;
+    return record.kind == UpdateRecord::Kind::Feature && feature.frid.ruin == kInsert && !feature.foid &&
+           feature.frid.prim >= Primitive::kPoint && feature.frid.prim <= Primitive::kArea;
 }
 
 // Applies one read file to a copy of the chart's records; the chart changes only when all applies.
 // `skipped` receives the line of each record left out, to be said once the file has applied.
 std::optional<Refusal> ApplyFile(Chart& chart, const UpdateFile& file, std::vector<std::string>& skipped) {
     if (auto refused = CheckSequence(chart.dsid, *file.sequence)) return refused;
-    ChartRecords records = CopyRecords(chart);
+    ChartRecords records = chart.records;
     FileApplier applier(records);
     for (const UpdateRecord& record : file.records) {
         if (InsertsAFeatureWithoutFoid(record)) {
@@ -658,7 +550,7 @@ std::optional<Refusal> ApplyFile(Chart& chart, const UpdateFile& file, std::vect
         if (auto reason = applier.Apply(record)) return Refusal{DescribeUpdate(record), *reason};
     }
     applier.Finish();
-    MoveRecordsInto(std::move(records), chart);
+    chart.records = std::move(records);
     chart.dsid.edtn = file.sequence->edtn;
     chart.dsid.updn = file.sequence->updn;
     chart.dsid.uadt = file.sequence->uadt;

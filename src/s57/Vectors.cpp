@@ -1,8 +1,7 @@
 #include "s57/Vectors.h"
 
+#include "s57/RecordCodes.h"
 #include "s57/SubfieldCursor.h"
-
-#include <cstring>
 
 namespace qorvel {
 
@@ -10,8 +9,13 @@ namespace {
 
 bool ReadVrid(const Iso8211Record& record, int32_t& rcnm, int32_t& rcid, int32_t& rver, int32_t& ruin) {
     if (record.GetFieldCount() < 2 || !HasDefnAndData(record.GetField(1))) return false;
-    SubfieldCursor cursor(*record.GetField(1));
-    return cursor.ReadInt(0, rcnm) && cursor.ReadInt(1, rcid) && cursor.ReadInt(2, rver) && cursor.ReadInt(3, ruin);
+    VectorRecordId id;
+    if (!ReadVectorRecordId(*record.GetField(1), id)) return false;
+    rcnm = id.rcnm;
+    rcid = id.rcid;
+    rver = id.rver;
+    ruin = id.ruin;
+    return true;
 }
 
 std::string TagOf(const Iso8211Field& field) {
@@ -21,16 +25,6 @@ std::string TagOf(const Iso8211Field& field) {
 // A field that a record of this kind does not take costs that field, not the record.
 void ReportIgnoredField(ReportChannel& report, const char* unknownField, const Iso8211Field& field) {
     report.LoaderLine(unknownField + (field.defn == nullptr ? std::string() : field.defn->tag));
-}
-
-// One SG2D position: YCOO is stored before XCOO.
-bool ReadPosition(SubfieldCursor& cursor, int groupStart, double& x, double& y) {
-    int32_t ycoo = 0;
-    int32_t xcoo = 0;
-    if (!cursor.ReadInt(groupStart, ycoo) || !cursor.ReadInt(groupStart + 1, xcoo)) return false;
-    x = xcoo;
-    y = ycoo;
-    return true;
 }
 
 // The fields after VRID of a node record: ATTV and a single SG2D; SG3D when soundings are allowed.
@@ -48,18 +42,12 @@ int LoadNode(Node& node, const Iso8211Record& record, ReportChannel& report, con
                 report.LoaderLine(sg2dRepeated);
                 return -1;
             }
-            SubfieldCursor cursor(field);
-            if (!ReadPosition(cursor, 0, node.x, node.y)) return -1;
+            Point2 position;
+            if (!ReadPosition(field, position)) return -1;
+            node.x = position.x;
+            node.y = position.y;
         } else if (tag == "SG3D" && soundings != nullptr) {
-            SubfieldCursor cursor(field);
-            const int repeats = field.CountRepeats();
-            for (int r = 0; r < repeats; ++r) {
-                Sounding sounding;
-                int32_t depth = 0;
-                if (!ReadPosition(cursor, 0, sounding.x, sounding.y) || !cursor.ReadInt(2, depth)) return -1;
-                sounding.depth = depth;
-                soundings->push_back(sounding);
-            }
+            if (!ReadSoundings(field, *soundings)) return -1;
         } else {
             ReportIgnoredField(report, unknownField, field);
         }
@@ -68,28 +56,6 @@ int LoadNode(Node& node, const Iso8211Record& record, ReportChannel& report, con
 }
 
 }  // namespace
-
-RecordName DecodeRecordName(const std::string& bytes) {
-    unsigned char name[5] = {};
-    std::memcpy(name, bytes.data(), std::min<size_t>(bytes.size(), sizeof name));
-    RecordName result;
-    result.rcnm = name[0];
-    const uint32_t rcid = static_cast<uint32_t>(name[1]) | static_cast<uint32_t>(name[2]) << 8 |
-                          static_cast<uint32_t>(name[3]) << 16 | static_cast<uint32_t>(name[4]) << 24;
-    result.rcid = static_cast<int32_t>(rcid);
-    return result;
-}
-
-bool ReadAttributeEntries(const Iso8211Field& field, std::vector<AttributeValue>& attributes) {
-    SubfieldCursor cursor(field);
-    const int repeats = field.CountRepeats();
-    for (int r = 0; r < repeats; ++r) {
-        AttributeValue entry;
-        if (!cursor.ReadInt(0, entry.code) || !cursor.ReadText(1, entry.value)) return false;
-        attributes.push_back(std::move(entry));
-    }
-    return true;
-}
 
 int IsolatedNodeVector::Load(const Iso8211Record& record, ReportChannel& report) {
     return LoadNode(*this, record, report, "IsolatedNodeVector::Load(): Unknown field ",
@@ -110,39 +76,23 @@ int EdgeVector::Load(const Iso8211Record& record, ReportChannel& report) {
         if (tag == "ATTV") {
             if (!ReadAttributeEntries(field, attributes)) return -1;
         } else if (tag == "SG2D") {
-            SubfieldCursor cursor(field);
-            const int repeats = field.CountRepeats();
-            for (int r = 0; r < repeats; ++r) {
-                Point2 point;
-                if (!ReadPosition(cursor, 0, point.x, point.y)) return -1;
-                points.push_back(point);
-            }
+            if (!ReadPositions(field, points)) return -1;
         } else if (tag == "VRPT") {
             // Only the first VRPT field names the edge's nodes.
             if (vrptSeen) continue;
             vrptSeen = true;
-            SubfieldCursor cursor(field);
-            const int repeats = field.CountRepeats();
-            for (int r = 0; r < repeats; ++r) {
-                std::string name;
-                VectorPointer pointer;
-                if (!cursor.ReadBytes(0, name) || !cursor.ReadInt(1, pointer.ornt) || !cursor.ReadInt(2, pointer.usag) ||
-                    !cursor.ReadInt(3, pointer.topi)) {
-                    return -1;
-                }
-                const RecordName decoded = DecodeRecordName(name);
-                pointer.rcnm = decoded.rcnm;
-                pointer.rcid = decoded.rcid;
-                if (pointer.topi == 1) {
+            const size_t first = pointers.size();
+            if (!ReadVectorPointers(field, pointers)) return -1;
+            for (size_t k = first; k < pointers.size(); ++k) {
+                const VectorPointer& pointer = pointers[k];
+                if (pointer.topi == Topology::kBeginningNode) {
                     startNode = pointer.rcid;
-                } else if (pointer.topi == 2) {
+                } else if (pointer.topi == Topology::kEndNode) {
                     endNode = pointer.rcid;
                 } else {
                     report.LoaderLine((LineText() << "EdgeVector::Load(): Bad TOPI number " << pointer.topi).str());
                     return -1;
                 }
-                if (!cursor.ReadInt(4, pointer.mask)) return -1;
-                pointers.push_back(pointer);
             }
         } else {
             ReportIgnoredField(report, "EdgeVector::Load(): Unknown field ", field);

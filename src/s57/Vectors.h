@@ -3,6 +3,7 @@
 #pragma once
 
 #include "iso8211/Iso8211.h"
+#include "s57/RecordFields.h"
 
 #include <cstdint>
 #include <map>
@@ -10,23 +11,6 @@
 #include <vector>
 
 namespace qorvel {
-
-struct AttributeValue {
-    int32_t code = 0;
-    std::string value;
-};
-
-struct VectorPointer {
-    int32_t rcnm = 0, rcid = 0, ornt = 0, usag = 0, topi = 0, mask = 0;
-};
-
-struct Point2 {
-    double x = 0.0, y = 0.0;
-};
-
-struct Sounding {
-    double x = 0.0, y = 0.0, depth = 0.0;
-};
 
 struct IsolatedNodeVector {
     int32_t rcnm = 0, rcid = 0, rver = 0, ruin = 0;
@@ -57,16 +41,5 @@ struct EdgeVector {
     // Frames the points with the start and end node positions; -1 (unchanged) when a node is missing.
     int CompleteEdge(const std::map<int32_t, ConnectedNodeVector>& connectedNodes);
 };
-
-// Record name and id of a NAME subfield (5 bytes: RCNM, then RCID little-endian). Bytes
-// missing from a short value read as zero.
-struct RecordName {
-    int32_t rcnm = 0;
-    int32_t rcid = 0;
-};
-RecordName DecodeRecordName(const std::string& bytes);
-
-// Reads the attribute entries (code, text) of an ATTV or ATTF field; false when a subfield is missing.
-bool ReadAttributeEntries(const Iso8211Field& field, std::vector<AttributeValue>& attributes);
 
 }  // namespace qorvel

@@ -3,9 +3,10 @@
 #include "portrayal/AreaRules.h"
 #include "portrayal/DisplayRows.h"
 #include "geometry/AreaGeometry.h"
+#include "geometry/Tiling.h"
+#include "s57/RecordCodes.h"
 #include "tables/ListLossLines.h"
 #include "tables/StoreError.h"
-#include "geometry/Tiling.h"
 #include "tables/Writers.h"
 
 #include <stdexcept>
@@ -40,7 +41,7 @@ using AreaConversion = void (*)(const EdgeMap&, const AreaFeature&, Geometry&);
 template <AreaConversion convert>
 Geometry AreaGeometry(const Chart& chart, const AreaFeature& area) {
     Geometry geometry = Geometry::Flat();
-    convert(chart.edges, area, geometry);
+    convert(chart.records.edges, area, geometry);
     return geometry;
 }
 
@@ -116,7 +117,7 @@ template <class Values>
 void BuildTileRows(const ChartInput& input, const Feature& feature, const std::string& acronym,
                    TableInProgress& table, Values values) {
     const auto& area = static_cast<const AreaFeature&>(feature);
-    TiledArea tiled = BuildTiledPolygons(input.chart.edges, area, input.chart.level);
+    TiledArea tiled = BuildTiledPolygons(input.chart.records.edges, area, input.chart.level);
     if (!tiled.leftOut.empty()) {
         Say(input.report, "[WARNING] Chart %s: %s area RCID %d is not valid and is left out of the tiles: %s\n",
             input.chart.fileName.c_str(), acronym.c_str(), area.rcid, tiled.leftOut.c_str());
@@ -171,8 +172,8 @@ Geometry LineGeometry(const Chart& chart, const LineFeature& line) {
     geometry.Declare(GeometryType::kMultiLineString);
     size_t taken = 0;
     for (const int32_t id : line.spatialIds) {
-        const auto edge = chart.edges.find(id);
-        if (edge == chart.edges.end() || !HasTwoDistinctPoints(edge->second.points)) continue;
+        const auto edge = chart.records.edges.find(id);
+        if (edge == chart.records.edges.end() || !HasTwoDistinctPoints(edge->second.points)) continue;
         const std::vector<Point2>& points = edge->second.points;
         if (points.size() > kMaxLinePoints - taken) break;
         taken += points.size();
@@ -217,8 +218,8 @@ void IconRowOfPoint(const ChartInput& input, const Feature& feature, const std::
 
 const std::vector<Sounding>* SoundingsOf(const Chart& chart, const PointFeature& feature) {
     if (feature.spatialIds.empty()) return nullptr;
-    const auto node = chart.isolatedNodes.find(feature.spatialIds.front());
-    return node == chart.isolatedNodes.end() ? nullptr : &node->second.soundings;
+    const auto node = chart.records.isolatedNodes.find(feature.spatialIds.front());
+    return node == chart.records.isolatedNodes.end() ? nullptr : &node->second.soundings;
 }
 
 // A sounding's row key: its feature's RCID times the key range plus its index, in 64 bits
@@ -270,7 +271,7 @@ void BuildRows(const FeatureMap& features, const WriterDescription& writer, cons
         const std::string acronym = ClassAcronym(input.chart, objl);
         if (!writer.selection.takes(objl, acronym)) continue;
         for (const Feature& feature : group) {
-            if (feature.ruin == kDeleted) continue;
+            if (feature.ruin == Instruction::kDelete) continue;
             writer.build(input, feature, acronym, table);
         }
     }
@@ -325,13 +326,13 @@ namespace {
 void BuildRowsOfFamily(const WriterDescription& writer, const ChartInput& input, TableInProgress& table) {
     switch (writer.selection.family) {
         case FeatureFamily::kArea:
-            BuildRows(input.chart.areaFeatures, writer, input, table);
+            BuildRows(input.chart.records.areaFeatures, writer, input, table);
             break;
         case FeatureFamily::kLine:
-            BuildRows(input.chart.lineFeatures, writer, input, table);
+            BuildRows(input.chart.records.lineFeatures, writer, input, table);
             break;
         case FeatureFamily::kPoint:
-            BuildRows(input.chart.pointFeatures, writer, input, table);
+            BuildRows(input.chart.records.pointFeatures, writer, input, table);
             break;
     }
 }

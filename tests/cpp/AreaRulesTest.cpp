@@ -82,7 +82,7 @@ TEST(SharedRules, FloatingAidsAreThisChartsOwn) {
     PointFeature buoy;
     buoy.x = -70.5;
     buoy.y = 42.3;
-    bench.chart.pointFeatures[17].push_back(buoy);
+    bench.chart.records.pointFeatures[17].push_back(buoy);
     PointFeature topmark;
     topmark.x = -70.5;
     topmark.y = 42.3;
@@ -105,13 +105,13 @@ TEST(PortrayalContext, FloatingAidsAreTheLiveFeaturesOfTheAidClasses) {
         point.x = x;
         point.y = y;
         point.ruin = ruin;
-        chart.pointFeatures[objl].push_back(point);
+        chart.records.pointFeatures[objl].push_back(point);
     };
     add(14, 1.0, 1.0);
     add(17, 2.0, 2.0);
     add(76, 3.0, 3.0);
     add(77, 4.0, 4.0);
-    add(17, 5.0, 5.0, kDeleted);  // a deleted buoy carries no topmark
+    add(17, 5.0, 5.0, Instruction::kDelete);  // a deleted buoy carries no topmark
     add(7, 6.0, 6.0);             // a beacon is fixed, not floating
     add(144, 7.0, 7.0);
     add(99, 8.0, 8.0);            // a class the catalogue does not name

@@ -135,6 +135,7 @@ struct SpatialRef {
     int32_t rcid;
     int ornt = 1;
     int usag = 1;
+    int mask = 255;
 };
 
 struct FeatureSpec {
@@ -240,7 +241,8 @@ public:
     static std::string Fspt(const std::vector<SpatialRef>& pointers) {
         FieldBytes fspt;
         for (const SpatialRef& p : pointers) {
-            fspt.Name(p.rcnm, p.rcid).U8(static_cast<uint32_t>(p.ornt)).U8(static_cast<uint32_t>(p.usag)).U8(255);
+            fspt.Name(p.rcnm, p.rcid)
+                .U8(static_cast<uint32_t>(p.ornt)).U8(static_cast<uint32_t>(p.usag)).U8(static_cast<uint32_t>(p.mask));
         }
         return fspt.Done();
     }
@@ -312,13 +314,7 @@ public:
             const bool wide = f.national.back().value.size() >= 2 && f.national.back().value.back() == '\0';
             fields.emplace_back("NATF", natf.Open() + FT + (wide ? std::string(1, '\0') : std::string()));
         }
-        if (!f.pointers.empty()) {
-            FieldBytes fspt;
-            for (const SpatialRef& p : f.pointers) {
-                fspt.Name(p.rcnm, p.rcid).U8(static_cast<uint32_t>(p.ornt)).U8(static_cast<uint32_t>(p.usag)).U8(255);
-            }
-            fields.emplace_back("FSPT", fspt.Done());
-        }
+        if (!f.pointers.empty()) fields.emplace_back("FSPT", Fspt(f.pointers));
         return Record(fields);
     }
 

@@ -184,13 +184,13 @@ TEST(DamagedUpdate, PositionsAnUpdateMovesOffTheGlobeAreRefusedAtSetUp) {
                   "185.0000000, latitude 42.4000000 lies off the globe",
                   "Chart::SetupFeatures(): skipped edge record RCID 11 of TEST0001.000: longitude -70.8200000, "
                   "latitude -95.0000000 lies off the globe"}));
-    EXPECT_EQ(chart.isolatedNodes.count(22), 0u);
-    EXPECT_EQ(chart.connectedNodes.count(3), 0u);
-    EXPECT_EQ(chart.edges.count(11), 0u);
+    EXPECT_EQ(chart.records.isolatedNodes.count(22), 0u);
+    EXPECT_EQ(chart.records.connectedNodes.count(3), 0u);
+    EXPECT_EQ(chart.records.edges.count(11), 0u);
     // Edge 12 runs from node 2 to the refused node 3: it keeps its own points, none.
-    EXPECT_TRUE(chart.edges.at(12).points.empty());
+    EXPECT_TRUE(chart.records.edges.at(12).points.empty());
     // The sounding group on node 22 has no position.
-    EXPECT_FALSE(chart.pointFeatures.at(129).at(0).hasPosition);
+    EXPECT_FALSE(chart.records.pointFeatures.at(129).at(0).hasPosition);
 }
 
 // The fuzz regression holds this cell's bytes, so that the replay converts it, tiled writers

@@ -69,9 +69,9 @@ using Counts = std::map<std::pair<int, int>, int>;  // (OBJL, PRIM) -> features
 // Our features by class and primitive, as GDAL counts its own.
 Counts OurCounts(const Chart& chart) {
     Counts counts;
-    CountOurs(chart.pointFeatures, 1, counts);
-    CountOurs(chart.lineFeatures, 2, counts);
-    CountOurs(chart.areaFeatures, 3, counts);
+    CountOurs(chart.records.pointFeatures, 1, counts);
+    CountOurs(chart.records.lineFeatures, 2, counts);
+    CountOurs(chart.records.areaFeatures, 3, counts);
     return counts;
 }
 
@@ -197,23 +197,25 @@ void CompareWithGdal(Chart& chart, const GdalView& view, Tally& tally) {
             }
         }
     };
-    compareAll(chart.areaFeatures);
-    compareAll(chart.lineFeatures);
-    compareAll(chart.pointFeatures);
+    compareAll(chart.records.areaFeatures);
+    compareAll(chart.records.lineFeatures);
+    compareAll(chart.records.pointFeatures);
 
-    for (auto& [objl, group] : chart.pointFeatures) {
+    for (auto& [objl, group] : chart.records.pointFeatures) {
         for (PointFeature& point : group) {
             const auto& gdalFeatures = view.byRecord.at({objl, point.rcid});
             if (objl == kSoundingClass) {
                 std::vector<std::tuple<double, double, double>> soundings;
                 for (const int32_t id : point.spatialIds) {
-                    for (const Sounding& s : chart.isolatedNodes.at(id).soundings) soundings.emplace_back(s.x, s.y, s.depth);
+                    for (const Sounding& s : chart.records.isolatedNodes.at(id).soundings) {
+                        soundings.emplace_back(s.x, s.y, s.depth);
+                    }
                 }
                 if (soundings.empty()) {
                     // A sounding record pointing at a node with a 2-D position only: GDAL makes
                     // one point of depth 0 there; the node holds no sounding for us.
                     ASSERT_EQ(gdalFeatures.size(), 1u) << "SOUNDG RCID " << point.rcid;
-                    const IsolatedNodeVector& node = chart.isolatedNodes.at(point.spatialIds.at(0));
+                    const IsolatedNodeVector& node = chart.records.isolatedNodes.at(point.spatialIds.at(0));
                     const auto* geometry = gdalFeatures[0]->GetGeometryRef()->toPoint();
                     EXPECT_NEAR(node.x, geometry->getX(), 1e-9);
                     EXPECT_NEAR(node.y, geometry->getY(), 1e-9);
@@ -229,7 +231,8 @@ void CompareWithGdal(Chart& chart, const GdalView& view, Tally& tally) {
                 }
                 continue;
             }
-            ASSERT_EQ(point.ResolvePosition(chart.isolatedNodes, chart.connectedNodes), 0) << point.rcid;
+            ASSERT_EQ(point.ResolvePosition(chart.records.isolatedNodes, chart.records.connectedNodes), 0)
+                << point.rcid;
             const OGRGeometry* geometry = gdalFeatures.front()->GetGeometryRef();
             if (geometry == nullptr) {
                 // GDAL gives cartographic symbols ($CSYMB and the other classes from 500 on) no
@@ -294,9 +297,9 @@ TEST_F(RealCells, NationalNamesOfTheUkhoCellsReadAsTheChartSpellsThem) {
                 }
             }
         };
-        collect(chart.areaFeatures);
-        collect(chart.lineFeatures);
-        collect(chart.pointFeatures);
+        collect(chart.records.areaFeatures);
+        collect(chart.records.lineFeatures);
+        collect(chart.records.pointFeatures);
         EXPECT_EQ(found, names) << file;
     }
 }
@@ -314,7 +317,7 @@ TEST_F(RealCells, UpdateFilesLoadAsCellsOfTheirOwn) {
         chart.SetupFeatures();
         EXPECT_TRUE(chart.dsidLoaded);
         // Their deletions and modifications find nothing to change, so they file no feature of those kinds.
-        for (const auto& [objl, group] : chart.pointFeatures) {
+        for (const auto& [objl, group] : chart.records.pointFeatures) {
             for (const PointFeature& f : group) EXPECT_EQ(f.ruin, 1);
         }
     }
@@ -355,8 +358,8 @@ template <class F>
 VertexSet OurVertices(const Chart& chart, const F& feature) {
     VertexSet vertices;
     for (const int32_t id : feature.spatialIds) {
-        const auto edge = chart.edges.find(id);
-        if (edge == chart.edges.end()) continue;
+        const auto edge = chart.records.edges.find(id);
+        if (edge == chart.records.edges.end()) continue;
         for (const Point2& point : edge->second.points) AddVertex(vertices, point.x, point.y);
     }
     return vertices;
@@ -428,8 +431,8 @@ TEST_F(RealCells, UpdatedCellsAgreeWithGdal) {
         ASSERT_NE(gdal.dataset, nullptr);
         const GdalView view = ReadWithGdal(*gdal.dataset);
         CompareWithGdal(chart, view, tally);
-        CompareEdgeGeometry(chart, chart.lineFeatures, view, comparedGeometries);
-        CompareEdgeGeometry(chart, chart.areaFeatures, view, comparedGeometries);
+        CompareEdgeGeometry(chart, chart.records.lineFeatures, view, comparedGeometries);
+        CompareEdgeGeometry(chart, chart.records.areaFeatures, view, comparedGeometries);
     }
     if (updatedCells == 0) GTEST_SKIP() << "no shared cell has update files";
     std::cout << updatedCells << " updated cells: " << tally.attributes << " attributes, " << tally.points

@@ -222,7 +222,7 @@ TEST(PointRules, TopmarksOnFloatingAidsUseTheOtherShapeColumn) {
     PointFeature buoy;
     buoy.x = 10.0;
     buoy.y = 20.0;
-    bench.chart.pointFeatures[17].push_back(buoy);
+    bench.chart.records.pointFeatures[17].push_back(buoy);
     const struct {
         testing::Attributes attributes;
         int onAid;
@@ -367,24 +367,24 @@ std::vector<int> TopmarkCategoriesInClassOrder(int32_t topmarkCode, int32_t buoy
     chart.objectClassNames = {{topmarkCode, "TOPMAR"}, {buoyCode, "BOYLAT"}};
     chart.dspm.comf = 1;
     chart.dspm.somf = 1;
-    chart.isolatedNodes[1].x = 10.0;
-    chart.isolatedNodes[1].y = 20.0;
-    chart.isolatedNodes[2].x = 11.0;
-    chart.isolatedNodes[2].y = 20.0;
+    chart.records.isolatedNodes[1].x = 10.0;
+    chart.records.isolatedNodes[1].y = 20.0;
+    chart.records.isolatedNodes[2].x = 11.0;
+    chart.records.isolatedNodes[2].y = 20.0;
     const auto at = [](PointFeature point, int32_t node) {
         point.spatialPointers.push_back({110, node, 1, 1, 255});
         point.spatialIds.push_back(node);
         return point;
     };
     const testing::Attributes shape = {{"TOPSHP", "1"}, {"COLOUR", "3"}};
-    chart.pointFeatures[topmarkCode].push_back(at(bench.Make(shape), 1));
-    chart.pointFeatures[topmarkCode].push_back(at(bench.Make(shape), 2));
-    chart.pointFeatures[buoyCode].push_back(at(bench.Make({}), 1));
+    chart.records.pointFeatures[topmarkCode].push_back(at(bench.Make(shape), 1));
+    chart.records.pointFeatures[topmarkCode].push_back(at(bench.Make(shape), 2));
+    chart.records.pointFeatures[buoyCode].push_back(at(bench.Make({}), 1));
     chart.SetupFeatures();
 
     const PortrayalContext context(chart);
     std::vector<int> categories;
-    for (const auto& [objl, group] : chart.pointFeatures) {
+    for (const auto& [objl, group] : chart.records.pointFeatures) {
         const std::string& acronym = chart.objectClassNames.at(objl);
         for (const PointFeature& point : group) {
             const int category = IconRowOf(RuleInput{chart, point, context}, acronym).category;

@@ -39,8 +39,9 @@ TEST(Chart, FreshChartIsEmpty) {
     EXPECT_FALSE(chart.dsidLoaded);
     EXPECT_FALSE(chart.dspmLoaded);
     EXPECT_TRUE(chart.fileName.empty());
-    EXPECT_TRUE(chart.areaFeatures.empty() && chart.lineFeatures.empty() && chart.pointFeatures.empty());
-    EXPECT_TRUE(chart.edges.empty() && chart.isolatedNodes.empty() && chart.connectedNodes.empty());
+    const ChartRecords& records = chart.records;
+    EXPECT_TRUE(records.areaFeatures.empty() && records.lineFeatures.empty() && records.pointFeatures.empty());
+    EXPECT_TRUE(records.edges.empty() && records.isolatedNodes.empty() && records.connectedNodes.empty());
     EXPECT_FALSE(chart.module.IsOpen());
 }
 
@@ -57,25 +58,25 @@ TEST(S57Load, LoadsTheSampleCell) {
     EXPECT_EQ(chart.dspm.comf, 10000000);
     EXPECT_EQ(chart.dspm.somf, 10);
     EXPECT_EQ(chart.dspm.cscl, 22000);
-    EXPECT_EQ(chart.connectedNodes.size(), 4u);
-    EXPECT_EQ(chart.edges.size(), 4u);
-    EXPECT_EQ(chart.isolatedNodes.size(), 2u);
-    ASSERT_EQ(chart.areaFeatures.count(42), 1u);
-    const AreaFeature& area = chart.areaFeatures.at(42).front();
+    EXPECT_EQ(chart.records.connectedNodes.size(), 4u);
+    EXPECT_EQ(chart.records.edges.size(), 4u);
+    EXPECT_EQ(chart.records.isolatedNodes.size(), 2u);
+    ASSERT_EQ(chart.records.areaFeatures.count(42), 1u);
+    const AreaFeature& area = chart.records.areaFeatures.at(42).front();
     EXPECT_EQ(area.spatialIds, (std::vector<int32_t>{11, 12, 13, 14}));
     EXPECT_EQ(area.agen, 550);
     EXPECT_EQ(area.fidn, 101);
     ASSERT_EQ(area.attributes.size(), 2u);
     EXPECT_EQ(area.attributes[1].code, 88);
     EXPECT_EQ(area.attributes[1].value, "10");
-    EXPECT_EQ(chart.pointFeatures.at(17).front().objectName, "Buoy A");
-    const EdgeVector& edge = chart.edges.at(11);
+    EXPECT_EQ(chart.records.pointFeatures.at(17).front().objectName, "Buoy A");
+    const EdgeVector& edge = chart.records.edges.at(11);
     EXPECT_EQ(edge.startNode, 1);
     EXPECT_EQ(edge.endNode, 2);
     ASSERT_EQ(edge.points.size(), 1u);
     EXPECT_EQ(edge.points[0].y, 423000000.0);
     EXPECT_EQ(edge.points[0].x, -708500000.0);
-    EXPECT_EQ(chart.isolatedNodes.at(22).soundings.size(), 2u);
+    EXPECT_EQ(chart.records.isolatedNodes.at(22).soundings.size(), 2u);
 }
 
 TEST(S57Load, FileNameDropsDirectoriesOfEitherKind) {
@@ -102,7 +103,7 @@ TEST(S57Load, KeepsClassesInCodeOrderAndFeaturesInFileOrder) {
     LoadedCell loaded(cell.Bytes());
     ASSERT_EQ(loaded.result, 0);
     std::vector<int32_t> order;
-    for (const auto& [objl, features] : loaded.chart.areaFeatures) {
+    for (const auto& [objl, features] : loaded.chart.records.areaFeatures) {
         for (const AreaFeature& f : features) order.push_back(objl * 100 + f.rcid);
     }
     EXPECT_EQ(order, (std::vector<int32_t>{4202, 4204, 7101, 7103}));
@@ -122,13 +123,13 @@ TEST(S57Load, UpdateInstructions) {
         .Edge(30, 1, 2, {}, 2);
     LoadedCell loaded(cell.Bytes());
     ASSERT_EQ(loaded.result, 0);
-    const std::vector<PointFeature>& points = loaded.chart.pointFeatures.at(17);
+    const std::vector<PointFeature>& points = loaded.chart.records.pointFeatures.at(17);
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].ruin, 3);
     EXPECT_EQ(points[0].objectName, "Original");  // a modification changes only RVER and RUIN
     EXPECT_EQ(points[1].ruin, 2);
-    ASSERT_EQ(loaded.chart.edges.size(), 1u);
-    EXPECT_EQ(loaded.chart.edges.at(30).points.size(), 2u);  // the last full record, not the deletion
+    ASSERT_EQ(loaded.chart.records.edges.size(), 1u);
+    EXPECT_EQ(loaded.chart.records.edges.at(30).points.size(), 2u);  // the last full record, not the deletion
 }
 
 // A record whose leading field is a tag of its own.
@@ -164,7 +165,7 @@ TEST(S57Load, RecordDispatch) {
         LoadedCell catalogueOnly(LeadingFieldCell("CATD", 49));
         EXPECT_EQ(catalogueOnly.result, -1);
         EXPECT_EQ(catalogueOnly.errors, (std::vector<std::string>{"Chart::S57Load(): DSID not loaded"}));
-        EXPECT_EQ(catalogueOnly.chart.isolatedNodes.size(), 49u);
+        EXPECT_EQ(catalogueOnly.chart.records.isolatedNodes.size(), 49u);
     }
     {
         LoadedCell unknown(LeadingFieldCell("ZZZZ", 49));
@@ -172,7 +173,7 @@ TEST(S57Load, RecordDispatch) {
         EXPECT_EQ(unknown.errors, (std::vector<std::string>{"Chart::S57Load(): Unknown leading record name ZZZZ",
                                                             "Chart::S57Load(): skipped ZZZZ record",
                                                             "Chart::S57Load(): DSID not loaded"}));
-        EXPECT_EQ(unknown.chart.isolatedNodes.size(), 49u);
+        EXPECT_EQ(unknown.chart.records.isolatedNodes.size(), 49u);
         EXPECT_TRUE(unknown.chart.module.IsOpen());
     }
 }
@@ -205,25 +206,27 @@ TEST(S57Load, MalformedRecordsCostWhatIsMalformed) {
                        {"SG3D", FieldBytes().I32(7).I32(8).I32(9).I32(10).I32(11).I32(12).Done()}});
          },
          {"IsolatedNodeVector::Load(): Unknown field VRPT"},
-         [](const Chart& c) { return c.isolatedNodes.at(3).soundings.size() == 2; }},
+         [](const Chart& c) { return c.records.isolatedNodes.at(3).soundings.size() == 2; }},
         {"connected node with SG3D", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(120, 1)}, {"SG3D", FieldBytes().I32(1).I32(1).I32(1).Done()},
                        {"SG2D", CellBuilder::Sg2d({{5, 6}})}});
          },
          {"ConnectedNodeVector::Load(): Unknown field SG3D"},
-         [](const Chart& c) { return c.connectedNodes.at(1).x == 6.0 && c.connectedNodes.at(1).y == 5.0; }},
+         [](const Chart& c) {
+             return c.records.connectedNodes.at(1).x == 6.0 && c.records.connectedNodes.at(1).y == 5.0;
+         }},
         {"edge with SG3D", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(130, 1)}, {"VRPT", CellBuilder::Vrpt(4, 5)},
                        {"SG3D", FieldBytes().I32(1).I32(1).I32(1).Done()}, {"SG2D", CellBuilder::Sg2d({{5, 6}})}});
          },
          {"EdgeVector::Load(): Unknown field SG3D"},
-         [](const Chart& c) { return c.edges.at(1).endNode == 5 && c.edges.at(1).points.size() == 1; }},
+         [](const Chart& c) { return c.records.edges.at(1).endNode == 5 && c.records.edges.at(1).points.size() == 1; }},
         {"feature with VRPT", [foid](CellBuilder& c) {
              c.Record({{"FRID", CellBuilder::Frid({9, 3, 42, 1, {}, {}, {}})}, {"FOID", foid(9)},
                        {"VRPT", CellBuilder::Vrpt(1, 2)}, {"ATTF", FieldBytes().U16(116).Text("Kept").Done()}});
          },
          {"Feature::Load(): Unknown field VRPT"},
-         [](const Chart& c) { return c.areaFeatures.at(42).at(0).objectName == "Kept"; }},
+         [](const Chart& c) { return c.records.areaFeatures.at(42).at(0).objectName == "Kept"; }},
         // Records that cannot be taken: skipped, with a line naming them.
         {"second DSID", [](CellBuilder& c) { c.Dsid("SECOND.000"); },
          {"Chart::S57ReadDSIDRecord(): DSID already loaded", "Chart::S57Load(): error loading dsid record",
@@ -239,7 +242,7 @@ TEST(S57Load, MalformedRecordsCostWhatIsMalformed) {
          },
          {"Chart::S57ReadVectorRecord(): Unknown rcnm150", "Chart::S57Load(): error loading vector record",
           "Chart::S57Load(): skipped vector record RCNM 150 RCID 1"},
-         [](const Chart& c) { return c.isolatedNodes.size() == 2 && c.edges.empty(); }},
+         [](const Chart& c) { return c.records.isolatedNodes.size() == 2 && c.records.edges.empty(); }},
         {"edge with TOPI 3", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(130, 1)},
                        {"VRPT", FieldBytes().Name(120, 5).U8(1).U8(1).U8(3).U8(1).Done()}});
@@ -247,34 +250,34 @@ TEST(S57Load, MalformedRecordsCostWhatIsMalformed) {
          {"EdgeVector::Load(): Bad TOPI number 3", "Chart::S57LoadEdgeVectorRecord(): Error loading",
           "Chart::S57ReadVectorRecord(): Error loading edge vector", "Chart::S57Load(): error loading vector record",
           "Chart::S57Load(): skipped edge record RCID 1"},
-         [](const Chart& c) { return c.edges.empty(); }},
+         [](const Chart& c) { return c.records.edges.empty(); }},
         {"connected node with two positions", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(120, 1)}, {"SG2D", CellBuilder::Sg2d({{1, 1}, {2, 2}})}});
          },
          {"ConnectedNodeVector::Load():sg2d repeat count > 1", "Chart::S57LoadConnectedNodeVectorRecord(): Error loading",
           "Chart::S57ReadVectorRecord(): Error connected node vector", "Chart::S57Load(): error loading vector record",
           "Chart::S57Load(): skipped connected node record RCID 1"},
-         [](const Chart& c) { return c.connectedNodes.empty(); }},
+         [](const Chart& c) { return c.records.connectedNodes.empty(); }},
         {"isolated node with two positions", [](CellBuilder& c) {
              c.Record({{"VRID", CellBuilder::Vrid(110, 3)}, {"SG2D", CellBuilder::Sg2d({{1, 1}, {2, 2}})}});
          },
          {"IsolatedNodeVector::Load(): More than onesg2d", "Chart::S57LoadIsolatedNodeVectorRecord(): Error loading",
           "Chart::S57ReadVectorRecord(): Error loading isolated node vector",
           "Chart::S57Load(): error loading vector record", "Chart::S57Load(): skipped isolated node record RCID 3"},
-         [](const Chart& c) { return c.isolatedNodes.count(3) == 0; }},
+         [](const Chart& c) { return c.records.isolatedNodes.count(3) == 0; }},
         {"feature without FOID", [](CellBuilder& c) {
              c.Record({{"FRID", CellBuilder::Frid({12, 3, 42, 1, {}, {}, {}})}});
          },
          {"Chart::S57LoadAreaFeature(): Error loading", "Chart::S57ReadFeatureRecord(): Error loading area feature",
           "Chart::S57Load(): error loading feature record", "Chart::S57Load(): skipped feature record RCID 12"},
-         [](const Chart& c) { return c.areaFeatures.empty(); }},
+         [](const Chart& c) { return c.records.areaFeatures.empty(); }},
         {"feature whose third field is not FOID", [](CellBuilder& c) {
              c.Record({{"FRID", CellBuilder::Frid({13, 1, 17, 1, {}, {}, {}})},
                        {"FSPT", FieldBytes().Name(110, 1).U8(1).U8(1).U8(1).Done()}});
          },
          {"Chart::S57LoadPointFeature(): Error loading", "Chart::S57ReadFeatureRecord(): Error loading point feature",
           "Chart::S57Load(): error loading feature record", "Chart::S57Load(): skipped feature record RCID 13"},
-         [](const Chart& c) { return c.pointFeatures.empty(); }},
+         [](const Chart& c) { return c.records.pointFeatures.empty(); }},
         {"feature with a subfield that cannot be read", [foid](CellBuilder& c) {
              c.Record({{"FRID", CellBuilder::Frid({14, 2, 30, 1, {}, {}, {}})}, {"FOID", foid(14)},
                        {"FSPC", FieldBytes().U8(1).U16(1).Done()}});
@@ -282,16 +285,18 @@ TEST(S57Load, MalformedRecordsCostWhatIsMalformed) {
          },
          {"Chart::S57LoadLineFeature(): Error loading", "Chart::S57ReadFeatureRecord(): Error loading line feature",
           "Chart::S57Load(): error loading feature record", "Chart::S57Load(): skipped feature record RCID 14"},
-         [](const Chart& c) { return c.lineFeatures.at(30).size() == 1 && c.lineFeatures.at(30)[0].rcid == 15; },
+         [](const Chart& c) {
+             return c.records.lineFeatures.at(30).size() == 1 && c.records.lineFeatures.at(30)[0].rcid == 15;
+         },
          DescriptionsWithShortFspc()},
         {"unknown leading record name", [](CellBuilder& c) {
              c.Record({{"ATTV", FieldBytes().U16(116).Text("x").Done()}});
          },
          {"Chart::S57Load(): Unknown leading record name ATTV", "Chart::S57Load(): skipped ATTV record"},
-         [](const Chart& c) { return c.isolatedNodes.size() == 2; }},
+         [](const Chart& c) { return c.records.isolatedNodes.size() == 2; }},
         {"record with one field", [](CellBuilder& c) { c.Record({}); },
          {"Chart::S57Load(): Error getting field", "Chart::S57Load(): skipped record without a leading field"},
-         [](const Chart& c) { return c.isolatedNodes.size() == 2; }},
+         [](const Chart& c) { return c.records.isolatedNodes.size() == 2; }},
     };
     for (const auto& c : cases) {
         CellBuilder cell(c.descriptions);
@@ -303,8 +308,8 @@ TEST(S57Load, MalformedRecordsCostWhatIsMalformed) {
         EXPECT_EQ(loaded.errors, c.lines) << c.what;
         EXPECT_TRUE(c.kept(loaded.chart)) << c.what;
         // The records around the broken one load, and the reader reads to the end.
-        EXPECT_EQ(loaded.chart.isolatedNodes.count(1), 1u) << c.what;
-        EXPECT_EQ(loaded.chart.isolatedNodes.count(2), 1u) << c.what;
+        EXPECT_EQ(loaded.chart.records.isolatedNodes.count(1), 1u) << c.what;
+        EXPECT_EQ(loaded.chart.records.isolatedNodes.count(2), 1u) << c.what;
         EXPECT_TRUE(loaded.chart.module.IsOpen()) << c.what;
     }
 }
@@ -331,7 +336,7 @@ TEST(S57Load, ARecordTheReaderCannotReadEndsTheCell) {
                                                            "/vsimem/cell.000; the 4 records before it are kept"}))
             << c.what;
         EXPECT_TRUE(loaded.chart.dsidLoaded && loaded.chart.dspmLoaded) << c.what;
-        EXPECT_EQ(loaded.chart.isolatedNodes.size(), 2u) << c.what;
+        EXPECT_EQ(loaded.chart.records.isolatedNodes.size(), 2u) << c.what;
         EXPECT_FALSE(loaded.chart.module.IsOpen()) << c.what;
     }
 }
@@ -423,7 +428,7 @@ TEST(FeatureLoad, PointersAndAttributes) {
     cell.Feature({50, 2, 30, 1, {{116, "A"}, {116, "B"}}, {{130, 1}, {130, 2, 2, 1}, {130, 3}}, {}});
     LoadedCell loaded(cell.Bytes());
     ASSERT_EQ(loaded.result, 0);
-    const LineFeature& line = loaded.chart.lineFeatures.at(30)[0];
+    const LineFeature& line = loaded.chart.records.lineFeatures.at(30)[0];
     EXPECT_EQ(line.objectName, "B");
     EXPECT_EQ(line.attributes.size(), 2u);
     EXPECT_EQ(line.spatialIds, (std::vector<int32_t>{1, 2, 3}));
@@ -456,7 +461,9 @@ TEST(FeatureLoad, NationalAttributesKeepTheirRawBytes) {
         LoadedCell loaded(cell.Bytes());
         ASSERT_EQ(loaded.result, 0) << c.what << ::testing::PrintToString(loaded.errors);
         std::vector<std::string> values;
-        for (const AttributeValue& a : loaded.chart.pointFeatures.at(17)[0].nationalAttributes) values.push_back(a.value);
+        for (const AttributeValue& a : loaded.chart.records.pointFeatures.at(17)[0].nationalAttributes) {
+            values.push_back(a.value);
+        }
         EXPECT_EQ(values, c.values) << c.what;
     }
 }
@@ -475,10 +482,10 @@ TEST(FeatureLoad, DeletionWithoutFoidAndShortNames) {
     LoadedCell loaded(cell.Bytes());
     EXPECT_EQ(loaded.result, 0) << ::testing::PrintToString(loaded.errors);
     // Fields shorter than one group of fixed width hold no repetition at all.
-    const PointFeature& point = loaded.chart.pointFeatures.at(17).at(0);
+    const PointFeature& point = loaded.chart.records.pointFeatures.at(17).at(0);
     EXPECT_TRUE(point.spatialIds.empty());
     EXPECT_TRUE(point.featurePointers.empty());
-    EXPECT_EQ(loaded.chart.pointFeatures.at(17).size(), 1u);  // the deletion found nothing to change
+    EXPECT_EQ(loaded.chart.records.pointFeatures.at(17).size(), 1u);  // the deletion found nothing to change
 }
 
 TEST(FeatureLoad, ShortRecordNamesReadMissingBytesAsZero) {
@@ -514,14 +521,14 @@ TEST(Setup, CompletesEdgesAndScales) {
         return out;
     };
     using P = std::vector<std::pair<double, double>>;
-    EXPECT_EQ(xs(chart.edges.at(10)), (P{{-70.0, 42.0}, {-70.8, 42.5}, {-70.9, 42.6}, {-71.0, 43.0}}));
-    EXPECT_EQ(xs(chart.edges.at(11)), (P{{-70.0, 42.0}, {-71.0, 43.0}}));
-    EXPECT_EQ(xs(chart.edges.at(12)), (P{{-70.8, 42.5}}));
-    const Sounding& sounding = chart.isolatedNodes.at(20).soundings.at(0);
+    EXPECT_EQ(xs(chart.records.edges.at(10)), (P{{-70.0, 42.0}, {-70.8, 42.5}, {-70.9, 42.6}, {-71.0, 43.0}}));
+    EXPECT_EQ(xs(chart.records.edges.at(11)), (P{{-70.0, 42.0}, {-71.0, 43.0}}));
+    EXPECT_EQ(xs(chart.records.edges.at(12)), (P{{-70.8, 42.5}}));
+    const Sounding& sounding = chart.records.isolatedNodes.at(20).soundings.at(0);
     EXPECT_DOUBLE_EQ(sounding.x, -70.5);
     EXPECT_DOUBLE_EQ(sounding.y, 42.3);
     EXPECT_DOUBLE_EQ(sounding.depth, 12.5);
-    EXPECT_DOUBLE_EQ(chart.connectedNodes.at(2).x, -71.0);
+    EXPECT_DOUBLE_EQ(chart.records.connectedNodes.at(2).x, -71.0);
 }
 
 TEST(Setup, EdgesWithoutAnyConnectedNodeKeepTheirPoints) {
@@ -535,13 +542,13 @@ TEST(Setup, EdgesWithoutAnyConnectedNodeKeepTheirPoints) {
 
 TEST(Setup, PointPositions) {
     Chart chart;
-    chart.isolatedNodes[1].x = -70.5;
-    chart.isolatedNodes[1].y = 42.3;
-    chart.isolatedNodes[2].soundings = {{-70.1, 42.1, 7.5}, {-70.2, 42.2, 8.5}};
-    chart.connectedNodes[3].x = -71.0;
-    chart.connectedNodes[3].y = 43.0;
-    chart.connectedNodes[1].x = -72.0;  // shares its id with isolated node 1
-    chart.connectedNodes[1].y = 44.0;
+    chart.records.isolatedNodes[1].x = -70.5;
+    chart.records.isolatedNodes[1].y = 42.3;
+    chart.records.isolatedNodes[2].soundings = {{-70.1, 42.1, 7.5}, {-70.2, 42.2, 8.5}};
+    chart.records.connectedNodes[3].x = -71.0;
+    chart.records.connectedNodes[3].y = 43.0;
+    chart.records.connectedNodes[1].x = -72.0;  // shares its id with isolated node 1
+    chart.records.connectedNodes[1].y = 44.0;
 
     const struct {
         const char* what;
@@ -561,14 +568,14 @@ TEST(Setup, PointPositions) {
         PointFeature point;
         point.spatialPointers = c.pointers;
         for (const SpatialPointer& p : c.pointers) point.spatialIds.push_back(p.rcid);
-        EXPECT_EQ(point.ResolvePosition(chart.isolatedNodes, chart.connectedNodes), c.result) << c.what;
+        EXPECT_EQ(point.ResolvePosition(chart.records.isolatedNodes, chart.records.connectedNodes), c.result) << c.what;
         EXPECT_EQ(point.x, c.x) << c.what;
         EXPECT_EQ(point.y, c.y) << c.what;
         EXPECT_EQ(point.depth, c.depth) << c.what;
         EXPECT_EQ(point.hasDepth, c.hasDepth) << c.what;
     }
-    EXPECT_EQ(chart.isolatedNodes.size(), 2u);
-    EXPECT_EQ(chart.connectedNodes.size(), 2u);
+    EXPECT_EQ(chart.records.isolatedNodes.size(), 2u);
+    EXPECT_EQ(chart.records.connectedNodes.size(), 2u);
 }
 
 TEST(Setup, GivesEveryPointItsPositionAfterTheMeridianShift) {
@@ -602,7 +609,7 @@ TEST(Setup, GivesEveryPointItsPositionAfterTheMeridianShift) {
         {129, 4, true, 179.9, 2.0},   // a sounding node: its first sounding
     };
     for (const auto& c : cases) {
-        const std::vector<PointFeature>& group = chart.pointFeatures.at(c.objl);
+        const std::vector<PointFeature>& group = chart.records.pointFeatures.at(c.objl);
         const auto point = std::find_if(group.begin(), group.end(), [&](const PointFeature& p) { return p.rcid == c.rcid; });
         ASSERT_NE(point, group.end()) << c.rcid;
         EXPECT_EQ(point->hasPosition, c.hasPosition) << c.rcid;

@@ -93,7 +93,7 @@ void ExpectPortrayalRows(const SpatialDatabase& db, int64_t uid, const Chart& ch
                                                         {"AREA_COMMON_M_10", IsAreaCommonMClass}};
     for (const auto& [table, takes] : tables) {
         std::map<int, int64_t> expected;
-        for (const auto& [objl, group] : chart.areaFeatures) {
+        for (const auto& [objl, group] : chart.records.areaFeatures) {
             const auto name = chart.objectClassNames.find(objl);
             if (name == chart.objectClassNames.end() || !takes(name->second)) continue;
             std::set<int32_t> ids;
@@ -259,7 +259,7 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
                     ++comparedPoints;
                 });
         std::map<int, int64_t> pointsExpected;
-        for (const auto& [objl, group] : chart.pointFeatures) {
+        for (const auto& [objl, group] : chart.records.pointFeatures) {
             std::set<int32_t> ids;
             for (const PointFeature& f : group) {
                 if (f.ruin != 2) ids.insert(f.rcid);
@@ -270,7 +270,7 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
 
         // Lines: one multi-linestring per feature, one part per edge, covering what GDAL's line covers.
         std::map<int, int64_t> linesExpected;
-        for (const auto& [objl, group] : chart.lineFeatures) {
+        for (const auto& [objl, group] : chart.records.lineFeatures) {
             std::set<int32_t> ids;
             for (const LineFeature& f : group) {
                 if (f.ruin != 2) ids.insert(f.rcid);

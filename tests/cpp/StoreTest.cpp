@@ -607,10 +607,10 @@ TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
     auto chart = Load(cell.Bytes());
     // A U whose arms reach into the tile to the north, where that tile cuts it in two.
     const double north = BoundsOfTile(512, 512, 10).north;
-    chart->edges[1].points = {{0.05, 0.2},          {0.30, 0.2},          {0.30, north + 0.1}, {0.25, north + 0.1},
-                              {0.25, north - 0.05}, {0.10, north - 0.05}, {0.10, north + 0.1}, {0.05, north + 0.1},
-                              {0.05, 0.2}};
-    chart->edges[2].points = {{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.15}, {0.1, 0.1}};
+    chart->records.edges[1].points = {{0.05, 0.2},          {0.30, 0.2},          {0.30, north + 0.1},
+                                      {0.25, north + 0.1},  {0.25, north - 0.05}, {0.10, north - 0.05},
+                                      {0.10, north + 0.1},  {0.05, north + 0.1},  {0.05, 0.2}};
+    chart->records.edges[2].points = {{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.15}, {0.1, 0.1}};
     {
         StdoutCapture quiet;
         BindChart(*chart);
@@ -924,7 +924,7 @@ TEST_F(Store, MoreThanTenThousandSoundingsAreNamedNotLostSilently) {
     CellBuilder cell;
     cell.Dsid().Dspm().Feature({7, 1, 129, 1, {}, {{110, 5}}, {}});
     auto chart = Load(cell.Bytes());
-    for (int i = 0; i < 10002; ++i) chart->isolatedNodes[5].soundings.push_back({-70.5, 42.0 + i * 1e-6, 1.0});
+    for (int i = 0; i < 10002; ++i) chart->records.isolatedNodes[5].soundings.push_back({-70.5, 42.0 + i * 1e-6, 1.0});
     const std::string out = Write(*chart);
     EXPECT_NE(out.find("SOUNDG feature RCID 7 holds 10002 soundings"), std::string::npos) << out;
     EXPECT_EQ(One(database.db, "SELECT count(*) FROM POINT_SOUNDG_10"), "10002");
@@ -938,7 +938,7 @@ TEST_F(Store, SoundingKeysOfLargeRecordIdsDoNotOverflow) {
         .Feature({300000, 1, 129, 1, {}, {{110, 5}}, {}})
         .Feature({2147483647, 1, 129, 1, {}, {{110, 6}}, {}});
     auto chart = Load(cell.Bytes());
-    for (int i = 0; i < 10001; ++i) chart->isolatedNodes[6].soundings.push_back({-70.5, 42.0 + i * 1e-6, 1.0});
+    for (int i = 0; i < 10001; ++i) chart->records.isolatedNodes[6].soundings.push_back({-70.5, 42.0 + i * 1e-6, 1.0});
     const std::string out = Write(*chart);
     EXPECT_NE(out.find("SOUNDG feature RCID 2147483647 holds 10001 soundings: keys past 21474836479999 reach into "
                        "RCID 2147483648's"),
@@ -1406,7 +1406,7 @@ std::string CellAcrossTheMeridian() {
 
 TEST_F(Store, CellAcrossTheMeridianKeepsItsGeometriesContinuous) {
     auto chart = Load(CellAcrossTheMeridian());
-    EXPECT_EQ(chart->isolatedNodes.at(22).x, 0.0) << "a node without a position stays without one";
+    EXPECT_EQ(chart->records.isolatedNodes.at(22).x, 0.0) << "a node without a position stays without one";
     {
         StdoutCapture quiet;
         Write(*chart);

@@ -105,8 +105,8 @@ OurTexts ReadOurs(const std::string& bytes) {
     testing::ReportCollector readerReports;
     EXPECT_EQ(chart.S57Load(file.path()), 0);
     texts.lines = testing::Lines(loaderLines.text());
-    const auto buoys = chart.pointFeatures.find(kLateralBuoy);
-    if (buoys == chart.pointFeatures.end() || buoys->second.size() != 1) {
+    const auto buoys = chart.records.pointFeatures.find(kLateralBuoy);
+    if (buoys == chart.records.pointFeatures.end() || buoys->second.size() != 1) {
         ADD_FAILURE() << "the buoy was not loaded";
         return texts;
     }

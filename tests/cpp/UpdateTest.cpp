@@ -23,7 +23,7 @@ using testing::UpdateBytes;
 using testing::VectorRecord;
 
 const PointFeature* FindPoint(const Chart& chart, int32_t rcid) {
-    for (const auto& entry : chart.pointFeatures) {
+    for (const auto& entry : chart.records.pointFeatures) {
         for (const PointFeature& point : entry.second) {
             if (point.rcid == rcid) return &point;
         }
@@ -33,12 +33,12 @@ const PointFeature* FindPoint(const Chart& chart, int32_t rcid) {
 
 const Feature* FindFeature(const Chart& chart, int32_t rcid) {
     if (const PointFeature* point = FindPoint(chart, rcid)) return point;
-    for (const auto& entry : chart.lineFeatures) {
+    for (const auto& entry : chart.records.lineFeatures) {
         for (const LineFeature& line : entry.second) {
             if (line.rcid == rcid) return &line;
         }
     }
-    for (const auto& entry : chart.areaFeatures) {
+    for (const auto& entry : chart.records.areaFeatures) {
         for (const AreaFeature& area : entry.second) {
             if (area.rcid == rcid) return &area;
         }
@@ -80,7 +80,7 @@ std::vector<UpdateCase> Cases() {
              ASSERT_NE(point, nullptr);
              EXPECT_EQ(point->objectName, "Buoy C");
              EXPECT_EQ(point->spatialIds, std::vector<int32_t>{21});
-             EXPECT_EQ(chart.pointFeatures.at(17).size(), 2u);
+             EXPECT_EQ(chart.records.pointFeatures.at(17).size(), 2u);
          }},
         {"DeleteFeature",
          {{1, UpdateBytes({FeatureRecord(102, 1, 17, 2, 2)})}},
@@ -156,8 +156,8 @@ std::vector<UpdateCase> Cases() {
                    {"VRPT", FieldBytes().Name(120, 4).U8(255).U8(255).U8(2).U8(255).Done()}})})}},
          1, false, "",
          [](const Chart& chart) {
-             EXPECT_EQ(chart.edges.at(12).startNode, 2);
-             EXPECT_EQ(chart.edges.at(12).endNode, 4);
+             EXPECT_EQ(chart.records.edges.at(12).startNode, 2);
+             EXPECT_EQ(chart.records.edges.at(12).endNode, 4);
          }},
         {"CoordinateInsert",
          {{1, UpdateBytes({VectorRecord(130, 11, 2, 3,
@@ -165,7 +165,7 @@ std::vector<UpdateCase> Cases() {
                                          {"SG2D", CellBuilder::Sg2d({{423000000, -708200000}})}})})}},
          1, false, "",
          [](const Chart& chart) {
-             const std::vector<Point2>& points = chart.edges.at(11).points;
+             const std::vector<Point2>& points = chart.records.edges.at(11).points;
              ASSERT_EQ(points.size(), 2u);
              EXPECT_EQ(points[0].x, -708500000.0);
              EXPECT_EQ(points[1].x, -708200000.0);
@@ -173,25 +173,25 @@ std::vector<UpdateCase> Cases() {
         {"CoordinateDelete",
          {{1, UpdateBytes({VectorRecord(130, 11, 2, 3, {{"SGCC", CellBuilder::Control(2, 1, 1)}})})}},
          1, false, "",
-         [](const Chart& chart) { EXPECT_TRUE(chart.edges.at(11).points.empty()); }},
+         [](const Chart& chart) { EXPECT_TRUE(chart.records.edges.at(11).points.empty()); }},
         {"CoordinateModifyMovesANode",
          {{1, UpdateBytes({VectorRecord(120, 3, 2, 3,
                                         {{"SGCC", CellBuilder::Control(3, 1, 1)},
                                          {"SG2D", CellBuilder::Sg2d({{424500000, -707000000}})}})})}},
          1, false, "",
          [](const Chart& chart) {
-             EXPECT_EQ(chart.connectedNodes.at(3).x, -707000000.0);
-             EXPECT_EQ(chart.connectedNodes.at(3).y, 424500000.0);
-             EXPECT_EQ(chart.connectedNodes.at(3).rver, 2);
+             EXPECT_EQ(chart.records.connectedNodes.at(3).x, -707000000.0);
+             EXPECT_EQ(chart.records.connectedNodes.at(3).y, 424500000.0);
+             EXPECT_EQ(chart.records.connectedNodes.at(3).rver, 2);
          }},
         {"VectorInsertAndDelete",
          {{1, UpdateBytes({VectorRecord(110, 23, 1, 1, {{"SG2D", CellBuilder::Sg2d({{423600000, -708600000}})}}),
                            VectorRecord(110, 21, 2, 2)})}},
          1, false, "",
          [](const Chart& chart) {
-             EXPECT_EQ(chart.isolatedNodes.count(21), 0u);
-             ASSERT_EQ(chart.isolatedNodes.count(23), 1u);
-             EXPECT_EQ(chart.isolatedNodes.at(23).x, -708600000.0);
+             EXPECT_EQ(chart.records.isolatedNodes.count(21), 0u);
+             ASSERT_EQ(chart.records.isolatedNodes.count(23), 1u);
+             EXPECT_EQ(chart.records.isolatedNodes.at(23).x, -708600000.0);
          }},
         {"UpdatesApplyInOrder",
          {{1, RenameBuoy("Buoy B")}, {2, RenameBuoy("Buoy D", 3, "2")}},
@@ -295,7 +295,7 @@ std::vector<UpdateCase> Cases() {
          [](const Chart& chart) {
              EXPECT_EQ(FindFeature(chart, 103), nullptr);
              EXPECT_EQ(FindFeature(chart, 102)->objectName, "Buoy A");
-             EXPECT_EQ(chart.edges.at(11).points.size(), 1u);
+             EXPECT_EQ(chart.records.edges.at(11).points.size(), 1u);
              EXPECT_NE(FindFeature(chart, 104), nullptr);
              EXPECT_EQ(chart.dsid.updn, "1");
          }},
@@ -306,7 +306,7 @@ std::vector<UpdateCase> Cases() {
         {"InsertingAnExistingRecordIsRefused",
          {{1, UpdateBytes({VectorRecord(120, 3, 1, 1, {{"SG2D", CellBuilder::Sg2d({{1, 1}})}})})}},
          0, false, "record 2 (connected node record RCID 3): it inserts a vector record that exists already",
-         [](const Chart& chart) { EXPECT_EQ(chart.connectedNodes.at(3).x, -708000000.0); }},
+         [](const Chart& chart) { EXPECT_EQ(chart.records.connectedNodes.at(3).x, -708000000.0); }},
         {"FileWithoutDsidIsRefused",
          {{1, CellBuilder(testing::UpdateDescriptions()).Record(FeatureRecord(102, 1, 17, 2, 2)).Bytes()}},
          0, false, "TEST0001.001 not applied, nor the 0 update file(s) after it: the file: it has no DSID",
@@ -371,11 +371,11 @@ TEST(EveryControlUpdate, AppliesWholeToTheSampleCell) {
             EXPECT_EQ(FindFeature(chart, 101)->spatialIds, (std::vector<int32_t>{11, 13, 15}));
         }
         if (name == "vectors.001") {
-            EXPECT_EQ(chart.isolatedNodes.at(22).soundings.at(1).depth, 40.0);
-            EXPECT_EQ(chart.connectedNodes.at(3).attributes.at(0).value, "2");
-            ASSERT_EQ(chart.isolatedNodes.at(21).attributes.size(), 1u);
-            EXPECT_EQ(chart.isolatedNodes.at(21).attributes[0].code, 401);
-            EXPECT_EQ(chart.edges.count(16), 0u);
+            EXPECT_EQ(chart.records.isolatedNodes.at(22).soundings.at(1).depth, 40.0);
+            EXPECT_EQ(chart.records.connectedNodes.at(3).attributes.at(0).value, "2");
+            ASSERT_EQ(chart.records.isolatedNodes.at(21).attributes.size(), 1u);
+            EXPECT_EQ(chart.records.isolatedNodes.at(21).attributes[0].code, 401);
+            EXPECT_EQ(chart.records.edges.count(16), 0u);
         }
         chart.SetupFeatures();
     }

@@ -11,16 +11,16 @@ namespace qorvel::fuzzing {
 
 inline void ExerciseChart(Chart& chart) {
     chart.SetupFeatures();
-    for (auto& [objl, group] : chart.pointFeatures) {
+    for (auto& [objl, group] : chart.records.pointFeatures) {
         for (PointFeature& point : group) {
-            point.ResolvePosition(chart.isolatedNodes, chart.connectedNodes);
+            point.ResolvePosition(chart.records.isolatedNodes, chart.records.connectedNodes);
             GetAttributeValue(chart, point, "OBJNAM");
             GetNationalAttributeValue(chart, point, "NOBJNM");
         }
     }
-    for (auto& [objl, group] : chart.lineFeatures) {
+    for (auto& [objl, group] : chart.records.lineFeatures) {
         for (const LineFeature& line : group) {
-            for (size_t k = 0; k < line.spatialIds.size(); ++k) line.GetEdgePoints(k, chart.edges);
+            for (size_t k = 0; k < line.spatialIds.size(); ++k) line.GetEdgePoints(k, chart.records.edges);
         }
     }
 }
