@@ -1,6 +1,6 @@
 // A damaged cell converted as a user converts it: positions off the globe are refused where the
 // cell is set up, and self-crossing areas are made valid or left out before they are tiled.
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 #include "s57/Updates.h"
 #include "store/ChartWriters.h"
 #include "store/MemoryDatabase.h"

@@ -1,4 +1,4 @@
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 #include "store/ChartWriters.h"
 #include "store/MemoryDatabase.h"
 #include "store/SpatialiteDatabase.h"

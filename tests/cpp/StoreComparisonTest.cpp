@@ -1,7 +1,7 @@
 // A whole batch of the shared real cells against GDAL's S-57 reader: the area tables hold
 // one row per area feature with the same area, the sounding table one 3-D point per
 // sounding, the registry one row per cell with its scale.
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 #include "portrayal/AreaRules.h"
 #include "s57/Chart.h"
 #include "s57/Meridian.h"

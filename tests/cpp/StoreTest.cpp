@@ -1,4 +1,4 @@
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 #include "s57/Meridian.h"
 #include "store/AreaGeometry.h"
 #include "store/ChartWriters.h"

@@ -1,6 +1,6 @@
 // The writers' rows as each backend receives them: the same batch through the SpatiaLite
 // database and through the in-memory one gives the same rows, keys and kept rows.
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 #include "store/ChartWriters.h"
 #include "store/Connection.h"
 #include "store/MemoryDatabase.h"

@@ -1,7 +1,7 @@
 // The Python module: functions over the batch driver.
 #include "catalogue/Catalogue.h"
-#include "module/LibraryVersions.h"
-#include "module/ProcessCharts.h"
+#include "python/LibraryVersions.h"
+#include "batch/ProcessCharts.h"
 #include "store/PostgisChartRows.h"
 #include "store/TableCatalogue.h"
 

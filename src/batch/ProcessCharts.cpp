@@ -1,8 +1,8 @@
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 
 #include "catalogue/Catalogue.h"
-#include "module/ChartBuffer.h"
-#include "module/TaskThread.h"
+#include "batch/ChartBuffer.h"
+#include "batch/TaskThread.h"
 #include "s57/Updates.h"
 #include "store/ChartWriters.h"
 #include "store/PostgisDatabase.h"
