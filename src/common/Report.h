@@ -58,7 +58,7 @@ private:
 // bar, say).
 class LogFileReport final : public ReportChannel {
 public:
-    // Opens the log file to append to, created where missing; throws std::runtime_error naming
+    // Opens the log file to append to, created where missing; throws Error naming
     // it when it cannot.
     explicit LogFileReport(const std::string& path);
 

@@ -164,7 +164,7 @@ py::dict ProgressDict(const qorvel::ChartProgress& chart) {
     dict["index"] = chart.index;
     dict["total"] = chart.total;
     dict["path"] = Text(chart.path);
-    dict["outcome"] = chart.outcome;
+    dict["outcome"] = qorvel::ChartOutcomeName(chart.outcome);
     dict["rows"] = chart.rows;
     dict["notices"] = TextList(chart.notices);
     return dict;

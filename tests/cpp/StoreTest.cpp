@@ -1,4 +1,5 @@
 #include "batch/ProcessCharts.h"
+#include "catalogue/AttributeNumbers.h"
 #include "s57/Meridian.h"
 #include "store/AreaGeometry.h"
 #include "store/ChartWriters.h"
@@ -483,7 +484,7 @@ TEST_F(Store, BadOrientEndsTheMarkerWriter) {
         BindChart(*chart);
         InitChartLevelTables();
     }
-    EXPECT_THROW(Process("AREA_COMMON_M_"), std::invalid_argument);
+    EXPECT_THROW(Process("AREA_COMMON_M_"), AttributeNumberInvalid);
     EXPECT_TRUE(NoStatementOfOursIsOpen(database));
     EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
 }
@@ -593,7 +594,7 @@ TEST_F(Store, BadSectorLimitEndsThePointWriter) {
         BindChart(*chart);
         InitChartLevelTables();
     }
-    EXPECT_THROW(Process("POINT_COMMON_ICON_"), std::invalid_argument);
+    EXPECT_THROW(Process("POINT_COMMON_ICON_"), AttributeNumberInvalid);
     EXPECT_TRUE(NoStatementOfOursIsOpen(database));
 }
 
@@ -897,7 +898,7 @@ TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
         InitChartLevelTables();
     }
     const std::string triggersBefore = Triggers(database.db);
-    EXPECT_THROW(Process("AREA_DEPARE_"), std::invalid_argument);
+    EXPECT_THROW(Process("AREA_DEPARE_"), AttributeNumberInvalid);
     EXPECT_EQ(Triggers(database.db), triggersBefore);
     EXPECT_EQ(IndexDifference(database.db, "AREA_DEPARE_10"), "0 0 of 99");
 }
@@ -996,7 +997,7 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     try {
         Process("AREA_DEPARE_");
         FAIL() << "no exception";
-    } catch (const std::invalid_argument& error) {
+    } catch (const AttributeNumberInvalid& error) {
         EXPECT_STREQ(error.what(), "invalid stod argument");
     }
     EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
@@ -1007,7 +1008,7 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     huge.Feature({1, 3, 46, 1, {{87, "1e999"}}, kTriangle, {}});
     auto hugeChart = Load(huge.Bytes(), "HUGE0001.000");
     BindChart(*hugeChart);
-    EXPECT_THROW(Process("AREA_DRGARE_"), std::out_of_range);
+    EXPECT_THROW(Process("AREA_DRGARE_"), AttributeNumberOutOfRange);
     EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
 }
 
