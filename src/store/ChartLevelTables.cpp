@@ -50,9 +50,10 @@ KeyIndex KeyIndexOf(sqlite3* db, const std::string& tableName, const std::string
 void SpatialiteDatabase::EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns) {
     // A unique index on the key lets every row go in by a plain INSERT OR IGNORE: the index
     // itself turns away a row whose key is there, where a look-up before each row would cost a
-    // second search. Tables made before it had a plain index, which is made unique where their
-    // rows allow; a table that holds rows of the same key from an earlier batch keeps its plain
-    // index, and its rows go in by looking for their key first, which stores the same rows.
+    // second search. A table that has a plain key index (a database written without the unique
+    // one) gets it made unique where its rows allow; a table that holds rows of the same key from
+    // an earlier batch keeps its plain index, and its rows go in by looking for their key first,
+    // which stores the same rows.
     const std::string indexName = tableName + "_KEY";
     const std::string index = "\"" + indexName + "\" ON \"" + tableName + "\" (" + keyColumns + ")";
     if (duplicateKeyTables_.count(tableName) == 0) {

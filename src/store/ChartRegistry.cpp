@@ -21,7 +21,7 @@ void BindVersionNumber(Statement& statement, int index, const std::optional<int3
 }
 
 std::optional<int32_t> NullableNumber(Statement& statement, int column) {
-    // NULL in a row made before versions were kept; anything but a whole number is as unknown.
+    // NULL in a row written without a version; anything but a whole number is as unknown.
     if (!statement.ColumnIsInteger(column)) return std::nullopt;
     const int64_t value = statement.ColumnInt(column);
     if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
@@ -81,7 +81,7 @@ ChartRegistration SpatialiteDatabase::RegisterChart(const std::string& fileName,
 }
 
 ChartRegistration SpatialiteDatabase::RegisteredChart(const std::string& fileName, bool justInserted) {
-    // The first row of the name: a database made before names were unique may hold several.
+    // The first row of the name: a database without the unique name index may hold several.
     Statement uid = PrepareChecked(db,
                                    "SELECT CHART_UID, EDTN, UPDN, ISDT, UADT FROM CHART_FILE_NAME WHERE CHART_NAME = ? "
                                    "ORDER BY CHART_UID LIMIT 1",
@@ -143,7 +143,7 @@ bool SpatialiteDatabase::HoldsChartRows(TableKind kind, int32_t level) {
 void SpatialiteDatabase::EnsureVersionColumns() {
     if (versionColumnsChecked_) return;
     versionColumnsChecked_ = true;
-    // A registry made before versions were kept gets the columns; its rows hold NULL there.
+    // A registry without the version columns gets them; its rows hold NULL there.
     std::set<std::string> present;
     {
         Statement columns = PrepareChecked(db, "PRAGMA table_info(CHART_FILE_NAME)", kRegistry);

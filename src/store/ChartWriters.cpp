@@ -345,8 +345,8 @@ size_t RunWriter(Database& database, const WriterDescription& writer, const Char
     } catch (const StoreError&) {
         throw;  // the database refused: the table goes, and the chart is rolled back
     } catch (...) {
-        // A rule's error (a strict number conversion) ends the table, and the rows it wrote
-        // before stay, as they always have: kept here, not by the way out.
+        // A rule's error (a strict number conversion) ends the table; the rows it wrote before
+        // are sound and stay: kept here, not by the way out.
         table.Finish();
         throw;
     }

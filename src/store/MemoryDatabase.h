@@ -43,7 +43,7 @@ public:
     const ChartVersion& VersionOfChart(int32_t chartUid) const {
         return versions_.at(static_cast<size_t>(chartUid) - 1);
     }
-    // Registers a chart as a database made before versions were kept holds it: version unknown.
+    // Registers a chart as a registry without version columns holds it: version unknown.
     void RegisterWithoutVersion(const std::string& fileName);
     bool HasTable(const std::string& tableName) const { return tables_.count(tableName) != 0; }
     // The rows of the table in insertion order; none for a table never ensured.

@@ -102,7 +102,7 @@ private:
     std::string chartUidText_;
 
     void EnsureUniqueChartNames();
-    // Adds the registry's version columns where a database made before lacks them.
+    // Adds the registry's version columns where the database lacks them (one that keeps no versions).
     void EnsureVersionColumns();
     // The first registry row of the name, its number now the registered chart's; the version it
     // held unless it was just inserted.

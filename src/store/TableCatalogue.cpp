@@ -7,7 +7,7 @@ namespace qorvel {
 namespace {
 
 constexpr char kComma[] = ", ";
-// The stored definitions of a few tables have always had two blanks here.
+// The stored definitions of a few tables have two blanks here, and the CREATE text matches them.
 constexpr char kWideComma[] = ",  ";
 
 ColumnDescription Column(const char* name, const char* sqlType, const char* separator = kComma) {

@@ -12,7 +12,7 @@ struct ColumnDescription {
     // The declared type, as PRAGMA table_info reports it.
     const char* sqlType;
     // What the CREATE text puts before the column: ", " almost everywhere, ",  " where the stored
-    // definitions have always carried a second blank.
+    // definitions carry a second blank.
     const char* separator;
     // Written after the type in the CREATE text; empty for plain columns.
     const char* constraint;

@@ -132,8 +132,8 @@ void TableWriter::BindValue(int index, const Value& value) {
 }
 
 void TableWriter::BindGeometry(int index, const GeometryBlob& blob) {
-    // A blob the geometry constraint might refuse goes through the triggers, as every row did
-    // before: the statement prepares itself anew with them.
+    // A blob the geometry constraint might refuse goes through the triggers, which check it as they
+    // check a row of a table without the deferred index: the statement prepares itself anew with them.
     if (spatialIndex_.Deferred() && !spatialIndex_.Admits(blob)) spatialIndex_.Finish();
     if (!blob.empty()) sqlite3_bind_blob(statement_.get(), index, blob.data(), blob.size(), SQLITE_STATIC);
 }
