@@ -109,15 +109,12 @@ private:
 class Driver : public ::testing::Test {
 protected:
     Driver() {
-        char pattern[] = "/tmp/qorvel-driver-XXXXXX";
-        dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(dir_ / "res", {{42, "DEPARE"}}, {{87, "DRVAL1"}});
         for (const char* name : {"A.000", "B.000", "C.000"}) {
             std::ofstream(dir_ / name, std::ios::binary) << testing::SampleCellBytes();
         }
     }
-    ~Driver() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string Resources() const { return Path("res") + "/"; }
@@ -128,7 +125,8 @@ protected:
         return StandardOutputLines(database.channel);
     }
 
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-driver"};
+    const fs::path dir_ = folder_.Path();
 };
 
 size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
@@ -582,6 +580,23 @@ TEST_F(Driver, ALockNeverReleasedFailsEachChartWithOneLine) {
     EXPECT_EQ(orphans.ColumnInt(0), 0);
 }
 
+// The test support's temporary folder: a new one each time, gone with what it holds when its owner
+// goes, also when the test stops early.
+TEST(TestSupport, ATempDirIsFreshAndGoesWithItsContents) {
+    fs::path kept;
+    {
+        const testing::TempDir first("qorvel-tempdir");
+        const testing::TempDir second("qorvel-tempdir");
+        EXPECT_NE(first.Path(), second.Path());
+        EXPECT_TRUE(fs::is_directory(first.Path()));
+        EXPECT_TRUE(fs::is_empty(first.Path()));
+        fs::create_directory(first.Path() / "inner");
+        std::ofstream(first.Path() / "inner" / "file.sqlite") << "bytes";
+        kept = first.Path();
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
 // Every kind of error the project throws is one of its Errors, so that a caller that handles none
 // of the kinds still tells the project's errors from the rest.
 TEST(ProjectErrors, EveryKindIsAnError) {
@@ -862,7 +877,8 @@ TEST_F(Driver, KeysAreUniqueWhereTheRowsAllowAndLookedForWhereNot) {
 
 // SpatiaLite's set-up gives a connection a busy timeout of its own (5 s); ours must be the one that holds.
 TEST(Database, WaitsForAnotherWritersChartAsLongAsTold) {
-    const std::string path = (fs::temp_directory_path() / ("qorvel-busy-" + std::to_string(getpid()) + ".sqlite")).string();
+    const testing::TempDir folder("qorvel-busy");
+    const std::string path = (folder.Path() / "busy.sqlite").string();
     for (const int wait : {kBusyTimeoutMilliseconds, 250}) {
         RecordingReport quiet;
         SpatialiteDatabase database(quiet);
@@ -874,7 +890,6 @@ TEST(Database, WaitsForAnotherWritersChartAsLongAsTold) {
         timeout = Statement();
         database.Close();
     }
-    fs::remove(path);
 }
 
 TEST(Database, FreshSpatialiteDatabaseIsUnbound) {

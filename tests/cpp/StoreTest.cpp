@@ -96,15 +96,12 @@ private:
 class Store : public ::testing::Test {
 protected:
     Store() {
-        char pattern[] = "/tmp/qorvel-store-XXXXXX";
-        dir_ = mkdtemp(pattern);
         StdoutCapture quiet;
         database.Open((dir_ / "out.sqlite").string());
     }
     ~Store() override {
         bound_.reset();
         database.Close();
-        fs::remove_all(dir_);
     }
 
     // Loads the bytes as a cell of the given file name and sets it up, with a catalogue
@@ -158,7 +155,8 @@ protected:
     void InitTiledTables() { database.EnsureTables(TableKind::kTiled, 10); }
     void Process(const char* tablePrefix) { bound_->Write(tablePrefix); }
 
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-store"};
+    const fs::path dir_ = folder_.Path();
     SpatialiteDatabase database;
     std::optional<Bound> bound_;
 };
@@ -1016,12 +1014,9 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
 class BatchFolder {
 public:
     BatchFolder() {
-        char pattern[] = "/tmp/qorvel-batch-XXXXXX";
-        dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(dir_ / "res", {{42, "DEPARE"}}, {{87, "DRVAL1"}});
     }
-    ~BatchFolder() { fs::remove_all(dir_); }
 
     // A cell of one depth area, written under the name.
     std::string Cell(const std::string& name, const std::string& drval1 = "3") const {
@@ -1047,7 +1042,8 @@ public:
     }
 
 private:
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-batch"};
+    const fs::path dir_ = folder_.Path();
 };
 
 TEST(StoreBatch, TheChartAfterAFailedConversionIsWrittenNormally) {

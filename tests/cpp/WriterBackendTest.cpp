@@ -10,6 +10,7 @@
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,14 +57,11 @@ Value ColumnValue(sqlite3_stmt* statement, int column) {
 class BackendBatch : public ::testing::Test {
 protected:
     BackendBatch() {
-        char pattern[] = "/tmp/qorvel-backends-XXXXXX";
-        dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(
             dir_ / "res", {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"}},
             {{4, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"}});
     }
-    ~BackendBatch() override { fs::remove_all(dir_); }
 
     Database& Backend(bool spatialite) { return spatialite ? static_cast<Database&>(spatialite_) : memory_; }
     std::string DatabasePath() const { return (dir_ / "out.sqlite").string(); }
@@ -109,7 +107,8 @@ protected:
         return rows;
     }
 
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-backends"};
+    const fs::path dir_ = folder_.Path();
     RecordingReport channel_;
     SpatialiteDatabase spatialite_{channel_};
     MemoryDatabase memory_;
