@@ -27,11 +27,6 @@ void ReplayLines(const std::vector<RecordedLine>& lines, size_t from, size_t to,
     }
 }
 
-ChartRegistration RowBuffer::RegisterChart(const std::string&, int32_t, int32_t, const ChartVersion&, TableKind) {
-    // The writing thread registers the chart; the buffer only ever sees its rows.
-    throw std::logic_error("a row buffer registers no chart");
-}
-
 void RowBuffer::BeginTable(const TableDescription& table, int32_t level) {
     BufferedTable buffered;
     buffered.table = &table;
@@ -71,7 +66,7 @@ size_t WrittenPosition(const TableDescription& table, const char* name) {
 
 }  // namespace
 
-size_t WriteBufferedTable(Database& database, ReportChannel& channel, BufferedTable& buffered,
+size_t WriteBufferedTable(TableSink& database, ReportChannel& channel, BufferedTable& buffered,
                           const std::vector<RecordedLine>& lines, int32_t chartUid) {
     const size_t chartId = WrittenPosition(*buffered.table, "CHARTID");
     TableInProgress table(database, *buffered.table, buffered.level);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/Report.h"
-#include "store/Database.h"
+#include "tables/TableSink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,24 +55,17 @@ struct BufferedTable {
     bool finished = false;
 };
 
-// A Database that only keeps the rows handed to it, table by table, each row with the count of
-// lines said before it; it registers nothing and never refuses a row. The rows carry a chart
-// number to come: the writing thread sets their CHARTID once the chart is registered.
-class RowBuffer final : public Database {
+// A table sink that only keeps the rows handed to it, table by table, each row with the count of
+// lines said before it; it never refuses a row. The rows carry a chart number to come: the
+// writing thread sets their CHARTID once the chart is registered.
+class RowBuffer final : public TableSink {
 public:
     explicit RowBuffer(const PhasedRecording& lines) : lines_(lines) {}
 
-    std::string Open(const std::string&) override { return std::string(); }
-    void BeginChart() override {}
-    ChartRegistration RegisterChart(const std::string&, int32_t, int32_t, const ChartVersion&, TableKind) override;
-    void EnsureTables(TableKind, int32_t) override {}
     void BeginTable(const TableDescription& table, int32_t level) override;
     void InsertRow(Row row) override;
     void FinishTable() noexcept override;
     void AbandonTable() noexcept override;
-    bool CommitChart() override { return false; }
-    void RollBackChart() override {}
-    void Close() override {}
 
     std::vector<BufferedTable>& Tables() { return tables_; }
 
@@ -85,7 +78,7 @@ private:
 // CHARTID and after the writer's lines said before it (lines = its phase), then the lines said
 // after the last row, and keeps the table. A row the database refuses throws as a writer's
 // insert would, with the lines after it unsaid. Returns the rows handed to the database.
-size_t WriteBufferedTable(Database& database, ReportChannel& channel, BufferedTable& buffered,
+size_t WriteBufferedTable(TableSink& database, ReportChannel& channel, BufferedTable& buffered,
                           const std::vector<RecordedLine>& lines, int32_t chartUid);
 
 }  // namespace qorvel

@@ -15,7 +15,7 @@ void SayChartFailed(ReportChannel& channel, const Chart& chart, const std::strin
 
 }  // namespace
 
-void RunWriters(ReportChannel& channel, Database& database, const Chart& chart, const ChartWriting& writing,
+void RunWriters(ReportChannel& channel, ChartStore& database, const Chart& chart, const ChartWriting& writing,
                 int32_t chartUid, uint64_t& rows) {
     const PortrayalContext context(chart);
     const ChartInput input{chart, chartUid, context, channel};
@@ -25,14 +25,14 @@ void RunWriters(ReportChannel& channel, Database& database, const Chart& chart, 
     }
 }
 
-ChartOutcome RollBackFailedChart(ReportChannel& channel, Database& database, const Chart& chart,
+ChartOutcome RollBackFailedChart(ReportChannel& channel, ChartStore& database, const Chart& chart,
                                  const std::string& path, const StoreError& error, BatchResult& result) {
     database.RollBackChart();
     SayChartFailed(channel, chart, path, error);
     return AddToResult(result, ChartOutcome::kFailed, path, error.what());
 }
 
-ChartOutcome KeepWhatWasWritten(ReportChannel& channel, Database& database, const Chart& chart,
+ChartOutcome KeepWhatWasWritten(ReportChannel& channel, ChartStore& database, const Chart& chart,
                                 const std::string& path, const std::string& reason, BatchResult& result) {
     try {
         const ChartOutcome kept = database.CommitChart() ? ChartOutcome::kIncomplete : ChartOutcome::kSkipped;
@@ -43,7 +43,7 @@ ChartOutcome KeepWhatWasWritten(ReportChannel& channel, Database& database, cons
     }
 }
 
-ChartOutcome KeepAfterException(ReportChannel& channel, Database& database, const Chart& chart,
+ChartOutcome KeepAfterException(ReportChannel& channel, ChartStore& database, const Chart& chart,
                                 const std::string& path, const std::exception& error, BatchResult& result) {
     Say(channel, "[EXCEPTION] std::exception caught: %s\n", error.what());
     return KeepWhatWasWritten(channel, database, chart, path, error.what(), result);

@@ -7,10 +7,10 @@
 #include "common/Error.h"
 #include "common/Report.h"
 #include "s57/Chart.h"
-#include "store/ChartVersion.h"
-#include "store/ChartWriters.h"
-#include "store/Database.h"
-#include "store/StoreError.h"
+#include "tables/ChartVersion.h"
+#include "tables/ChartWriters.h"
+#include "store/ChartStore.h"
+#include "tables/StoreError.h"
 
 #include <cstdint>
 #include <exception>
@@ -32,7 +32,7 @@ struct ChartWriting {
 // chart's number and adds the rows handed to the database to `rows`, also on the way out of a
 // failure. Returns written, unchanged, replaced, older or cancelled.
 template <class WriteTables>
-ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart& chart, const ChartWriting& writing,
+ChartOutcome WriteChart(ReportChannel& channel, ChartStore& database, const Chart& chart, const ChartWriting& writing,
                         uint64_t& rows, WriteTables writeTables) {
     Say(channel, "[DEBUG] Binding chart loader to DB...\n");
     database.BeginChart();
@@ -67,23 +67,23 @@ ChartOutcome WriteChart(ReportChannel& channel, Database& database, const Chart&
 
 // Runs the writers over the chart in their order, each after its progress line. The floating
 // aids and whatever else the rules share are read from the chart once, for all of its writers.
-void RunWriters(ReportChannel& channel, Database& database, const Chart& chart, const ChartWriting& writing,
+void RunWriters(ReportChannel& channel, ChartStore& database, const Chart& chart, const ChartWriting& writing,
                 int32_t chartUid, uint64_t& rows);
 
 // The store refused a statement: the chart is rolled back, its one line said, and it is filed as
 // failed.
-ChartOutcome RollBackFailedChart(ReportChannel& channel, Database& database, const Chart& chart,
+ChartOutcome RollBackFailedChart(ReportChannel& channel, ChartStore& database, const Chart& chart,
                                  const std::string& path, const StoreError& error, BatchResult& result);
 
 // After an error other than the store's: what the chart's writers wrote before it stays,
 // committed here. The chart is incomplete, or skipped when nothing of it was begun; failed when
 // the commit itself is refused.
-ChartOutcome KeepWhatWasWritten(ReportChannel& channel, Database& database, const Chart& chart,
+ChartOutcome KeepWhatWasWritten(ReportChannel& channel, ChartStore& database, const Chart& chart,
                                 const std::string& path, const std::string& reason, BatchResult& result);
 
 // Says the exception that ended the chart's writing, then keeps what was written as
 // KeepWhatWasWritten does, with the exception's text as the reason.
-ChartOutcome KeepAfterException(ReportChannel& channel, Database& database, const Chart& chart,
+ChartOutcome KeepAfterException(ReportChannel& channel, ChartStore& database, const Chart& chart,
                                 const std::string& path, const std::exception& error, BatchResult& result);
 
 // Loads the chart of a readable file (load: false when it held no chart; the update files it took
@@ -91,7 +91,7 @@ ChartOutcome KeepAfterException(ReportChannel& channel, Database& database, cons
 // the outcome the file is filed under. A StoreError rolls the chart back; any other Error, or any
 // other exception, keeps what was written.
 template <class Load, class Write>
-ChartOutcome LoadAndWriteChart(ReportChannel& channel, Database& database, const std::string& path,
+ChartOutcome LoadAndWriteChart(ReportChannel& channel, ChartStore& database, const std::string& path,
                                const Chart& chart, const std::vector<std::string>& updates, BatchResult& result,
                                Load load, Write write) {
     try {

@@ -12,7 +12,7 @@ namespace {
 // Reads the file of the progress (its index, total and path set) and writes its chart, each
 // failure caught and filed: returns the outcome the file is filed under and adds the rows handed
 // to the database to `rows`.
-ChartOutcome ConvertChartFile(ReportChannel& channel, Database& database, const ChartProgress& file,
+ChartOutcome ConvertChartFile(ReportChannel& channel, ChartStore& database, const ChartProgress& file,
                               const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                               BatchResult& result, uint64_t& rows) {
     const std::string& path = file.path;
@@ -33,7 +33,7 @@ ChartOutcome ConvertChartFile(ReportChannel& channel, Database& database, const 
 
 }  // namespace
 
-void ConvertOneAtATime(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
+void ConvertOneAtATime(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
                        const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                        BatchResult& result) {
     for (size_t i = 0; i < chartFiles.size(); ++i) {

@@ -6,7 +6,7 @@
 #include "batch/ChartWriting.h"
 #include "catalogue/Catalogue.h"
 #include "common/Report.h"
-#include "store/Database.h"
+#include "store/ChartStore.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ namespace qorvel {
 
 // Converts the chart files in order into the open database, filing each in the result and
 // telling the caller after each; stops early when the caller says so.
-void ConvertOneAtATime(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
+void ConvertOneAtATime(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
                        const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                        BatchResult& result);
 

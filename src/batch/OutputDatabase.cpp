@@ -1,8 +1,8 @@
 #include "batch/OutputDatabase.h"
 
-#include "store/PgHandles.h"
-#include "store/PostgisDatabase.h"
-#include "store/SpatialiteDatabase.h"
+#include "store/postgis/PgHandles.h"
+#include "store/postgis/PostgisDatabase.h"
+#include "store/spatialite/SpatialiteDatabase.h"
 
 namespace qorvel {
 
@@ -18,7 +18,7 @@ std::string PrepareDatabaseLine(ReportChannel& channel, const std::string& dbPat
     return "schema name is not a plain identifier: " + options.schema;
 }
 
-std::unique_ptr<Database> OutputDatabase(ReportChannel& channel, const std::string& dbPath,
+std::unique_ptr<ChartStore> OutputDatabase(ReportChannel& channel, const std::string& dbPath,
                                          const BatchOptions& options) {
     if (IsPostgresUri(dbPath)) return std::make_unique<PostgisDatabase>(channel, PlainSchemaName(options.schema));
     return std::make_unique<SpatialiteDatabase>(channel);

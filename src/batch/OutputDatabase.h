@@ -3,7 +3,7 @@
 
 #include "batch/BatchOptions.h"
 #include "common/Report.h"
-#include "store/Database.h"
+#include "store/ChartStore.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +16,7 @@ std::string PrepareDatabaseLine(ReportChannel& channel, const std::string& dbPat
 
 // The database the path names: PostGIS for a PostgreSQL connection URI (postgresql:// or
 // postgres://), else a SpatiaLite file. Its lines go to the channel.
-std::unique_ptr<Database> OutputDatabase(ReportChannel& channel, const std::string& dbPath,
+std::unique_ptr<ChartStore> OutputDatabase(ReportChannel& channel, const std::string& dbPath,
                                          const BatchOptions& options);
 
 }  // namespace qorvel

@@ -67,7 +67,7 @@ PreparedChart PrepareChart(const ChartProgress& file, const CodeNames& catalogue
 
 // Writes the prepared chart's tables in their writers' order, each after its progress line and
 // with its lines where they were said; then throws what the writers threw, where they threw it.
-void WritePreparedTables(ReportChannel& channel, Database& database, PreparedChart& prepared,
+void WritePreparedTables(ReportChannel& channel, ChartStore& database, PreparedChart& prepared,
                          const ChartWriting& writing, int32_t chartUid, uint64_t& rows) {
     std::vector<BufferedTable>& tables = prepared.rows->Tables();
     for (size_t k = 0; k < prepared.writersRun; ++k) {
@@ -85,7 +85,7 @@ void WritePreparedTables(ReportChannel& channel, Database& database, PreparedCha
 
 // Says the prepared chart's load lines, then writes it as one thread would have: returns the
 // outcome the file is filed under and adds the rows handed to the database to `rows`.
-ChartOutcome ConvertPreparedChart(ReportChannel& channel, Database& database, const std::string& path,
+ChartOutcome ConvertPreparedChart(ReportChannel& channel, ChartStore& database, const std::string& path,
                                   PreparedChart& prepared, const ChartWriting& writing, BatchResult& result,
                                   uint64_t& rows) {
     ReplayLines(prepared.lines->LinesOf(0), 0, prepared.lines->LinesOf(0).size(), channel);
@@ -122,7 +122,7 @@ private:
 
 // Two preparing threads take turns: the memory of the rows being written and freed here belongs
 // to the one at rest, so that freeing it never waits for the allocator of the one at work.
-void ConvertWhilePreparingNext(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
+void ConvertWhilePreparingNext(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
                                const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                                BatchResult& result) {
     if (chartFiles.empty()) return;

@@ -7,7 +7,7 @@
 #include "batch/ChartWriting.h"
 #include "catalogue/Catalogue.h"
 #include "common/Report.h"
-#include "store/Database.h"
+#include "store/ChartStore.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ namespace qorvel {
 // The next chart is read, set up and portrayed on a second thread while this one writes the
 // current chart; at most one prepared chart waits. The database and the channel stay on this
 // thread, which says each prepared chart's lines and inserts its rows as ConvertOneAtATime would.
-void ConvertWhilePreparingNext(ReportChannel& channel, Database& database, const std::vector<std::string>& chartFiles,
+void ConvertWhilePreparingNext(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
                                const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
                                BatchResult& result);
 

@@ -24,7 +24,7 @@ bool IsDirectory(const std::string& path) {
 // Opens the database and checks the catalogue, then loads each readable cell and writes its
 // tables, under the per-file and whole-run guards; closes the database after the last file. A
 // database that cannot be opened stops the batch before any chart, its one line said.
-BatchResult RunBatch(Database& database, ReportChannel& channel, const std::string& dbPath,
+BatchResult RunBatch(ChartStore& database, ReportChannel& channel, const std::string& dbPath,
                      const std::vector<std::string>& givenFiles, const std::string& resourceFolder,
                      const BatchOptions& options, const ChartWriting& writing) {
     BatchResult result;
@@ -87,7 +87,7 @@ BatchResult RunReported(const std::string& dbPath, const BatchOptions& options, 
     BatchResult refused;
     refused.stopped = PrepareDatabaseLine(channel, dbPath, options);
     if (!refused.stopped.empty()) return refused;
-    const std::unique_ptr<Database> database = OutputDatabase(channel, dbPath, options);
+    const std::unique_ptr<ChartStore> database = OutputDatabase(channel, dbPath, options);
     if (!log) return batch(*database, channel, options);
     BatchOptions logged = options;
     logged.afterChart = [&](const ChartProgress& progress) {
@@ -100,7 +100,7 @@ BatchResult RunReported(const std::string& dbPath, const BatchOptions& options, 
 
 }  // namespace
 
-BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+BatchResult processChartsWith(ChartStore& database, ReportChannel& channel, const std::string& dbPath,
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                               const BatchOptions& options) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options,
@@ -109,12 +109,12 @@ BatchResult processChartsWith(Database& database, ReportChannel& channel, const 
 
 BatchResult processCharts(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                           const std::string& resourceFolder, const BatchOptions& options) {
-    return RunReported(dbPath, options, [&](Database& database, ReportChannel& channel, const BatchOptions& run) {
+    return RunReported(dbPath, options, [&](ChartStore& database, ReportChannel& channel, const BatchOptions& run) {
         return processChartsWith(database, channel, dbPath, chartFiles, resourceFolder, run);
     });
 }
 
-BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+BatchResult writeTiledAreasWith(ChartStore& database, ReportChannel& channel, const std::string& dbPath,
                                 const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                                 const BatchOptions& options) {
     return RunBatch(database, channel, dbPath, chartFiles, resourceFolder, options,
@@ -123,7 +123,7 @@ BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, cons
 
 BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::string>& chartFiles,
                             const std::string& resourceFolder, const BatchOptions& options) {
-    return RunReported(dbPath, options, [&](Database& database, ReportChannel& channel, const BatchOptions& run) {
+    return RunReported(dbPath, options, [&](ChartStore& database, ReportChannel& channel, const BatchOptions& run) {
         return writeTiledAreasWith(database, channel, dbPath, chartFiles, resourceFolder, run);
     });
 }

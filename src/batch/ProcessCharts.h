@@ -4,7 +4,7 @@
 #include "batch/BatchOptions.h"
 #include "batch/BatchResult.h"
 #include "common/Report.h"
-#include "store/Database.h"
+#include "store/ChartStore.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ BatchResult processCharts(const std::string& dbPath, const std::vector<std::stri
 
 // The same batch into a given, freshly constructed database (tests substitute their own), every
 // line said on the given channel; the database is to report on the same channel.
-BatchResult processChartsWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+BatchResult processChartsWith(ChartStore& database, ReportChannel& channel, const std::string& dbPath,
                               const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                               const BatchOptions& options = {});
 
@@ -30,7 +30,7 @@ BatchResult writeTiledAreas(const std::string& dbPath, const std::vector<std::st
                             const std::string& resourceFolder, const BatchOptions& options = {});
 
 // The same tiled batch into a given, freshly constructed database, every line said on the channel.
-BatchResult writeTiledAreasWith(Database& database, ReportChannel& channel, const std::string& dbPath,
+BatchResult writeTiledAreasWith(ChartStore& database, ReportChannel& channel, const std::string& dbPath,
                                 const std::vector<std::string>& chartFiles, const std::string& resourceFolder,
                                 const BatchOptions& options = {});
 

@@ -2,8 +2,8 @@
 #include "catalogue/Catalogue.h"
 #include "python/LibraryVersions.h"
 #include "batch/ProcessCharts.h"
-#include "store/PostgisChartRows.h"
-#include "store/TableCatalogue.h"
+#include "store/postgis/PostgisChartRows.h"
+#include "tables/TableCatalogue.h"
 
 #include "common/Utf8.h"
 

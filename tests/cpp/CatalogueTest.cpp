@@ -217,7 +217,7 @@ TEST(RuleAcronyms, TheSetHoldsWhatTheRulesAndWritersNameAndNothingElse) {
     const fs::path sources = fs::path(__FILE__).parent_path().parent_path().parent_path() / "src";
     if (!fs::is_directory(sources / "portrayal")) GTEST_SKIP() << "sources not found at " << sources;
     std::set<std::string> named = AcronymsNamedIn(sources / "portrayal");
-    named.merge(AcronymsNamedIn(sources / "store"));
+    named.merge(AcronymsNamedIn(sources / "tables"));
 
     // SQL words of the writers, and the table catalogue's column names and types that are no attribute.
     std::set<std::string> known = {"COMMIT", "POINTZ", "DOUBLE", "PK_UID", "TILE_X", "TILE_Y"};

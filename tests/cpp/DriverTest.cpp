@@ -3,12 +3,12 @@
 #include "batch/CellFiles.h"
 #include "catalogue/AttributeNumbers.h"
 #include "common/Error.h"
-#include "store/PostgisChartRows.h"
-#include "store/StoreError.h"
-#include "store/ChartWriters.h"
+#include "store/postgis/PostgisChartRows.h"
+#include "tables/StoreError.h"
+#include "tables/ChartWriters.h"
 #include "store/MemoryDatabase.h"
-#include "store/SpatialiteDatabase.h"
-#include "store/Statement.h"
+#include "store/spatialite/SpatialiteDatabase.h"
+#include "store/spatialite/Statement.h"
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"
@@ -39,12 +39,12 @@ std::vector<std::string> StandardOutputLines(const RecordingReport& channel) {
     return Lines(text);
 }
 
-// An in-memory database that records every call the driver makes and can be told to throw as
-// one chart's first table begins; the batch run through it reports on its own channel.
-class RecordingDatabase : public Database {
+// An in-memory database that records every step of the chart work the driver asks for, and can be
+// told to throw as one chart's first table begins; the batch run through it reports on its own
+// channel.
+class RecordingDatabase : public MemoryDatabase {
 public:
     RecordingReport channel;
-    MemoryDatabase memory;
     std::vector<std::string> calls;
     int throwOnChart = -1;  // 0-based count of RegisterChart calls
     // What BeginTable throws on that chart: one of the project's errors, a standard exception, or
@@ -52,57 +52,84 @@ public:
     enum class Thrown { kProjectError, kStandard, kOther } thrown = Thrown::kStandard;
     bool throwOnOpen = false;
 
+    // Itself, as the tests read its rows.
+    const MemoryDatabase& memory = *this;
+
     std::string Open(const std::string& path) override {
         calls.push_back("Open");
         if (throwOnOpen) throw std::runtime_error("cannot open");
-        return memory.Open(path);
-    }
-    void BeginChart() override {
-        calls.push_back("BeginChart");
-        memory.BeginChart();
-    }
-    ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
-                                    const ChartVersion& version, TableKind batchKind) override {
-        calls.push_back("RegisterChart");
-        ++registered_;
-        return memory.RegisterChart(fileName, scale, level, version, batchKind);
+        return MemoryDatabase::Open(path);
     }
     void EnsureTables(TableKind kind, int32_t level) override {
         calls.push_back("EnsureTables");
-        memory.EnsureTables(kind, level);
+        MemoryDatabase::EnsureTables(kind, level);
     }
-    void BeginTable(const TableDescription& table, int32_t level) override {
+
+private:
+    // The chart's transaction, its commit and its roll back recorded.
+    class RecordedTransaction final : public ChartTransaction {
+    public:
+        RecordedTransaction(std::unique_ptr<ChartTransaction> inner, std::vector<std::string>& calls)
+            : inner_(std::move(inner)), calls_(calls) {}
+        ~RecordedTransaction() override {
+            if (!committed_) calls_.push_back("RollBackChart");
+        }
+        void Commit() override {
+            calls_.push_back("CommitChart");
+            inner_->Commit();
+            committed_ = true;
+        }
+
+    private:
+        std::unique_ptr<ChartTransaction> inner_;
+        std::vector<std::string>& calls_;
+        bool committed_ = false;
+    };
+    // A table's rows, its keeping and its abandoning recorded.
+    class RecordedTable final : public TableFill {
+    public:
+        RecordedTable(std::unique_ptr<TableFill> inner, std::vector<std::string>& calls)
+            : inner_(std::move(inner)), calls_(calls) {}
+        ~RecordedTable() override {
+            if (!kept_) calls_.push_back("AbandonTable");
+        }
+        void Insert(Row row) override { inner_->Insert(std::move(row)); }
+        void Keep() override {
+            calls_.push_back("FinishTable");
+            kept_ = true;
+            inner_->Keep();
+        }
+
+    private:
+        std::unique_ptr<TableFill> inner_;
+        std::vector<std::string>& calls_;
+        bool kept_ = false;
+    };
+
+    std::unique_ptr<ChartTransaction> BeginTransaction() override {
+        calls.push_back("BeginChart");
+        return std::make_unique<RecordedTransaction>(MemoryDatabase::BeginTransaction(), calls);
+    }
+    RegistryEntry RegisterName(const std::string& fileName, int32_t scale, int32_t level,
+                               const ChartVersion& version) override {
+        calls.push_back("RegisterChart");
+        ++registered_;
+        return MemoryDatabase::RegisterName(fileName, scale, level, version);
+    }
+    std::unique_ptr<TableFill> FillTable(const TableDescription& table, int32_t level, bool chartRowsAbsent) override {
         calls.push_back("BeginTable " + table.Name(std::to_string(level)));
         if (registered_ - 1 == throwOnChart && table.Name("") == "AREA_COMMON_A_") {
             if (thrown == Thrown::kProjectError) throw AttributeNumberInvalid();
             if (thrown == Thrown::kStandard) throw std::invalid_argument("invalid stod argument");
             throw 42;
         }
-        memory.BeginTable(table, level);
+        return std::make_unique<RecordedTable>(MemoryDatabase::FillTable(table, level, chartRowsAbsent), calls);
     }
-    void InsertRow(Row row) override { memory.InsertRow(std::move(row)); }
-    void FinishTable() noexcept override {
-        calls.push_back("FinishTable");
-        memory.FinishTable();
-    }
-    void AbandonTable() noexcept override {
-        calls.push_back("AbandonTable");
-        memory.AbandonTable();
-    }
-    bool CommitChart() override {
-        calls.push_back("CommitChart");
-        return memory.CommitChart();
-    }
-    void RollBackChart() override {
-        calls.push_back("RollBackChart");
-        memory.RollBackChart();
-    }
-    void Close() override {
+    void CloseDatabase() override {
         calls.push_back("Close");
-        memory.Close();
+        MemoryDatabase::CloseDatabase();
     }
 
-private:
     int registered_ = 0;
 };
 
@@ -751,7 +778,8 @@ TEST_F(Driver, ASecondThreadChangesNoLineRowOrOutcome) {
         options.applyUpdates = true;
         options.afterChart = [&](const ChartProgress& progress) {
             record.heard.push_back(std::to_string(progress.index) + "/" + std::to_string(progress.total) + " " +
-                                   progress.path + " " + ChartOutcomeName(progress.outcome) + " " + std::to_string(progress.rows));
+                                   progress.path + " " + ChartOutcomeName(progress.outcome) + " " +
+                                   std::to_string(progress.rows));
             return record.heard.size() < stopAfter;
         };
         const std::string db = Path("out-" + std::to_string(threads) + "-" + std::to_string(stopAfter) + ".sqlite");

@@ -1,9 +1,7 @@
-// What the PostGIS backend makes without a server: geometries as PostGIS reads them, the schema
-// name it accepts, the table text it creates, and what its messages say of a connection URI.
-#include "store/Ewkb.h"
-#include "store/PgHandles.h"
-#include "store/PostgisChartRows.h"
-#include "store/PostgisDatabase.h"
+// What the PostGIS backend makes without a server: the schema name it accepts, the table text it creates, and what its messages say of a connection URI.
+#include "store/postgis/PgHandles.h"
+#include "store/postgis/PostgisChartRows.h"
+#include "store/postgis/PostgisDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -15,108 +13,6 @@
 
 namespace qorvel {
 namespace {
-
-// The hex EWKB SpatiaLite itself gives the geometry once stored as a blob: the type the blob
-// takes, written by SpatiaLite's own EWKB writer.
-std::string SpatialiteHexEwkb(GeomColl geometry) {
-    const GeometryBlob blob = GeometryBlob::Encode(std::move(geometry));
-    const GeomColl stored(gaiaFromSpatiaLiteBlobWkb(blob.data(), static_cast<unsigned int>(blob.size())));
-    gaiaOutBuffer buffer;
-    gaiaOutBufferInitialize(&buffer);
-    gaiaToEWKB(&buffer, stored.get());
-    std::string text = buffer.Buffer != nullptr ? std::string(buffer.Buffer, static_cast<size_t>(buffer.WriteOffset)) : "";
-    gaiaOutBufferReset(&buffer);
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
-void AddRing(gaiaPolygon* polygon, double x0, double y0) {
-    gaiaRing* ring = polygon->Exterior;
-    const double corners[5][2] = {{x0, y0}, {x0 + 1, y0}, {x0 + 1, y0 + 1}, {x0, y0 + 1}, {x0, y0}};
-    for (int i = 0; i < 5; ++i) gaiaSetPoint(ring->Coords, i, corners[i][0], corners[i][1]);
-}
-
-struct GeometryCase {
-    const char* name;
-    std::function<GeomColl()> make;
-};
-
-const std::vector<GeometryCase>& GeometryCases() {
-    static const std::vector<GeometryCase> cases = {
-        {"point", [] {
-             GeomColl g = NewGeomColl();
-             gaiaAddPointToGeomColl(g.get(), -70.5, 42.25);
-             return g;
-         }},
-        {"sounding", [] {
-             GeomColl g = NewGeomCollXYZ();
-             gaiaAddPointToGeomCollXYZ(g.get(), -70.5, 42.25, 12.3);
-             return g;
-         }},
-        {"line", [] {
-             GeomColl g = NewGeomColl();
-             gaiaLinestring* line = gaiaAddLinestringToGeomColl(g.get(), 3);
-             for (int i = 0; i < 3; ++i) gaiaSetPoint(line->Coords, i, 1.0 * i, 2.0 * i);
-             return g;
-         }},
-        {"declared multi-linestring of one line", [] {
-             GeomColl g = NewGeomColl();
-             g->DeclaredType = GAIA_MULTILINESTRING;
-             gaiaLinestring* line = gaiaAddLinestringToGeomColl(g.get(), 2);
-             gaiaSetPoint(line->Coords, 0, 0, 0);
-             gaiaSetPoint(line->Coords, 1, 1, 1);
-             return g;
-         }},
-        {"polygon with a hole", [] {
-             GeomColl g = NewGeomColl();
-             gaiaPolygon* polygon = gaiaAddPolygonToGeomColl(g.get(), 5, 1);
-             AddRing(polygon, 0, 0);
-             gaiaRing* hole = gaiaAddInteriorRing(polygon, 0, 4);
-             const double corners[4][2] = {{0.2, 0.2}, {0.4, 0.2}, {0.3, 0.4}, {0.2, 0.2}};
-             for (int i = 0; i < 4; ++i) gaiaSetPoint(hole->Coords, i, corners[i][0], corners[i][1]);
-             return g;
-         }},
-        {"two polygons", [] {
-             GeomColl g = NewGeomColl();
-             AddRing(gaiaAddPolygonToGeomColl(g.get(), 5, 0), 0, 0);
-             AddRing(gaiaAddPolygonToGeomColl(g.get(), 5, 0), 5, 5);
-             return g;
-         }},
-        {"declared multi-polygon of one", [] {
-             GeomColl g = NewGeomColl();
-             g->DeclaredType = GAIA_MULTIPOLYGON;
-             AddRing(gaiaAddPolygonToGeomColl(g.get(), 5, 0), 0, 0);
-             return g;
-         }},
-        {"point and line", [] {
-             GeomColl g = NewGeomColl();
-             gaiaAddPointToGeomColl(g.get(), 3, 4);
-             gaiaLinestring* line = gaiaAddLinestringToGeomColl(g.get(), 2);
-             gaiaSetPoint(line->Coords, 0, 0, 0);
-             gaiaSetPoint(line->Coords, 1, 1, 1);
-             return g;
-         }},
-    };
-    return cases;
-}
-
-TEST(HexEwkb, IsWhatSpatialiteWritesForTheStoredBlob) {
-    for (const GeometryCase& geometryCase : GeometryCases()) {
-        std::string ours;
-        ASSERT_TRUE(AppendHexEwkb(ours, geometryCase.make().get())) << geometryCase.name;
-        EXPECT_EQ(ours, SpatialiteHexEwkb(geometryCase.make())) << geometryCase.name;
-    }
-}
-
-TEST(HexEwkb, AGeometryThatIsNotStorableAppendsNothing) {
-    std::string out = "kept";
-    EXPECT_FALSE(AppendHexEwkb(out, nullptr));
-    EXPECT_FALSE(AppendHexEwkb(out, NewGeomColl().get()));
-    GeomColl infinite = NewGeomColl();
-    gaiaAddPointToGeomColl(infinite.get(), std::numeric_limits<double>::infinity(), 2);
-    EXPECT_FALSE(AppendHexEwkb(out, infinite.get()));
-    EXPECT_EQ(out, "kept");
-}
 
 TEST(PostgisNames, SchemaNamesArePlainIdentifiersFoldedToLowerCase) {
     const std::vector<std::pair<std::string, std::string>> cases = {

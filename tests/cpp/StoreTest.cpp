@@ -1,14 +1,15 @@
 #include "batch/ProcessCharts.h"
 #include "catalogue/AttributeNumbers.h"
 #include "s57/Meridian.h"
-#include "store/AreaGeometry.h"
-#include "store/ChartWriters.h"
-#include "store/SpatialiteDatabase.h"
-#include "store/DeferredSpatialIndex.h"
-#include "store/Geometry.h"
-#include "store/TableCatalogue.h"
-#include "store/Tiling.h"
-#include "store/Writers.h"
+#include "geometry/AreaGeometry.h"
+#include "tables/ChartWriters.h"
+#include "store/spatialite/SpatialiteDatabase.h"
+#include "store/spatialite/DeferredSpatialIndex.h"
+#include "store/spatialite/SpatialiteBlob.h"
+#include "geometry/Geometry.h"
+#include "tables/TableCatalogue.h"
+#include "geometry/Tiling.h"
+#include "tables/Writers.h"
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"
@@ -684,23 +685,24 @@ TEST_F(Store, SpatialIndexHoldsTheEntriesTheTriggersWouldMake) {
     EXPECT_EQ(IndexDifference(database.db, "POINT_SOUNDG_10"), "0 0 of 601");
 }
 
-// One geometry, with its declared type and SRID.
-GeomColl GeometryOf(int declaredType, int srid) {
-    GeomColl geometry = NewGeomColl();
-    geometry->Srid = srid;
-    geometry->DeclaredType = declaredType;
-    if (declaredType == GAIA_POINT) {
-        gaiaAddPointToGeomColl(geometry.get(), 1.0, 2.0);
-    } else {
-        gaiaPolygonPtr polygon = gaiaAddPolygonToGeomColl(geometry.get(), 4, 0);
-        const double ring[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
-        for (int i = 0; i < 4; ++i) gaiaSetPoint(polygon->Exterior->Coords, i, ring[i][0], ring[i][1]);
+// One geometry of the type: a point, or a triangle as a polygon or a multi-polygon of one.
+Geometry GeometryOf(GeometryType type) {
+    Geometry geometry = Geometry::Flat();
+    if (type == GeometryType::kPoint) {
+        geometry.AddPoint(1.0, 2.0);
+        return geometry;
     }
+    geometry.Declare(type);
+    geometry.AddPolygon().push_back({0, 0, 1, 0, 1, 1, 0, 0});
     return geometry;
 }
 
-// Its SpatiaLite blob.
-GeometryBlob BlobOf(int declaredType, int srid) { return GeometryBlob::Encode(GeometryOf(declaredType, srid)); }
+// Its SpatiaLite blob, with its SRID set to the one given.
+std::string BlobOf(GeometryType type, int32_t srid) {
+    std::string blob = SpatialiteBlob(GeometryOf(type));
+    for (int i = 0; i < 4; ++i) blob[static_cast<size_t>(2 + i)] = static_cast<char>(static_cast<uint32_t>(srid) >> (8 * i));
+    return blob;
+}
 
 // A table's rows are kept only by an explicit Finish: one left on an exception's way out goes,
 // index entries and all, and the chart's other rows stay.
@@ -714,7 +716,7 @@ TEST_F(Store, ATableNotFinishedKeepsNothing) {
     const auto depthRow = [&](int64_t rcid) {
         Row row;
         row.values = {int64_t{database.ChartUid()}, rcid, int64_t{42}, 1.0, 2.0};
-        row.geometry = GeometryOf(GAIA_POLYGON, 4326);
+        row.geometry = GeometryOf(GeometryType::kPolygon);
         return row;
     };
     {
@@ -758,8 +760,8 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
                 row.values.assign(8, Value());
                 row.values[0] = int64_t{database.ChartUid()};
                 row.values[1] = ++rcid;
-                row.geometry = NewGeomColl();
-                gaiaAddPointToGeomColl(row.geometry.get(), x, y / 2);
+                row.geometry = Geometry::Flat();
+                row.geometry.AddPoint(x, y / 2);
                 table.Insert(std::move(row));
             }
         }
@@ -785,15 +787,15 @@ TEST_F(Store, TriggersAreHeldBackOnlyWhileTheyCanBeStoodInFor) {
         EXPECT_TRUE(index.Deferred());
         EXPECT_FALSE(TriggersOn(database.db));
         const struct {
-            int type;
-            int srid;
+            GeometryType type;
+            int32_t srid;
             bool admitted;
-        } blobs[] = {{GAIA_POLYGON, 4326, true}, {GAIA_MULTIPOLYGON, 4326, false}, {GAIA_POINT, 4326, false},
-                     {GAIA_POLYGON, 3857, false}};
+        } blobs[] = {{GeometryType::kPolygon, 4326, true}, {GeometryType::kMultiPolygon, 4326, false},
+                     {GeometryType::kPoint, 4326, false}, {GeometryType::kPolygon, 3857, false}};
         for (const auto& blob : blobs) {
-            EXPECT_EQ(index.Admits(BlobOf(blob.type, blob.srid)), blob.admitted) << blob.type << " " << blob.srid;
+            EXPECT_EQ(index.Admits(BlobOf(blob.type, blob.srid)), blob.admitted) << static_cast<int>(blob.type) << " " << blob.srid;
         }
-        EXPECT_TRUE(index.Admits(GeometryBlob()));
+        EXPECT_TRUE(index.Admits(std::string()));
         index.Finish();
         EXPECT_TRUE(TriggersOn(database.db));
     }
@@ -842,13 +844,13 @@ TEST_F(Store, RowTheConstraintRefusesFailsTheWriterAndNothingOfItStays) {
     StdoutCapture capture;
     const std::string failure = StoreFailure([&] {
         TableInProgress table(database, DescribedTable("AREA_DEPARE_"), 10);
-        const int types[] = {GAIA_POLYGON, GAIA_POINT, GAIA_POLYGON};
+        const GeometryType types[] = {GeometryType::kPolygon, GeometryType::kPoint, GeometryType::kPolygon};
         for (int64_t rcid = 1; rcid <= 3; ++rcid) {
             Row row;
             row.values.assign(5, Value());
             row.values[0] = int64_t{database.ChartUid()};
             row.values[1] = rcid;
-            row.geometry = GeometryOf(types[rcid - 1], 4326);
+            row.geometry = GeometryOf(types[rcid - 1]);
             table.Insert(std::move(row));
         }
     });
@@ -1286,27 +1288,23 @@ TEST(RingAssembly, ChainsClosedEdgesAndOpenEnds) {
     EXPECT_EQ(open.RingSizes(true), (std::vector<int>{5}));
     EXPECT_TRUE(open.RingSizes(false).empty());
 
-    gaiaGeomColl* lines = gaiaAllocGeomColl();
+    Geometry lines = Geometry::Flat();
     AreaToLines(withHole.edges, withHole.area, lines);
-    ASSERT_NE(lines->FirstLinestring, nullptr);
-    EXPECT_EQ(lines->FirstLinestring->Points, 4);
-    EXPECT_EQ(lines->FirstLinestring->Next, nullptr);
-    gaiaFreeGeomColl(lines);
+    ASSERT_EQ(lines.Lines().size(), 1u);
+    EXPECT_EQ(lines.Lines().front().size(), 2u * 4);
 
-    gaiaGeomColl* polygons = gaiaAllocGeomColl();
+    Geometry polygons = Geometry::Flat();
     AreaToPolygons(withHole.edges, withHole.area, polygons);
-    ASSERT_NE(polygons->FirstPolygon, nullptr);
-    EXPECT_EQ(polygons->FirstPolygon->NumInteriors, 1);
-    gaiaFreeGeomColl(polygons);
+    ASSERT_EQ(polygons.Polygons().size(), 1u);
+    EXPECT_EQ(polygons.Polygons().front().size(), 2u);  // the exterior and one hole
 
-    gaiaGeomColl* centroid = gaiaAllocGeomColl();
+    Geometry centroid = Geometry::Flat();
     AreaToCentroid(open.edges, open.area, centroid);
-    EXPECT_EQ(centroid->FirstPoint, nullptr);  // no closed ring: no point at all
+    EXPECT_EQ(centroid.PointCount(), 0u);  // no closed ring: no point at all
     AreaToCentroid(square.edges, square.area, centroid);
-    ASSERT_NE(centroid->FirstPoint, nullptr);
-    EXPECT_DOUBLE_EQ(centroid->FirstPoint->X, 0.5);
-    EXPECT_DOUBLE_EQ(centroid->FirstPoint->Y, 0.5);
-    gaiaFreeGeomColl(centroid);
+    ASSERT_EQ(centroid.PointCount(), 1u);
+    EXPECT_DOUBLE_EQ(centroid.Points()[0], 0.5);
+    EXPECT_DOUBLE_EQ(centroid.Points()[1], 0.5);
 }
 
 // A ring crossing itself in two loops of nearly equal area weighs them against each other, and
@@ -1316,12 +1314,11 @@ TEST(RingAssembly, CentroidOfASelfCrossingRingStaysWithinItsExtent) {
     Rings bowTie;
     bowTie.Edge(1, {{0, 0}, {10, 10}, {10, 0}, {0, 10.01}, {0, 0}});
     bowTie.Pointer(1);
-    gaiaGeomColl* centroid = gaiaAllocGeomColl();
+    Geometry centroid = Geometry::Flat();
     AreaToCentroid(bowTie.edges, bowTie.area, centroid);
-    ASSERT_NE(centroid->FirstPoint, nullptr);
-    EXPECT_NEAR(centroid->FirstPoint->X, 5.0, 0.01);
-    EXPECT_NEAR(centroid->FirstPoint->Y, 5.0, 0.01);
-    gaiaFreeGeomColl(centroid);
+    ASSERT_EQ(centroid.PointCount(), 1u);
+    EXPECT_NEAR(centroid.Points()[0], 5.0, 0.01);
+    EXPECT_NEAR(centroid.Points()[1], 5.0, 0.01);
 }
 
 // Rings are built by following shared end nodes, whatever the order of the pointers. Square

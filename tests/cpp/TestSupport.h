@@ -120,7 +120,9 @@ public:
     StdoutCapture() {
         std::fflush(stdout);
         const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) throw std::runtime_error("cannot capture standard output in " + path_ + ": " + std::strerror(errno));
+        if (fd < 0) {
+            throw std::runtime_error("cannot capture standard output in " + path_ + ": " + std::strerror(errno));
+        }
         saved_ = dup(fileno(stdout));
         dup2(fd, fileno(stdout));
         close(fd);

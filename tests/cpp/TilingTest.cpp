@@ -1,5 +1,5 @@
-#include "store/AreaRepair.h"
-#include "store/Tiling.h"
+#include "geometry/AreaRepair.h"
+#include "geometry/Tiling.h"
 
 #include <gtest/gtest.h>
 #include <ogr_api.h>
@@ -47,31 +47,22 @@ struct Area {
     }
 };
 
-double RingArea(const gaiaRing& ring) {
+double RingArea(const Coordinates& ring) {
     double twice = 0.0;
-    for (int i = 0; i + 1 < ring.Points; ++i) {
-        double x0, y0, x1, y1;
-        gaiaGetPoint(ring.Coords, i, &x0, &y0);
-        gaiaGetPoint(ring.Coords, i + 1, &x1, &y1);
-        twice += x0 * y1 - x1 * y0;
-    }
+    for (size_t i = 0; i + 3 < ring.size(); i += 2) twice += ring[i] * ring[i + 3] - ring[i + 2] * ring[i + 1];
     return std::fabs(twice) / 2.0;
 }
 
 double PieceArea(const TilePiece& piece) {
     double area = 0.0;
-    for (const gaiaPolygon* p = piece.geometry->FirstPolygon; p != nullptr; p = p->Next) {
-        area += RingArea(*p->Exterior);
-        for (int h = 0; h < p->NumInteriors; ++h) area -= RingArea(p->Interiors[h]);
+    for (const Polygon& polygon : piece.geometry.Polygons()) {
+        area += RingArea(polygon.front());
+        for (size_t h = 1; h < polygon.size(); ++h) area -= RingArea(polygon[h]);
     }
     return area;
 }
 
-int PolygonCount(const TilePiece& piece) {
-    int count = 0;
-    for (const gaiaPolygon* p = piece.geometry->FirstPolygon; p != nullptr; p = p->Next) ++count;
-    return count;
-}
+int PolygonCount(const TilePiece& piece) { return static_cast<int>(piece.geometry.Polygons().size()); }
 
 TEST(Tiling, AreaInsideOneTileGivesOnePieceOfTheSameArea) {
     Area area;
@@ -141,12 +132,11 @@ TEST(Tiling, HolesAndManyTilesCoverThePolygonExactly) {
 std::pair<double, double> LongitudeBounds(const TilePiece& piece) {
     double west = INFINITY;
     double east = -INFINITY;
-    for (const gaiaPolygon* p = piece.geometry->FirstPolygon; p != nullptr; p = p->Next) {
-        for (int i = 0; i < p->Exterior->Points; ++i) {
-            double x, y;
-            gaiaGetPoint(p->Exterior->Coords, i, &x, &y);
-            west = std::fmin(west, x);
-            east = std::fmax(east, x);
+    for (const Polygon& polygon : piece.geometry.Polygons()) {
+        const Coordinates& exterior = polygon.front();
+        for (size_t i = 0; i + 1 < exterior.size(); i += 2) {
+            west = std::fmin(west, exterior[i]);
+            east = std::fmax(east, exterior[i]);
         }
     }
     return {west, east};
@@ -201,19 +191,13 @@ TEST(Tiling, AreaAcrossTheMeridianWrapsItsColumnsAndLongitudes) {
 // The piece as an OGR multipolygon, for GEOS's verdicts on it.
 OGRMultiPolygon PieceGeometry(const TilePiece& piece) {
     OGRMultiPolygon pieces;
-    for (const gaiaPolygon* p = piece.geometry->FirstPolygon; p != nullptr; p = p->Next) {
+    for (const Polygon& rings : piece.geometry.Polygons()) {
         OGRPolygon polygon;
-        const auto addRing = [&](const gaiaRing& ring) {
+        for (const Coordinates& ring : rings) {
             OGRLinearRing copy;
-            for (int i = 0; i < ring.Points; ++i) {
-                double x, y;
-                gaiaGetPoint(ring.Coords, i, &x, &y);
-                copy.addPoint(x, y);
-            }
+            for (size_t i = 0; i + 1 < ring.size(); i += 2) copy.addPoint(ring[i], ring[i + 1]);
             polygon.addRing(&copy);
-        };
-        addRing(*p->Exterior);
-        for (int h = 0; h < p->NumInteriors; ++h) addRing(p->Interiors[h]);
+        }
         pieces.addGeometry(&polygon);
     }
     return pieces;

@@ -1,12 +1,12 @@
 // The writers' rows as each backend receives them: the same batch through the SpatiaLite
 // database and through the in-memory one gives the same rows, keys and kept rows.
 #include "batch/ProcessCharts.h"
-#include "store/ChartWriters.h"
-#include "store/Connection.h"
+#include "tables/ChartWriters.h"
+#include "store/spatialite/Connection.h"
 #include "store/MemoryDatabase.h"
-#include "store/SpatialiteDatabase.h"
-#include "store/Statement.h"
-#include "store/StoreError.h"
+#include "store/spatialite/SpatialiteDatabase.h"
+#include "store/spatialite/Statement.h"
+#include "tables/StoreError.h"
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"
@@ -63,7 +63,7 @@ protected:
             {{4, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"}});
     }
 
-    Database& Backend(bool spatialite) { return spatialite ? static_cast<Database&>(spatialite_) : memory_; }
+    ChartStore& Backend(bool spatialite) { return spatialite ? static_cast<ChartStore&>(spatialite_) : memory_; }
     std::string DatabasePath() const { return (dir_ / "out.sqlite").string(); }
 
     // Converts the cells, each given as (file name, bytes), in one batch into the backend: into
