@@ -142,3 +142,19 @@ def table_descriptions() -> list[TableDescription]:
     in stored order, without the geometry column), 'geometry_type' (the type of the Geometry column, None for the
     registry), 'dimensions' (2, or 3 for soundings; 0 without geometry), 'key_columns' (the columns that tell rows
     apart) and 'tiled' (written only by the tiled writers)"""
+
+def is_postgres_uri(db_path: FilePath) -> bool:
+    """Whether db_path is a PostgreSQL connection URI (postgresql://... or postgres://...), which the conversion
+    functions write into PostGIS, rather than a SpatiaLite file"""
+
+def plain_schema_name(schema: str) -> str | None:
+    """The schema name as PostgreSQL takes it unquoted (in lower case), or None when it is no plain identifier (a
+    letter or underscore, then letters, digits, underscores or $, at most 63)"""
+
+def update_file_number(path: FilePath) -> int | None:
+    """The update number of the update file the path names (CELL.001 gives 1; its extension three digits other than
+    000), or None for a base cell and any other file"""
+
+def base_cell_path(path: FilePath) -> str:
+    """The base cell beside the update file the path names (CELL.000 for CELL.001, in the same folder), any other
+    path as it is; a str, as os.fsdecode gives it"""

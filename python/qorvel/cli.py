@@ -4,13 +4,20 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+from collections.abc import Callable, Sequence
 from pathlib import Path
-from typing import Any, TextIO
+from typing import TYPE_CHECKING, Literal, Protocol, TextIO
+
+import _qorvel_core
+
+if TYPE_CHECKING:
+    from _qorvel_core import BatchResult, ChartProgress
 
 CATALOGUE_FILES = ("s57objectclasses.csv", "s57attributes.csv")
 
@@ -40,17 +47,9 @@ def find_cells(inputs: list[str]) -> list[str]:
         if path.is_dir():
             cells.extend(sorted(str(found) for found in path.rglob("*.000") if found.is_file()))
         else:
-            cells.append(base_cell_of(item))
+            # An update file (CELL.001, CELL.002, ...) stands for its base cell CELL.000 beside it.
+            cells.append(_qorvel_core.base_cell_path(item))
     return list(dict.fromkeys(cells))
-
-
-def base_cell_of(path: str) -> str:
-    """An update file (CELL.001, CELL.002, ...) stands for its base cell CELL.000 beside it; any other path
-    for itself."""
-    suffix = Path(path).suffix
-    if len(suffix) == 4 and suffix[1:].isdigit() and suffix != ".000":
-        return path[: -len(suffix)] + ".000"
-    return path
 
 
 def readable(text: str) -> str:
@@ -81,30 +80,37 @@ def checked_cells(inputs: list[str]) -> list[str]:
             raise UsageError(f"no such cell or folder: {item}")
         elif not path.is_file() or not looks_like_cell(path):
             raise UsageError(f"not an S-57 cell (ISO 8211 file): {item}")
-        elif not Path(base_cell_of(item)).is_file():
-            raise UsageError(f"no base cell beside the update file {item}: {base_cell_of(item)}")
+        elif not Path(_qorvel_core.base_cell_path(item)).is_file():
+            raise UsageError(f"no base cell beside the update file {item}: {_qorvel_core.base_cell_path(item)}")
     return find_cells(inputs)
 
 
-def format_outcome(results: list[dict]) -> str:
+# The lists of a batch's result that hold paths, and those that hold a path and a reason each.
+PathKind = Literal["written", "unchanged", "replaced", "older", "cancelled"]
+NoteKind = Literal["incomplete", "skipped", "failed"]
+
+
+def format_outcome(results: list[BatchResult]) -> str:
     """The update files applied and the charts a batch did not simply write, one line each; empty when every
     chart was written as it came."""
     lines = []
     if results and results[0]["updates_applied"]:
         lines.append("updates applied: " + ", ".join(results[0]["updates_applied"]))
-    for kind in ("replaced", "older", "cancelled"):
+    listed: tuple[PathKind, ...] = ("replaced", "older", "cancelled")
+    for kind in listed:
         for path in results[0][kind] if results else []:
             lines.append(f"{kind}: {path}")
     for result in results:
         if result["stopped"]:
             lines.append(f"stopped: {result['stopped']}")
-        for kind in ("failed", "incomplete", "skipped"):
-            for note in result[kind]:
-                lines.append(f"{kind}: {note['path']}: {note['reason']}")
+        noted: tuple[NoteKind, ...] = ("failed", "incomplete", "skipped")
+        for note_kind in noted:
+            for note in result[note_kind]:
+                lines.append(f"{note_kind}: {note['path']}: {note['reason']}")
     return "\n".join(lines)
 
 
-def format_counts(result: dict) -> str:
+def format_counts(result: BatchResult) -> str:
     """How many cells a conversion batch converted, replaced, found up to date, skipped with errors (files that
     held no chart) and cancelled; those that failed (rolled back), those older than the database's and those kept
     incomplete where there are any."""
@@ -120,6 +126,22 @@ def format_counts(result: dict) -> str:
     return "cells: " + ", ".join(counts)
 
 
+class ProgressBar(Protocol):
+    """What the progress uses of tqdm's bar (tqdm comes without types)."""
+
+    leave: bool
+
+    def set_description_str(self, desc: str, refresh: bool = True) -> None: ...
+
+    def set_postfix_str(self, s: str) -> None: ...
+
+    def write(self, s: str, file: TextIO) -> None: ...
+
+    def update(self, n: int) -> object: ...
+
+    def close(self) -> None: ...
+
+
 class BatchProgress:
     """Shows a batch going on: on a terminal a bar with cells done and total, the cell being converted and rows
     per second; elsewhere one line per cell. The lines a cell's conversion says that are no [DEBUG] notes come
@@ -132,32 +154,33 @@ class BatchProgress:
         self.rows = 0
         self.done = 0
         self.started = time.monotonic()
-        self.bar: Any = None
+        self.bar: ProgressBar | None = None
         if out.isatty():
-            from tqdm import tqdm  # type: ignore[import-untyped]
+            from tqdm import tqdm
 
             self.bar = tqdm(total=len(cells), unit="cell", file=out, dynamic_ncols=True, leave=True)
-            self.show_current(0)
+            self.show_current(self.bar, 0)
 
-    def show_current(self, done: int) -> None:
+    def show_current(self, bar: ProgressBar, done: int) -> None:
         current = readable(Path(self.cells[done]).name) if done < len(self.cells) else "done"
         rate = self.rows / max(time.monotonic() - self.started, 1e-9)
-        self.bar.set_description_str(f"{self.title} {current}", refresh=False)
-        self.bar.set_postfix_str(f"{rate:,.0f} rows/s")
+        bar.set_description_str(f"{self.title} {current}", refresh=False)
+        bar.set_postfix_str(f"{rate:,.0f} rows/s")
 
-    def __call__(self, chart: dict) -> None:
+    def __call__(self, chart: ChartProgress) -> None:
         self.rows += chart["rows"]
         self.done += 1
-        if self.bar is None:
+        bar = self.bar
+        if bar is None:
             print(f"[{chart['index']}/{chart['total']}] {self.title} {chart['path']}: {chart['outcome']}, "
                   f"{chart['rows']} rows", file=self.out, flush=True)
             for notice in chart["notices"]:
                 print(f"    {notice}", file=self.out, flush=True)
             return
         for notice in chart["notices"]:
-            self.bar.write(f"{Path(chart['path']).name}: {notice}", file=self.out)
-        self.bar.update(1)
-        self.show_current(chart["index"])
+            bar.write(f"{Path(chart['path']).name}: {notice}", file=self.out)
+        bar.update(1)
+        self.show_current(bar, chart["index"])
 
     def close(self) -> None:
         if self.bar is not None:
@@ -170,9 +193,7 @@ def started_log(named: str | None, database: str) -> str:
     """The log of this run, emptied: the file named, else the database's path with ".log" added (qorvel-convert.log
     in the working folder for a PostGIS database), or a new file in the temporary folder where that cannot be
     written (a read-only folder, say)."""
-    from qorvel.database import is_postgres_uri
-
-    path = named or ("qorvel-convert.log" if is_postgres_uri(database) else database + ".log")
+    path = named or ("qorvel-convert.log" if _qorvel_core.is_postgres_uri(database) else database + ".log")
     try:
         open(path, "w").close()  # this run's lines alone; the converter appends them
         return path
@@ -184,8 +205,16 @@ def started_log(named: str | None, database: str) -> str:
     return path
 
 
-def run_batch(function: Any, args: argparse.Namespace, cells: list[str], resources: str, schema: str,
-              title: str) -> dict:
+class BatchFunction(Protocol):
+    """convert_charts or convert_tiled_areas, as a command calls them."""
+
+    def __call__(self, db_path: str, chart_files: Sequence[str], resource_folder: str, apply_updates: bool,
+                 schema: str, *, progress: Callable[[ChartProgress], object] | None = None, log_path: str = "",
+                 threads: int = 1) -> BatchResult: ...
+
+
+def run_batch(function: BatchFunction, args: argparse.Namespace, cells: list[str], resources: str, schema: str,
+              title: str) -> BatchResult:
     """One batch of the command: on the console as the converter says it with --verbose, else its lines into the
     log and its progress shown."""
     apply_updates = not args.no_updates
@@ -201,7 +230,7 @@ def run_batch(function: Any, args: argparse.Namespace, cells: list[str], resourc
 
 def convert(args: argparse.Namespace) -> int:
     from qorvel import check_resource_folder, convert_charts, convert_tiled_areas
-    from qorvel.database import chart_rows, format_summary, is_postgres_uri
+    from qorvel.database import chart_rows, format_summary
 
     cells = checked_cells(args.inputs)
     resources = args.resources or gdal_data_folder()
@@ -215,7 +244,7 @@ def convert(args: argparse.Namespace) -> int:
     if catalogue_problem:
         raise UsageError(f"catalogue file {catalogue_problem}")
     schema = checked_schema(args)
-    if not is_postgres_uri(args.database):
+    if not _qorvel_core.is_postgres_uri(args.database):
         checked_database_path(args.database)
     if not args.verbose:
         args.log = started_log(args.log, args.database)
@@ -252,24 +281,25 @@ def checked_database_path(database: str) -> None:
         raise UsageError(f"cannot open the database {readable(database)}: no such folder {readable(str(folder))}")
 
 
-def stopped_before_any_chart(result: dict) -> bool:
+def stopped_before_any_chart(result: BatchResult) -> bool:
     """The batch converted nothing at all and looked at no file (the database could not be opened, say)."""
-    files = ("written", "replaced", "older", "cancelled", "incomplete", "skipped", "failed")
-    return bool(result["stopped"]) and not any(result[kind] for kind in files)
+    paths: tuple[PathKind, ...] = ("written", "replaced", "older", "cancelled")
+    notes: tuple[NoteKind, ...] = ("incomplete", "skipped", "failed")
+    looked_at = any(result[kind] for kind in paths) or any(result[kind] for kind in notes)
+    return bool(result["stopped"]) and not looked_at
 
 
 def checked_schema(args: argparse.Namespace) -> str:
     """The --schema name, which only a PostGIS database takes; refused when it is no plain identifier."""
-    from qorvel.database import is_postgres_uri, plain_schema_name
-
-    if args.schema is None:
+    schema: str | None = args.schema
+    if schema is None:
         return "public"
-    if not is_postgres_uri(args.database):
+    if not _qorvel_core.is_postgres_uri(args.database):
         raise UsageError("--schema is for a PostGIS database (a postgresql:// connection URI)")
-    if plain_schema_name(args.schema) is None:
+    if _qorvel_core.plain_schema_name(schema) is None:
         raise UsageError(f"the schema name is not a plain identifier (a letter or underscore, then letters, "
-                         f"digits or underscores, at most 63): {args.schema}")
-    return args.schema
+                         f"digits or underscores, at most 63): {schema}")
+    return schema
 
 
 def summary(args: argparse.Namespace) -> int:
@@ -290,15 +320,11 @@ def picture_path(out: str) -> str:
 
 
 def preview(args: argparse.Namespace) -> int:
-    from qorvel.preview import View, draw, parse_bbox
+    from qorvel.preview import View, draw
 
-    try:
-        bbox = parse_bbox(args.bbox) if args.bbox else None
-    except ValueError as error:
-        raise UsageError(str(error)) from None
     out = picture_path(args.out)
     try:
-        drawn = draw(args.database, out, View(chart=args.chart, bbox=bbox))
+        drawn = draw(args.database, out, View(chart=args.chart, bbox=args.bbox))
     except OSError as error:
         raise UsageError(f"cannot write the picture {readable(out)}: {error.strerror or error}") from None
     print(f"wrote {readable(out)}: {drawn} features")
@@ -316,11 +342,39 @@ def positive_count(text: str) -> int:
     return count
 
 
+Box = tuple[float, float, float, float]
+
+
+def box_degrees(values: list[str]) -> Box:
+    """The box of --bbox in degrees, (west, south, east, north), from the four values W S E N or the one text
+    W,S,E,N; refused unless west is below east and south below north."""
+    given = " ".join(values)
+    parts = values[0].split(",") if len(values) == 1 else values
+    try:
+        west, south, east, north = (float(part) for part in parts)
+    except ValueError:
+        raise UsageError(f"--bbox wants W S E N or W,S,E,N in degrees, got {given!r}") from None
+    if not (west < east and south < north):
+        raise UsageError(f"--bbox {given!r}: west must be below east and south below north")
+    return west, south, east, north
+
+
+class BoxAction(argparse.Action):
+    """--bbox: four values W S E N, or one text W,S,E,N, kept as the box in degrees. A box that is none raises
+    UsageError, shown as the command's one line."""
+
+    def __init__(self, option_strings: list[str], dest: str, help: str | None = None) -> None:
+        super().__init__(option_strings, dest, nargs="+", metavar=("W", "S E N"), help=help)
+
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace, values: object,
+                 option_string: str | None = None) -> None:
+        texts = [str(value) for value in values] if isinstance(values, list) else [str(values)]
+        setattr(namespace, self.dest, box_degrees(texts))
+
+
 def version_text() -> str:
     """The package's version, then per library the version the core runs with and the one it was built with."""
     from importlib.metadata import PackageNotFoundError, version
-
-    import _qorvel_core
 
     try:
         package = version("qorvel")
@@ -335,10 +389,10 @@ def version_text() -> str:
 class VersionAction(argparse.Action):
     """--version: prints the versions and exits, as argparse's own version action, the text made only when asked."""
 
-    def __init__(self, option_strings: list[str], dest: str, **kwargs: Any) -> None:
-        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, **kwargs)
+    def __init__(self, option_strings: list[str], dest: str, help: str | None = None) -> None:
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, help=help)
 
-    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace, values: Any,
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace, values: object,
                  option_string: str | None = None) -> None:
         print(version_text())
         parser.exit()
@@ -411,24 +465,16 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
     preview_parser.add_argument("--out", required=True,
                                 help="the PNG file to write (.png is added to a name without an extension)")
     preview_parser.add_argument("--chart", help="draw only this chart (its file name, as in the summary)")
-    preview_parser.add_argument("--bbox", metavar="W,S,E,N", help="draw only this box, in degrees")
+    preview_parser.add_argument(
+        "--bbox", action=BoxAction,
+        help="draw only this box, in degrees: west, south, east and north (--bbox -71.06 42.37 -71.03 42.39), or "
+             "the four joined by commas (--bbox -71.06,42.37,-71.03,42.39)")
+    # A box west of Greenwich in one text starts with a minus sign ("-71.06,42.37,-71.03,42.39"), which argparse
+    # would read as an unknown option: the preview's parser takes any text that starts with a minus sign and a
+    # digit for a value, as it takes a single negative number. None of its options looks like that.
+    preview_parser._negative_number_matcher = re.compile(r"^-\.?\d")
     preview_parser.set_defaults(run=preview)
     return parser
-
-
-def joined_bbox(argv: list[str]) -> list[str]:
-    """"--bbox -71.1,42.3,..." as "--bbox=-71.1,42.3,...": a box west of Greenwich starts with a
-    minus sign, which would otherwise read as an option."""
-    joined: list[str] = []
-    index = 0
-    while index < len(argv):
-        if argv[index] == "--bbox" and index + 1 < len(argv):
-            joined.append("--bbox=" + argv[index + 1])
-            index += 2
-        else:
-            joined.append(argv[index])
-            index += 1
-    return joined
 
 
 def quiet_after_broken_pipe() -> int:
@@ -443,9 +489,9 @@ def quiet_after_broken_pipe() -> int:
 def main(argv: list[str] | None = None, prog: str = "qorvel") -> int:
     from qorvel.database import DatabaseError
 
-    args = build_parser(prog).parse_args(joined_bbox(sys.argv[1:] if argv is None else argv))
     try:
-        status = args.run(args)
+        args = build_parser(prog).parse_args(sys.argv[1:] if argv is None else argv)
+        status: int = args.run(args)
         sys.stdout.flush()  # a reader gone shows here, not at exit
         return status
     except BrokenPipeError:

@@ -2,11 +2,13 @@
 
 from __future__ import annotations
 
+import importlib
 import os
 import sqlite3
 import sys
 from dataclasses import dataclass
 from pathlib import Path
+from types import ModuleType
 
 import _qorvel_core
 from _qorvel_core import table_descriptions
@@ -34,6 +36,9 @@ class DatabaseError(Exception):
 
 @dataclass
 class ChartRows:
+    """One registered chart as the summary shows it, from either backend: its rows by output table (named at
+    level 10), for each summary table the database holds, in the summary's order."""
+
     uid: int
     name: str
     scale: int
@@ -95,21 +100,6 @@ def table_row_counts(db_path: str) -> dict[str, int]:
         connection.close()
 
 
-def is_postgres_uri(db_path: str) -> bool:
-    """The path is a PostgreSQL connection URI, which names a PostGIS database rather than a file."""
-    return db_path.startswith(("postgresql://", "postgres://"))
-
-
-def plain_schema_name(schema: str) -> str | None:
-    """The schema as PostgreSQL takes an unquoted name (lower case), or None when it is no plain identifier."""
-    name = schema.lower()
-    if not name or len(name) > 63 or not (name[0].isascii() and (name[0].isalpha() or name[0] == "_")):
-        return None
-    if not all(c.isascii() and (c.isalnum() or c in "_$") for c in name):
-        return None
-    return name
-
-
 def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
     """Per registered chart, its rows in each output table that the PostGIS schema holds, read through the
     converter's own connection (libpq): reading needs nothing beyond the plain install."""
@@ -120,11 +110,9 @@ def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
         raise DatabaseError(str(error)) from None
 
 
-def chart_rows(db_path: str, schema: str = "public") -> list[ChartRows]:
-    """Per registered chart, its rows in each output table that the database holds: a SpatiaLite file, or
-    the schema of a PostGIS database named by a connection URI."""
-    if is_postgres_uri(db_path):
-        return postgis_chart_rows(db_path, schema)
+def spatialite_chart_rows(db_path: str) -> list[ChartRows]:
+    """Per registered chart, its rows in each output table that the SpatiaLite file holds (0 where it has none),
+    the tables in the summary's order, as postgis_chart_rows gives them for a PostGIS schema."""
     connection = open_read_only(db_path)
     try:
         present = {row[0] for row in connection.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
@@ -142,6 +130,14 @@ def chart_rows(db_path: str, schema: str = "public") -> list[ChartRows]:
         return charts
     finally:
         connection.close()
+
+
+def chart_rows(db_path: str, schema: str = "public") -> list[ChartRows]:
+    """Per registered chart, its rows in each output table that the database holds: a SpatiaLite file, or
+    the schema of a PostGIS database named by a connection URI. Either way the summary is made of them alike."""
+    if _qorvel_core.is_postgres_uri(db_path):
+        return postgis_chart_rows(db_path, schema)
+    return spatialite_chart_rows(db_path)
 
 
 def format_summary(charts: list[ChartRows]) -> str:
@@ -168,19 +164,19 @@ def format_summary(charts: list[ChartRows]) -> str:
     return "\n".join(body + ["", legend])
 
 
-def sqlite_with_extensions():
-    """The standard sqlite3 where it can load extensions, else pysqlite3 (of the preview extra)."""
+def sqlite_with_extensions() -> ModuleType:
+    """The standard sqlite3 where it can load extensions, else pysqlite3 (of the preview extra), which has the
+    same interface."""
     if hasattr(sqlite3.Connection, "enable_load_extension"):
         return sqlite3
     try:
-        import pysqlite3.dbapi2 as module  # type: ignore[import-not-found]
+        return importlib.import_module("pysqlite3.dbapi2")
     except ImportError:
         raise DatabaseError("this Python's sqlite3 cannot load SpatiaLite; install the preview extra: "
                             "pip install 'qorvel[preview]'") from None
-    return module
 
 
-def with_spatialite(connection, module):
+def with_spatialite(connection: sqlite3.Connection, module: ModuleType) -> sqlite3.Connection:
     """The connection with SpatiaLite's SQL functions loaded (mod_spatialite)."""
     connection.enable_load_extension(True)
     try:
@@ -191,11 +187,12 @@ def with_spatialite(connection, module):
     return connection
 
 
-def connect_spatial(db_path: str):
+def connect_spatial(db_path: str) -> sqlite3.Connection:
     """A read-only connection with SpatiaLite's functions, to a conversion's output."""
     open_read_only(db_path).close()
     module = sqlite_with_extensions()
-    return with_spatialite(module.connect(read_only_uri(db_path), uri=True), module)
+    connection: sqlite3.Connection = module.connect(read_only_uri(db_path), uri=True)
+    return with_spatialite(connection, module)
 
 
 def main(argv: list[str]) -> int:

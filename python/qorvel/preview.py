@@ -10,7 +10,13 @@ from __future__ import annotations
 
 import difflib
 import math
+import sqlite3
+from collections.abc import Iterable
 from dataclasses import dataclass
+from typing import TYPE_CHECKING, Any
+
+if TYPE_CHECKING:
+    from matplotlib.path import Path as MplPath
 
 from qorvel.database import DatabaseError, connect_spatial, table_name
 
@@ -21,20 +27,13 @@ class View:
     bbox: tuple[float, float, float, float] | None = None  # west, south, east, north
 
 
-def parse_bbox(text: str) -> tuple[float, float, float, float]:
-    """W,S,E,N in degrees, west below east and south below north."""
-    try:
-        west, south, east, north = (float(part) for part in text.split(","))
-    except ValueError:
-        raise ValueError(f"--bbox wants W,S,E,N in degrees, got {text!r}") from None
-    if not (west < east and south < north):
-        raise ValueError(f"--bbox {text!r}: west must be below east and south below north")
-    return west, south, east, north
+# A value bound to a statement's placeholder: a chart number or a degree of the box.
+Parameter = int | float
 
 
-def _filters(connection, view: View) -> tuple[str, list]:
+def _filters(connection: sqlite3.Connection, view: View) -> tuple[str, list[Parameter]]:
     clauses = ["Geometry IS NOT NULL"]
-    parameters: list = []
+    parameters: list[Parameter] = []
     if view.chart is not None:
         row = connection.execute("SELECT CHART_UID FROM CHART_FILE_NAME WHERE CHART_NAME = ?", (view.chart,)).fetchone()
         if row is None:
@@ -47,7 +46,7 @@ def _filters(connection, view: View) -> tuple[str, list]:
     return " WHERE " + " AND ".join(clauses), parameters
 
 
-def _close_names(connection, name: str) -> str:
+def _close_names(connection: sqlite3.Connection, name: str) -> str:
     """The charts the name may have meant, as the end of the line that says it is not there: those whose name
     starts with it (US5BOSDC for US5BOSDC.000), else those spelt alike."""
     names = [row[0] for row in connection.execute("SELECT CHART_NAME FROM CHART_FILE_NAME ORDER BY CHART_NAME")]
@@ -60,7 +59,7 @@ def _box_text(bbox: tuple[float, float, float, float]) -> str:
     return ",".join(f"{value:g}" for value in bbox)
 
 
-def _rows(connection, sql: str, where: str, parameters: list):
+def _rows(connection: sqlite3.Connection, sql: str, where: str, parameters: list[Parameter]) -> list[Any]:
     present = {row[0] for row in connection.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
     table = sql.split(" FROM ")[1].split()[0]
     if table not in present:
@@ -68,7 +67,8 @@ def _rows(connection, sql: str, where: str, parameters: list):
     return connection.execute(sql + where, parameters).fetchall()
 
 
-def _polygon_path(geometry):
+def _polygon_path(geometry: Any) -> MplPath:
+    """A (multi)polygon of shapely, which comes without types, as matplotlib's path of its rings."""
     from matplotlib.path import Path as MplPath
 
     polygons = getattr(geometry, "geoms", [geometry])
@@ -117,7 +117,7 @@ def draw(db_path: str, out_path: str, view: View) -> int:
     axes.set_facecolor("#f4f8fb")
     bounds = [math.inf, math.inf, -math.inf, -math.inf]
 
-    def grow(geometry_bounds):
+    def grow(geometry_bounds: tuple[float, float, float, float]) -> None:
         bounds[0] = min(bounds[0], geometry_bounds[0])
         bounds[1] = min(bounds[1], geometry_bounds[1])
         bounds[2] = max(bounds[2], geometry_bounds[2])
@@ -143,7 +143,7 @@ def draw(db_path: str, out_path: str, view: View) -> int:
         axes.add_collection(PatchCollection(patches, facecolors="#e8d7a8", edgecolors="#8a7a50", linewidths=0.4,
                                             zorder=2))
 
-    def segments(rows):
+    def segments(rows: Iterable[tuple[bytes]]) -> list[list[tuple[float, float]]]:
         result = []
         for (blob,) in rows:
             geometry = from_wkb(blob)

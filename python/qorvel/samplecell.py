@@ -7,6 +7,7 @@ a land area, a buoy, a group of soundings and a coastline, near 42.35N 70.85W.
 from __future__ import annotations
 
 import struct
+from collections.abc import Sequence
 from pathlib import Path
 
 FT = b"\x1e"
@@ -100,7 +101,7 @@ class CellWriter:
     def connected_node(self, rcid: int, lon: float, lat: float) -> None:
         self._add([("VRID", struct.pack("<BiHB", 120, rcid, 1, 1)), ("SG2D", self._sg2d([(lon, lat)]))])
 
-    def edge(self, rcid: int, start: int, end: int, inner: list[tuple[float, float]] = ()) -> None:
+    def edge(self, rcid: int, start: int, end: int, inner: Sequence[tuple[float, float]] = ()) -> None:
         vrpt = _name(120, start) + bytes([255, 255, 1, 255]) + _name(120, end) + bytes([255, 255, 2, 255])
         fields = [("VRID", struct.pack("<BiHB", 130, rcid, 1, 1)), ("VRPT", vrpt)]
         if inner:
@@ -108,7 +109,7 @@ class CellWriter:
         self._add(fields)
 
     def feature(self, rcid: int, prim: int, objl: int, attributes: dict[int, str],
-                pointers: list[tuple[int, ...]]) -> None:
+                pointers: Sequence[tuple[int, ...]]) -> None:
         """pointers: (RCNM, RCID) or (RCNM, RCID, ORNT), ORNT 2 for an edge used in reverse."""
         fields = [("FRID", struct.pack("<BIBBHHB", 100, rcid, prim, 2, objl, 1, 1)),
                   ("FOID", struct.pack("<HIH", 550, rcid, 1))]

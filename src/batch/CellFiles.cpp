@@ -1,5 +1,7 @@
 #include "batch/CellFiles.h"
 
+#include "s57/UpdateFileNames.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -42,23 +44,11 @@ std::string UnreadableChartFile(ReportChannel& channel, const std::string& path)
     return std::string();
 }
 
-int UpdateNumberOf(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || path.size() - dot != 4) return 0;
-    int number = 0;
-    for (size_t i = dot + 1; i < path.size(); ++i) {
-        if (path[i] < '0' || path[i] > '9') return 0;
-        number = number * 10 + (path[i] - '0');
-    }
-    return number;
-}
-
 std::vector<std::string> ChartFilesToRead(const std::vector<std::string>& chartFiles, const BatchOptions& options) {
     if (!options.applyUpdates) return chartFiles;
     std::vector<std::string> files;
     for (const std::string& path : chartFiles) {
-        const std::string base = UpdateNumberOf(path) > 0 ? path.substr(0, path.size() - 3) + "000" : path;
+        const std::string base = BaseCellPath(path);
         if (std::find(files.begin(), files.end(), base) == files.end()) files.push_back(base);
     }
     return files;

@@ -13,10 +13,6 @@ namespace qorvel {
 // names a readable regular file. Asked of stat before any open: opening a FIFO waits for a writer.
 std::string UnreadableChartFile(ReportChannel& channel, const std::string& path);
 
-// The update number of an update file's name (CELL.001 gives 1), or 0 for a base cell and any
-// other name.
-int UpdateNumberOf(const std::string& path);
-
 // The chart files a batch reads: with updates applied, an update file (CELL.001, ...) stands for
 // its base cell CELL.000 beside it, which is read once, where it first comes; otherwise the files
 // as given.

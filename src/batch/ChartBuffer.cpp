@@ -57,7 +57,7 @@ namespace {
 size_t WrittenPosition(const TableDescription& table, const char* name) {
     size_t position = 0;
     for (const ColumnDescription& column : table.columns) {
-        if (!column.written) continue;
+        if (!column.Written()) continue;
         if (std::strcmp(column.name, name) == 0) return position;
         ++position;
     }

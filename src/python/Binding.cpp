@@ -2,7 +2,10 @@
 #include "catalogue/Catalogue.h"
 #include "python/LibraryVersions.h"
 #include "batch/ProcessCharts.h"
+#include "s57/UpdateFileNames.h"
+#include "store/postgis/PgHandles.h"
 #include "store/postgis/PostgisChartRows.h"
+#include "store/postgis/PostgisDatabase.h"
 #include "tables/TableCatalogue.h"
 
 #include "common/Utf8.h"
@@ -13,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace py = pybind11;
@@ -32,6 +36,22 @@ std::vector<std::string> PathTexts(const std::vector<Path>& paths) {
 }
 
 py::str Text(const std::string& text) { return py::str(qorvel::EscapedUtf8(text)); }
+
+// A path handed back as os.fsdecode gives it, so that a name of bytes that are not UTF-8 opens
+// the same file again.
+py::str PathText(const std::string& bytes) {
+    PyObject* text = PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+    if (text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+// A name as the command line gave it, its bytes that are not UTF-8 included (as os.fsencode
+// gives them), so that such a name is refused rather than failing to convert.
+std::string NameBytes(const py::str& name) {
+    PyObject* bytes = PyUnicode_EncodeFSDefault(name.ptr());
+    if (bytes == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::bytes>(bytes);
+}
 
 py::list TextList(const std::vector<std::string>& texts) {
     py::list list;
@@ -303,6 +323,32 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "when the schema name is no plain identifier, the server cannot be reached, the schema holds no "
                "converted charts or a statement fails.",
                py::arg("uri"), py::arg("schema") = "public");
+    module.def(
+        "is_postgres_uri", [](const Path& dbPath) { return qorvel::IsPostgresUri(dbPath.string()); },
+        "Whether db_path is a PostgreSQL connection URI (postgresql://... or postgres://...), which the conversion "
+        "functions write into PostGIS, rather than a SpatiaLite file",
+        py::arg("db_path"));
+    module.def(
+        "plain_schema_name",
+        [](const py::str& schema) -> std::optional<std::string> {
+            std::string name = qorvel::PlainSchemaName(NameBytes(schema));
+            if (name.empty()) return std::nullopt;
+            return name;
+        },
+        "The schema name as PostgreSQL takes it unquoted (in lower case), or None when it is no plain identifier "
+        "(a letter or underscore, then letters, digits, underscores or $, at most 63)",
+        py::arg("schema"));
+    module.def(
+        "update_file_number",
+        [](const Path& path) -> std::optional<int> { return qorvel::UpdateFileNumber(path.string()); },
+        "The update number of the update file the path names (CELL.001 gives 1; its extension three digits other "
+        "than 000), or None for a base cell and any other file",
+        py::arg("path"));
+    module.def(
+        "base_cell_path", [](const Path& path) { return PathText(qorvel::BaseCellPath(path.string())); },
+        "The base cell beside the update file the path names (CELL.000 for CELL.001, in the same folder), any other "
+        "path as it is; a str, as os.fsdecode gives it",
+        py::arg("path"));
     module.def(
         "check_resource_folder",
         [](const Path& resourceFolder) {

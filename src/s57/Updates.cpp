@@ -1,13 +1,13 @@
 #include "s57/Updates.h"
 
 #include "s57/SubfieldCursor.h"
+#include "s57/UpdateFileNames.h"
 
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,7 +21,6 @@ constexpr int32_t kInsert = 1;
 constexpr int32_t kDelete = 2;
 constexpr int32_t kModify = 3;
 constexpr int32_t kObjectNameCode = 116;  // OBJNAM
-constexpr int kHighestUpdateNumber = 999;
 // Marks a feature an update deleted, until the file is known to apply whole.
 constexpr int32_t kRemovedByUpdate = -1;
 
@@ -672,12 +671,6 @@ std::string Stopped(const std::string& fileName, const Refusal& refusal, size_t 
            " update file(s) after it: " + refusal.record + ": " + refusal.reason;
 }
 
-std::string UpdateName(const std::string& stem, int number) {
-    char extension[8];
-    std::snprintf(extension, sizeof extension, ".%03d", number);
-    return stem + extension;
-}
-
 // The names in a folder, read once: a batch lists the updates of many cells.
 std::set<std::string> FolderNames(const std::string& folder) {
     std::set<std::string> names;
@@ -694,16 +687,14 @@ UpdateFiles ListUpdateFiles(const std::string& basePath) {
     const size_t slash = basePath.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? std::string() : basePath.substr(0, slash + 1);
     const std::string name = FileNameOf(basePath);
-    const size_t dot = name.find_last_of('.');
-    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::set<std::string> names = FolderNames(folder);
     int number = 1;
-    for (; number <= kHighestUpdateNumber && names.count(UpdateName(stem, number)) != 0; ++number) {
-        files.paths.push_back(folder + UpdateName(stem, number));
+    for (; number <= kHighestUpdateNumber && names.count(UpdateFilePath(name, number)) != 0; ++number) {
+        files.paths.push_back(folder + UpdateFilePath(name, number));
     }
     for (int later = number + 1; later <= kHighestUpdateNumber; ++later) {
-        if (names.count(UpdateName(stem, later)) != 0) {
-            files.missing = UpdateName(stem, number);
+        if (names.count(UpdateFilePath(name, later)) != 0) {
+            files.missing = UpdateFilePath(name, number);
             break;
         }
     }

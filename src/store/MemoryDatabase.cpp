@@ -14,7 +14,7 @@ namespace {
 size_t WrittenPosition(const TableDescription& table, const std::string& column) {
     size_t position = 0;
     for (const ColumnDescription& described : table.columns) {
-        if (!described.written) continue;
+        if (!described.Written()) continue;
         if (column == described.name) return position;
         ++position;
     }
@@ -48,7 +48,7 @@ public:
     void Insert(Row row) override {
         const TableDescription& described = *table_.description;
         const size_t written = static_cast<size_t>(std::count_if(
-            described.columns.begin(), described.columns.end(), [](const ColumnDescription& c) { return c.written; }));
+            described.columns.begin(), described.columns.end(), [](const ColumnDescription& c) { return c.Written(); }));
         if (row.values.size() != written) {
             throw StoreError(name_, "a row of " + std::to_string(row.values.size()) + " values for " +
                                         std::to_string(written) + " written columns");

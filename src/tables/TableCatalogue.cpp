@@ -6,23 +6,15 @@ namespace qorvel {
 
 namespace {
 
-constexpr char kComma[] = ", ";
-// The stored definitions of a few tables have two blanks here, and the CREATE text matches them.
-constexpr char kWideComma[] = ",  ";
-
-ColumnDescription Column(const char* name, const char* sqlType, const char* separator = kComma) {
-    return {name, sqlType, separator, "", true};
-}
+ColumnDescription Column(const char* name, const char* sqlType) { return {name, sqlType, ColumnRole::kWritten}; }
 
 // Kept in the table for readers; no writer fills it.
 ColumnDescription NeverWritten(ColumnDescription column) {
-    column.written = false;
+    column.role = ColumnRole::kReserved;
     return column;
 }
 
-ColumnDescription RowId(const char* name) {
-    return {name, "INTEGER", "", " NOT NULL PRIMARY KEY AUTOINCREMENT", false};
-}
+ColumnDescription RowId(const char* name) { return {name, "INTEGER", ColumnRole::kRowId}; }
 
 // The columns every feature table starts with, then its own.
 std::vector<ColumnDescription> FeatureColumns(std::vector<ColumnDescription> own) {
@@ -42,24 +34,24 @@ const std::vector<const char*> kFeatureKey = {"CHARTID", "RCID"};
 const std::vector<const char*> kTileKey = {"CHARTID", "RCID", "TILE_LEVEL", "TILE_X", "TILE_Y"};
 
 ColumnDescription Objnam() { return Column("OBJNAM", "TEXT"); }
-ColumnDescription Nobjnm(const char* separator = kComma) { return Column("NOBJNM", "TEXT", separator); }
+ColumnDescription Nobjnm() { return Column("NOBJNM", "TEXT"); }
 
 std::vector<TableDescription> MakeCatalogue() {
     using K = TableKind;
     return {
         {"CHART_FILE_NAME", K::kRegistry, "charts", 0,
          {RowId("CHART_UID"), Column("CHART_NAME", "TEXT"), Column("CHART_SCALE", "INTEGER"),
-          Column("CHART_LEVEL", "INTEGER", kWideComma), Column("EDTN", "INTEGER"), Column("UPDN", "INTEGER"),
+          Column("CHART_LEVEL", "INTEGER"), Column("EDTN", "INTEGER"), Column("UPDN", "INTEGER"),
           Column("ISDT", "TEXT"), Column("UADT", "TEXT")},
          "", 0, {"CHART_NAME"}},
 
         {"AREA_COMMON_A_", K::kLevel, "fill", 1,
-         FeatureColumns({Objnam(), Nobjnm(), Column("FillType", "INTEGER", kWideComma)}), "POLYGON", 2, kFeatureKey},
+         FeatureColumns({Objnam(), Nobjnm(), Column("FillType", "INTEGER")}), "POLYGON", 2, kFeatureKey},
         {"AREA_COMMON_L_", K::kLevel, "outline", 2,
          FeatureColumns({Objnam(), Nobjnm(), Column("LineType", "INTEGER")}), "LINESTRING", 2, kFeatureKey},
         {"AREA_COMMON_M_", K::kLevel, "marker", 3,
-         FeatureColumns({Objnam(), Nobjnm(), Column("MarkerName1", "TEXT"), Column("MarkerName2", "TEXT", kWideComma),
-                         Column("ORIENT", "DOUBLE", kWideComma)}),
+         FeatureColumns({Objnam(), Nobjnm(), Column("MarkerName1", "TEXT"), Column("MarkerName2", "TEXT"),
+                         Column("ORIENT", "DOUBLE")}),
          "POINT", 2, kFeatureKey},
         {"LINE_COMMON_ML_", K::kLevel, "lines", 8,
          FeatureColumns({Objnam(), Nobjnm(), Column("CATEGORY", "INTEGER")}), "MULTILINESTRING", 2, kFeatureKey},
@@ -81,17 +73,6 @@ std::vector<TableDescription> MakeCatalogue() {
         {"AREA_LNDARE_TILED_", K::kTiled, "land tiles", 12, TiledColumns({Objnam(), Nobjnm()}), "MULTIPOLYGON", 2,
          kTileKey},
     };
-}
-
-// Items joined by ", ", each made by `piece`.
-template <class Items, class Piece>
-std::string Joined(const Items& items, Piece piece) {
-    std::string text;
-    for (const auto& item : items) {
-        if (!text.empty()) text += ", ";
-        text += piece(item);
-    }
-    return text;
 }
 
 }  // namespace
@@ -127,42 +108,6 @@ const TableDescription& DescribedTable(const std::string& prefix) {
         if (prefix == table.prefix) return table;
     }
     throw std::out_of_range("no output table is described with the prefix " + prefix);
-}
-
-std::string CreateTableStatement(const TableDescription& table, const std::string& level) {
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + table.Name(level) + " (";
-    for (const ColumnDescription& column : table.columns) {
-        sql += column.separator;
-        sql += column.name;
-        sql += ' ';
-        sql += column.sqlType;
-        sql += column.constraint;
-    }
-    return sql + ")";
-}
-
-std::string KeyColumnList(const TableDescription& table) {
-    return Joined(table.keyColumns, [](const char* name) { return std::string(name); });
-}
-
-std::string InsertStatement(const TableDescription& table, const std::string& tableName,
-                            const std::string& chartUidText) {
-    if (table.kind == TableKind::kRegistry || table.keyColumns.empty() ||
-        std::string(table.keyColumns.front()) != "CHARTID") {
-        throw std::invalid_argument(std::string("the table ") + table.prefix + " is not keyed by chart");
-    }
-    std::vector<const char*> written;
-    for (const ColumnDescription& column : table.columns) {
-        if (column.written) written.push_back(column.name);
-    }
-    if (table.HasGeometry()) written.push_back("Geometry");
-    std::string sql = "INSERT INTO " + tableName + " (" +
-                      Joined(written, [](const char* name) { return std::string(name); }) + ") SELECT " +
-                      Joined(written, [](const char*) { return std::string("?"); }) +
-                      " WHERE NOT EXISTS (SELECT 1 FROM " + tableName + " WHERE CHARTID = " + chartUidText;
-    // The chart is spliced in above; the other key columns take the row's values, bound after its columns.
-    for (size_t i = 1; i < table.keyColumns.size(); ++i) sql += std::string(" AND ") + table.keyColumns[i] + " = ?";
-    return sql + ")";
 }
 
 }  // namespace qorvel

@@ -1,5 +1,6 @@
-// Every output table described once, as data: its name, columns, geometry and key. The CREATE,
-// index and insert statements are built from these descriptions, and the Python side reads them.
+// Every output table described once, as data: its name, columns, geometry and key. Each backend
+// builds its CREATE, index and insert statements from these descriptions, and the Python side
+// reads them.
 #pragma once
 
 #include <string>
@@ -7,18 +8,18 @@
 
 namespace qorvel {
 
+// What a column is for: the row id is the database's, every other column is written by the
+// writers, but for a few kept for readers and never filled (they stay NULL).
+enum class ColumnRole { kRowId, kWritten, kReserved };
+
 struct ColumnDescription {
     const char* name;
-    // The declared type, as PRAGMA table_info reports it.
+    // The declared type (INTEGER, DOUBLE, TEXT), as SQLite's PRAGMA table_info reports it; each
+    // backend names it in its own database's terms.
     const char* sqlType;
-    // What the CREATE text puts before the column: ", " almost everywhere, ",  " where the stored
-    // definitions carry a second blank.
-    const char* separator;
-    // Written after the type in the CREATE text; empty for plain columns.
-    const char* constraint;
-    // Whether a writer fills the column: the row id is the database's, and a few columns are
-    // kept for readers but never filled (they stay NULL).
-    bool written;
+    ColumnRole role;
+
+    bool Written() const { return role == ColumnRole::kWritten; }
 };
 
 enum class TableKind {
@@ -65,17 +66,5 @@ std::vector<const TableDescription*> TablesToClear(TableKind batchKind);
 // The description of the table with this prefix; throws std::out_of_range naming the prefix when
 // the catalogue has none.
 const TableDescription& DescribedTable(const std::string& prefix);
-
-// "CREATE TABLE IF NOT EXISTS <name> (<columns>)", in the exact text the stored definitions have.
-std::string CreateTableStatement(const TableDescription& table, const std::string& level);
-
-// The key columns as an index lists them: "CHARTID, RCID".
-std::string KeyColumnList(const TableDescription& table);
-
-// Inserts a row unless one of the chart and key is there: "INSERT INTO <name> (<written columns>,
-// Geometry) SELECT ?, ... WHERE NOT EXISTS (SELECT 1 FROM <name> WHERE CHARTID = <chartUid> AND
-// <key> = ? ...)". Placeholders follow the column list, then the key columns after CHARTID.
-std::string InsertStatement(const TableDescription& table, const std::string& tableName,
-                            const std::string& chartUidText);
 
 }  // namespace qorvel

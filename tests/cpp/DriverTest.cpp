@@ -8,7 +8,7 @@
 #include "tables/ChartWriters.h"
 #include "store/MemoryDatabase.h"
 #include "store/spatialite/SpatialiteDatabase.h"
-#include "store/spatialite/Statement.h"
+#include "store/sqlite/Statement.h"
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"

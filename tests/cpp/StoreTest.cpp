@@ -8,6 +8,7 @@
 #include "store/spatialite/SpatialiteBlob.h"
 #include "geometry/Geometry.h"
 #include "tables/TableCatalogue.h"
+#include "store/sqlite/SqliteSchema.h"
 #include "geometry/Tiling.h"
 #include "tables/Writers.h"
 

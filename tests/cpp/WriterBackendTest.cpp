@@ -2,10 +2,10 @@
 // database and through the in-memory one gives the same rows, keys and kept rows.
 #include "batch/ProcessCharts.h"
 #include "tables/ChartWriters.h"
-#include "store/spatialite/Connection.h"
+#include "store/sqlite/Connection.h"
 #include "store/MemoryDatabase.h"
 #include "store/spatialite/SpatialiteDatabase.h"
-#include "store/spatialite/Statement.h"
+#include "store/sqlite/Statement.h"
 #include "tables/StoreError.h"
 
 #include "CatalogueFiles.h"
@@ -36,7 +36,7 @@ const std::vector<const char*>& Backends() {
 std::vector<std::string> WrittenColumnNames(const TableDescription& table) {
     std::vector<std::string> names;
     for (const ColumnDescription& column : table.columns) {
-        if (column.written) names.push_back(column.name);
+        if (column.Written()) names.push_back(column.name);
     }
     return names;
 }

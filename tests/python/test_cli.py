@@ -32,6 +32,45 @@ def test_folders_are_searched_recursively_for_base_cells_in_sorted_order(tmp_pat
     assert found == [direct] + [str(tmp_path / p) for p in ["a/A1.000", "a/A2.000", "b/ENC_ROOT/B1.000"]]
 
 
+def test_an_update_file_named_stands_for_its_base_cell(tmp_path):
+    names = ["A.000", "A.001", "A.002", "B.000", "B.0001"]
+    for name in names:
+        (tmp_path / name).write_bytes(b"")
+    found = cli.find_cells([str(tmp_path / name) for name in names])
+    assert found == [str(tmp_path / name) for name in ["A.000", "B.000", "B.0001"]]
+
+
+BOXES = [
+    (["-71.06", "42.37", "-71.03", "42.39"], (-71.06, 42.37, -71.03, 42.39)),
+    (["-71.06,42.37,-71.03,42.39"], (-71.06, 42.37, -71.03, 42.39)),
+    (["1,2,3,4"], (1.0, 2.0, 3.0, 4.0)),
+    (["-1e1", "-.5", "-2", "0"], (-10.0, -0.5, -2.0, 0.0)),
+]
+
+
+@pytest.mark.parametrize("values, box", BOXES)
+def test_bbox_takes_four_values_or_one_text_joined_by_commas(values, box):
+    parser = cli.build_parser()
+    assert parser.parse_args(["preview", "db", "--bbox", *values, "--out", "x.png"]).bbox == box
+    assert parser.parse_args(["preview", "db", "--out", "x.png", "--bbox", *values]).bbox == box
+    if len(values) == 1:
+        assert parser.parse_args(["preview", "db", "--out", "x.png", f"--bbox={values[0]}"]).bbox == box
+
+
+@pytest.mark.parametrize("values, message", [
+    (["1,2,3"], "--bbox wants W S E N or W,S,E,N in degrees, got '1,2,3'"),
+    (["1", "2", "3"], "--bbox wants W S E N or W,S,E,N in degrees, got '1 2 3'"),
+    (["1", "2", "3", "4", "5"], "--bbox wants W S E N or W,S,E,N in degrees, got '1 2 3 4 5'"),
+    (["a,b,c,d"], "--bbox wants W S E N or W,S,E,N in degrees, got 'a,b,c,d'"),
+    (["3", "2", "1", "4"], "--bbox '3 2 1 4': west must be below east and south below north"),
+    (["1,4,3,2"], "--bbox '1,4,3,2': west must be below east and south below north"),
+])
+def test_a_bbox_that_is_no_box_is_refused_with_one_line(values, message):
+    with pytest.raises(cli.UsageError) as refused:
+        cli.build_parser().parse_args(["preview", "db", "--out", "x.png", "--bbox", *values])
+    assert str(refused.value) == message
+
+
 @pytest.mark.parametrize("separator", ["", os.sep])
 def test_convert_writes_a_database(tmp_path, cells, resources, separator):
     db = tmp_path / "out.sqlite"

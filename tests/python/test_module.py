@@ -21,8 +21,9 @@ def test_module_surface():
     assert _qorvel_core.__doc__.startswith("C++")
     assert "\n" not in _qorvel_core.__doc__.strip()
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
-        "UnreadableDatabase", "check_resource_folder", "convert_charts", "convert_tiled_areas", "postgis_chart_rows",
-        "process_charts", "table_descriptions", "versions", "write_tiled_areas"]
+        "UnreadableDatabase", "base_cell_path", "check_resource_folder", "convert_charts", "convert_tiled_areas",
+        "is_postgres_uri", "plain_schema_name", "postgis_chart_rows", "process_charts", "table_descriptions",
+        "update_file_number", "versions", "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
     assert "Web-Mercator tiles" in _qorvel_core.write_tiled_areas.__doc__
     assert "catalogue files of a resource folder" in _qorvel_core.check_resource_folder.__doc__
@@ -207,3 +208,30 @@ def test_shared_cells_load_without_loader_errors(tmp_path, shared_enc, gdal_data
     _, out, err = run(capfd, str(tmp_path / "shared.sqlite"), cells, gdal_data + "/")
     assert err == ""
     assert sum(line.startswith("[DEBUG] Loading chart file") for line in out) == len(cells)
+
+
+@pytest.mark.parametrize("schema, plain", [
+    ("enc", "enc"), ("Charts_2", "charts_2"), ("_x$1", "_x$1"), ("a" * 63, "a" * 63),
+    ("", None), ("2charts", None), ("$x", None), ("a-b", None), ("a b", None), ("a" * 64, None),
+    ("kart\u00e9", None), ("enc\udcff", None),  # a name of bytes that are not UTF-8, as argv gives it
+])
+def test_a_schema_name_is_plain_as_postgresql_takes_it_unquoted(schema, plain):
+    assert _qorvel_core.plain_schema_name(schema) == plain
+
+
+@pytest.mark.parametrize("path, postgres", [
+    ("postgresql://user@host/db", True), ("postgres:///charts?host=/tmp", True), (b"postgresql://h/d", True),
+    ("charts.sqlite", False), ("POSTGRESQL://h/d", False), ("dir/postgresql://x", False), ("out\udcff.sqlite", False),
+])
+def test_a_connection_uri_names_a_postgis_database(path, postgres):
+    assert _qorvel_core.is_postgres_uri(path) is postgres
+
+
+@pytest.mark.parametrize("path, number, base", [
+    ("enc/CELL.001", 1, "enc/CELL.000"), ("cell.999", 999, "cell.000"), ("CELL.000", None, "CELL.000"),
+    ("CELL.0001", None, "CELL.0001"), ("CELL.00a", None, "CELL.00a"), ("charts.001/CELL", None, "charts.001/CELL"),
+    ("d\udcff/CELL.002", 2, "d\udcff/CELL.000"),  # a folder of bytes that are not UTF-8 is the same folder again
+])
+def test_an_update_file_names_its_base_cell(path, number, base):
+    assert _qorvel_core.update_file_number(path) == number
+    assert _qorvel_core.base_cell_path(path) == base

@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 
 from qorvel import convert_charts, convert_tiled_areas, table_descriptions
-from qorvel.database import SUMMARY_TABLES, connect_spatial, postgis_chart_rows
+from qorvel.database import SUMMARY_TABLES, chart_rows, connect_spatial, format_summary, postgis_chart_rows
 from qorvel.samplecell import grid_cell
 
 try:
@@ -239,6 +239,19 @@ def test_new_editions_replace_rows_in_place_and_older_ones_are_skipped(tmp_path,
                for table, count in chart.rows.items()}
     assert counted == {(name, table): sum(1 for row in got[table] if row[0] == name)
                        for name in registered(server, schema) for table, _ in SUMMARY_TABLES if table in got}
+
+
+def test_the_summary_reads_the_same_chart_rows_from_either_backend(tmp_path, server, schema, resources):
+    cells = write_grid_cells(tmp_path / "cells", 2, size=5)
+    database = str(tmp_path / "charts.sqlite")
+    for target, in_schema in ((database, "public"), (server, schema)):
+        assert convert_charts(target, cells, resources, schema=in_schema)["written"] == cells
+        assert convert_tiled_areas(target, cells, resources, schema=in_schema)["written"] == cells
+    spatialite = chart_rows(database)
+    assert [chart.name for chart in spatialite] == ["QG000001.000", "QG000002.000"]
+    assert any(count > 0 for chart in spatialite for count in chart.rows.values())
+    assert chart_rows(server, schema) == spatialite
+    assert format_summary(chart_rows(server, schema)) == format_summary(spatialite)
 
 
 def test_update_files_replace_a_base_only_chart_in_place(tmp_path, server, schema, shared_enc, gdal_data):

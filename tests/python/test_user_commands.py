@@ -59,9 +59,10 @@ def test_preview_draws_a_picture(converted, tmp_path):
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == f"wrote {out}: 7 features"
     assert out.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
-    boxed = qorvel("preview", str(db), "--out", str(out), "--bbox", "-70.845,42.305,-70.805,42.325")
-    assert boxed.returncode == 0, boxed.stderr
-    assert "wrote" in boxed.stdout
+    for box in (["-70.845,42.305,-70.805,42.325"], ["-70.845", "42.305", "-70.805", "42.325"]):
+        boxed = qorvel("preview", str(db), "--out", str(out), "--bbox", *box)
+        assert boxed.returncode == 0, boxed.stderr
+        assert "wrote" in boxed.stdout
 
 
 @pytest.mark.parametrize("case", ["missing database", "not a database", "no chart tables", "cell not there",

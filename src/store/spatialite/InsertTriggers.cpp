@@ -1,6 +1,6 @@
 #include "store/spatialite/InsertTriggers.h"
 
-#include "store/spatialite/Statement.h"
+#include "store/sqlite/Statement.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
-#include "store/spatialite/TableWriter.h"
+#include "store/sqlite/TableWriter.h"
 
-#include "store/spatialite/SpatialiteBlob.h"
-#include "store/spatialite/SpatialiteDatabase.h"
+#include "store/sqlite/SqliteSchema.h"
+#include "store/sqlite/SqliteStore.h"
 
 #include <cstring>
 
@@ -12,7 +12,7 @@ namespace {
 std::vector<const char*> WrittenColumns(const TableDescription& table) {
     std::vector<const char*> written;
     for (const ColumnDescription& column : table.columns) {
-        if (column.written) written.push_back(column.name);
+        if (column.Written()) written.push_back(column.name);
     }
     return written;
 }
@@ -50,16 +50,18 @@ std::string InsertOrIgnoreStatement(const TableDescription& table, const std::st
 
 }  // namespace
 
-TableWriter::TableWriter(SpatialiteDatabase& database, const TableDescription& table, std::string tableName)
+TableWriter::TableWriter(SqliteStore& database, const TableDescription& table, std::string tableName,
+                         std::unique_ptr<SpatialIndexKeeper> spatialIndex, GeometryEncoder encode)
     : database_(database),
       table_(std::move(tableName)),
       writtenColumns_(WrittenColumns(table).size()),
       hasGeometry_(table.HasGeometry()),
       keyValues_(KeyValuePositions(table, table_)),
       savepoint_(database.db, table_),
-      spatialIndex_(database.db, table_, database.insertTriggers) {
+      spatialIndex_(std::move(spatialIndex)),
+      encode_(encode) {
     // Before preparing, so that the statement is compiled without the per-row triggers.
-    spatialIndex_.Defer();
+    spatialIndex_->Defer();
     if (database_.InsertsBehindUniqueKey(table_)) {
         keyValues_.clear();  // the statement binds no key of its own
         statement_ = Statement(database_.db, InsertOrIgnoreStatement(table, table_));
@@ -72,15 +74,15 @@ TableWriter::TableWriter(SpatialiteDatabase& database, const TableDescription& t
 TableWriter::~TableWriter() {
     statement_ = Statement();
     // Always: the triggers are the connection's, and the next table needs them back.
-    spatialIndex_.Finish();
+    spatialIndex_->Finish();
 }
 
 void TableWriter::Keep() {
     statement_ = Statement();
-    spatialIndex_.Finish();
+    spatialIndex_->Finish();
     if (failed_) return;
     // Kept, these rows would stand without their index entries.
-    if (!spatialIndex_.Failure().empty()) throw StoreError(table_, "spatial index: " + spatialIndex_.Failure());
+    if (!spatialIndex_->Failure().empty()) throw StoreError(table_, "spatial index: " + spatialIndex_->Failure());
     savepoint_.Release();
 }
 
@@ -95,7 +97,7 @@ void TableWriter::Insert(Row row) {
         throw StoreError(table_, "a row of " + std::to_string(row.values.size()) + " values for " +
                                      std::to_string(writtenColumns_) + " written columns");
     }
-    const std::string blob = SpatialiteBlob(row.geometry);
+    const std::string blob = hasGeometry_ ? encode_(row.geometry) : std::string();
     sqlite3_reset(statement_.get());
     sqlite3_clear_bindings(statement_.get());
     int index = 1;
@@ -120,16 +122,14 @@ void TableWriter::BindValue(int index, const Value& value) {
 }
 
 void TableWriter::BindGeometry(int index, const std::string& blob) {
-    // A blob the geometry constraint might refuse goes through the triggers, which check it as they
-    // check a row of a table without the deferred index: the statement prepares itself anew with them.
-    if (spatialIndex_.Deferred() && !spatialIndex_.Admits(blob)) spatialIndex_.Finish();
+    spatialIndex_->BeforeRow(blob);
     if (!blob.empty()) sqlite3_bind_blob(statement_.get(), index, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
 }
 
 void TableWriter::Step() {
     const int result = sqlite3_step(statement_.get());
     if (result != SQLITE_ROW && result != SQLITE_DONE) Fail();
-    if (result == SQLITE_DONE && sqlite3_changes(database_.db) > 0) spatialIndex_.RowInserted();
+    if (result == SQLITE_DONE && sqlite3_changes(database_.db) > 0) spatialIndex_->RowInserted();
 }
 
 }  // namespace qorvel

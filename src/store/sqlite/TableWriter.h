@@ -1,23 +1,45 @@
-// How the SpatiaLite database fills one table: one savepoint inside the chart's transaction, one
-// prepared insert-if-absent statement, one reset-bind-step cycle per row. The spatial index of
-// the rows is filled in one pass before the savepoint is released.
+// The SQLite insert loop every flavour's rows go through, and what a flavour gives it: the keeper
+// of its spatial index and the encoder of its geometries.
 #pragma once
 
+#include "geometry/Geometry.h"
 #include "store/ChartStore.h"
-#include "store/spatialite/DeferredSpatialIndex.h"
-#include "store/spatialite/Statement.h"
-#include "store/spatialite/Transaction.h"
+#include "store/sqlite/Statement.h"
+#include "store/sqlite/Transaction.h"
 #include "tables/Row.h"
 #include "tables/TableCatalogue.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qorvel {
 
-class SpatialiteDatabase;
+class SqliteStore;
 
+// How a table's spatial index keeps up with the rows a writer inserts; each flavour has its own.
+class SpatialIndexKeeper {
+public:
+    virtual ~SpatialIndexKeeper() = default;
+    // Before the insert statement is prepared.
+    virtual void Defer() = 0;
+    // Before a row with this encoded geometry (empty for NULL) is inserted.
+    virtual void BeforeRow(const std::string& geometry) = 0;
+    // After each row that the statement inserted.
+    virtual void RowInserted() = 0;
+    // Completes the index of the rows inserted; runs once, also when called again.
+    virtual void Finish() = 0;
+    // Why Finish could not complete it (empty when it could): the rows must then not be kept.
+    virtual const std::string& Failure() const = 0;
+};
+
+// A geometry in the flavour's stored format; empty for a NULL.
+using GeometryEncoder = std::string (*)(const Geometry& geometry);
+
+// How a SQLite store fills one table: one savepoint inside the chart's transaction, one prepared
+// insert-if-absent statement, one reset-bind-step cycle per row, the spatial index completed by
+// the flavour's keeper before the savepoint is released.
 class TableWriter final : public TableFill {
 public:
     // Begins the savepoint and prepares the insert-if-absent statement of the described table:
@@ -25,7 +47,8 @@ public:
     // (InsertsBehindUniqueKey), InsertStatement's look for the key first. Its written columns are
     // placeholders 1 to n in stored order, Geometry last, and for the look the key columns after
     // CHARTID follow. Throws a StoreError naming the table when either fails.
-    TableWriter(SpatialiteDatabase& database, const TableDescription& table, std::string tableName);
+    TableWriter(SqliteStore& database, const TableDescription& table, std::string tableName,
+                std::unique_ptr<SpatialIndexKeeper> spatialIndex, GeometryEncoder encode);
     // Gives the connection its triggers back; rows not kept are rolled back with the savepoint.
     ~TableWriter() override;
     TableWriter(const TableWriter&) = delete;
@@ -47,7 +70,7 @@ private:
     void Step();
     void Fail();
 
-    SpatialiteDatabase& database_;
+    SqliteStore& database_;
     std::string table_;
     size_t writtenColumns_ = 0;
     bool hasGeometry_ = false;
@@ -55,7 +78,8 @@ private:
     std::vector<size_t> keyValues_;
     // Declared in the order they are made; the statement goes first, the savepoint last.
     Savepoint savepoint_;
-    DeferredSpatialIndex spatialIndex_;
+    std::unique_ptr<SpatialIndexKeeper> spatialIndex_;
+    GeometryEncoder encode_;
     Statement statement_;
     bool failed_ = false;
 };

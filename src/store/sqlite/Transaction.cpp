@@ -1,6 +1,6 @@
-#include "store/spatialite/Transaction.h"
+#include "store/sqlite/Transaction.h"
 
-#include "store/spatialite/Statement.h"
+#include "store/sqlite/Statement.h"
 #include "tables/StoreError.h"
 
 namespace qorvel {

@@ -1,4 +1,4 @@
-#include "store/spatialite/Statement.h"
+#include "store/sqlite/Statement.h"
 
 #include "tables/StoreError.h"
 

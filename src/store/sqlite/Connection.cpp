@@ -1,4 +1,4 @@
-#include "store/spatialite/Connection.h"
+#include "store/sqlite/Connection.h"
 
 #include <spatialite.h>
 

@@ -1,6 +1,6 @@
-#include "store/spatialite/BatchJournal.h"
+#include "store/sqlite/BatchJournal.h"
 
-#include "store/spatialite/Statement.h"
+#include "store/sqlite/Statement.h"
 
 #include <cstdio>
 #include <cstdlib>
