@@ -1,23 +1,24 @@
 // Numbers read from attribute texts, in the three ways the writers and rules use.
 #pragma once
 
+#include "common/Error.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace qorvel {
 
 // The strict conversion found no number at the start of the text. It ends the writer that
 // asked; the batch's per-file guard reports it by its text.
-class AttributeNumberInvalid : public std::invalid_argument {
+class AttributeNumberInvalid : public Error {
 public:
-    AttributeNumberInvalid() : std::invalid_argument("invalid stod argument") {}
+    AttributeNumberInvalid() : Error("invalid stod argument") {}
 };
 
 // The strict conversion found a number that a double cannot hold. Ends the writer likewise.
-class AttributeNumberOutOfRange : public std::out_of_range {
+class AttributeNumberOutOfRange : public Error {
 public:
-    AttributeNumberOutOfRange() : std::out_of_range("stod argument out of range") {}
+    AttributeNumberOutOfRange() : Error("stod argument out of range") {}
 };
 
 // Strict: leading blanks skipped, text after the number ignored. Throws

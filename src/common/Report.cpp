@@ -1,5 +1,6 @@
 #include "common/Report.h"
 
+#include "common/Error.h"
 #include "common/Utf8.h"
 
 #include <cstdarg>
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <stdexcept>
 
 namespace qorvel {
 
@@ -88,7 +88,7 @@ void ConsoleReport::ReaderReportValid(CPLErr reportClass, int number, const std:
 void ConsoleReport::ReaderDebugValid(const std::string& text) { CPLDebug("ISO8211", "%s", text.c_str()); }
 
 LogFileReport::LogFileReport(const std::string& path) : file_(std::fopen(path.c_str(), "a"), &std::fclose) {
-    if (!file_) throw std::runtime_error("cannot open the log file " + path + ": " + std::strerror(errno));
+    if (!file_) throw Error("cannot open the log file " + path + ": " + std::strerror(errno));
 }
 
 void LogFileReport::Write(const std::string& line) {

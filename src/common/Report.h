@@ -42,8 +42,8 @@ private:
     virtual void ReaderDebugValid(const std::string& text) = 0;
 };
 
-// Today's texts on today's streams: printf-style lines on standard output, loader lines on
-// std::cerr, the reader's reports through CPLError and CPLDebug.
+// The console: printf-style lines on standard output, loader lines on std::cerr, the reader's
+// reports through CPLError and CPLDebug, each on the stream a reader of the output looks to.
 class ConsoleReport final : public ReportChannel {
 private:
     void SayValid(const std::string& text) override;
@@ -58,7 +58,7 @@ private:
 // bar, say).
 class LogFileReport final : public ReportChannel {
 public:
-    // Opens the log file to append to, created where missing; throws std::runtime_error naming
+    // Opens the log file to append to, created where missing; throws Error naming
     // it when it cannot.
     explicit LogFileReport(const std::string& path);
 

@@ -277,7 +277,7 @@ void CutTileByTile(const OGRGeometry& shape, const TileRange& range, const std::
                    int32_t level, std::vector<TilePiece>& pieces) {
     const int64_t n = static_cast<int64_t>(TilesEachWay(level));
     // A tile the area does not reach would only yield an empty intersection: skip it, and
-    // compute the intersection, as ever, for every tile that the area reaches.
+    // compute the intersection for every tile that the area reaches.
     const PreparedArea prepared(OGRCreatePreparedGeometry(OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&shape))));
     for (int64_t x = range.firstX; x <= range.lastX; ++x) {
         for (int64_t y = range.firstY; y <= range.lastY; ++y) {

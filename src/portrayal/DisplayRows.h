@@ -1,5 +1,5 @@
 // What each output table family shows of one feature, computed by the portrayal rules from a
-// chart that no longer changes. A writer selects the features, builds their geometry and binds
+// chart that is set up and stays unchanged while it is written. A writer selects the features, builds their geometry and binds
 // these fields as they are; it decides nothing about how a feature is shown.
 #pragma once
 
@@ -68,8 +68,8 @@ struct IconRow {
 };
 
 // Each computes its row from the input; `acronym` is the feature's class. The fields are
-// computed in the order they are declared, so that a rule's printed line or a strict number
-// conversion's exception comes where it always has.
+// computed in the order they are declared, so that the rules' printed lines, and the exception
+// of a strict number conversion, come in that one fixed order.
 FillRow FillRowOf(const RuleInput& input, const std::string& acronym);
 OutlineRow OutlineRowOf(const RuleInput& input, const std::string& acronym);
 // Throws the strict conversion's error for an ORIENT that is not a number, on a turning class.

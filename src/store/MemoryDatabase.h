@@ -37,7 +37,7 @@ public:
     const ChartVersion& VersionOfChart(int32_t chartUid) const {
         return contents_.versions.at(static_cast<size_t>(chartUid) - 1);
     }
-    // Registers a chart as a database made before versions were kept holds it: version unknown.
+    // Registers a chart as a registry without version columns holds it: version unknown.
     void RegisterWithoutVersion(const std::string& fileName);
     bool HasTable(const std::string& tableName) const { return contents_.tables.count(tableName) != 0; }
     // The rows of the table in insertion order; none for a table never ensured.

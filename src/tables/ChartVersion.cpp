@@ -22,7 +22,8 @@ ChartVersion VersionOf(const DSID& dsid) {
 ChartAction ActionFor(const ChartVersion& held, const ChartVersion& arriving) {
     if (!arriving.Known()) return ChartAction::kUnchanged;
     if (arriving.Cancelled()) return ChartAction::kCancelled;
-    // A row made before versions were kept: what it holds can't be told, so the arriving cell wins.
+    // A row without a version (its database kept none): what it holds can't be told, so the
+    // arriving cell wins.
     if (!held.Known()) return ChartAction::kReplace;
     if (*arriving.edtn != *held.edtn) return *arriving.edtn > *held.edtn ? ChartAction::kReplace : ChartAction::kOlder;
     if (*arriving.updn != *held.updn) return *arriving.updn > *held.updn ? ChartAction::kReplace : ChartAction::kOlder;

@@ -346,8 +346,8 @@ size_t RunWriter(TableSink& sink, const WriterDescription& writer, const ChartIn
     } catch (const StoreError&) {
         throw;  // the database refused: the table goes, and the chart is rolled back
     } catch (...) {
-        // A rule's error (a strict number conversion) ends the table, and the rows it wrote
-        // before stay, as they always have: kept here, not by the way out.
+        // A rule's error (a strict number conversion) ends the table; the rows it wrote before
+        // are sound and stay: kept here, not by the way out.
         table.Finish();
         throw;
     }

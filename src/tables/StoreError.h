@@ -2,15 +2,16 @@
 // reaches the batch driver, the chart being written is rolled back whole.
 #pragma once
 
-#include <stdexcept>
+#include "common/Error.h"
+
 #include <string>
 
 namespace qorvel {
 
-class StoreError : public std::runtime_error {
+class StoreError : public Error {
 public:
     StoreError(std::string table, std::string message)
-        : std::runtime_error(table + ": " + message), table_(std::move(table)), message_(std::move(message)) {}
+        : Error(table + ": " + message), table_(std::move(table)), message_(std::move(message)) {}
 
     const std::string& Table() const { return table_; }
     const std::string& Message() const { return message_; }

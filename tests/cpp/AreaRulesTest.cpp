@@ -1,3 +1,4 @@
+#include "catalogue/AttributeNumbers.h"
 #include "portrayal/AreaRules.h"
 #include "portrayal/DisplayRows.h"
 #include "portrayal/SharedRules.h"
@@ -337,7 +338,7 @@ TEST(AreaRows, MarkerNamesOfBridgesAndTurnsOfOrientedClasses) {
     }
 
     const AreaFeature unreadable = bench.Make<AreaFeature>({{"ORIENT", "north"}});
-    EXPECT_THROW(MarkerRowOf(bench.Input(unreadable), "FAIRWY"), std::invalid_argument);
+    EXPECT_THROW(MarkerRowOf(bench.Input(unreadable), "FAIRWY"), AttributeNumberInvalid);
     EXPECT_FALSE(MarkerRowOf(bench.Input(unreadable), "ACHARE").orient) << "only turning classes read ORIENT";
 }
 
@@ -359,9 +360,9 @@ TEST(AreaRows, DepthRangesAreStrictAndDefaultToMinusTen) {
         EXPECT_DOUBLE_EQ(row.drval2, c.drval2) << ::testing::PrintToString(c.attributes);
     }
     const AreaFeature badFirst = bench.Make<AreaFeature>({{"DRVAL1", "abc"}, {"DRVAL2", "1e999"}});
-    EXPECT_THROW(DepthRangeRowOf(bench.Input(badFirst)), std::invalid_argument) << "DRVAL1 is read first";
+    EXPECT_THROW(DepthRangeRowOf(bench.Input(badFirst)), AttributeNumberInvalid) << "DRVAL1 is read first";
     const AreaFeature badSecond = bench.Make<AreaFeature>({{"DRVAL1", "1"}, {"DRVAL2", "1e999"}});
-    EXPECT_THROW(DepthRangeRowOf(bench.Input(badSecond)), std::out_of_range);
+    EXPECT_THROW(DepthRangeRowOf(bench.Input(badSecond)), AttributeNumberOutOfRange);
 }
 
 TEST(AreaRows, ObstructionFillFromCategoryAndWaterLevel) {

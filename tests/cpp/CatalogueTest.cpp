@@ -5,6 +5,7 @@
 
 #include "CatalogueFiles.h"
 #include "RealCells.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +27,17 @@ namespace fs = std::filesystem;
 class ResourceFolder {
 public:
     ResourceFolder(const std::string& objectClasses, const std::string& attributes) {
-        char pattern[] = "/tmp/qorvel-res-XXXXXX";
-        path_ = mkdtemp(pattern);
         if (!objectClasses.empty()) std::ofstream(path_ / "s57objectclasses.csv") << objectClasses;
         if (!attributes.empty()) std::ofstream(path_ / "s57attributes.csv") << attributes;
     }
-    ~ResourceFolder() { fs::remove_all(path_); }
     ResourceFolder(const ResourceFolder&) = delete;
     ResourceFolder& operator=(const ResourceFolder&) = delete;
     std::string WithSeparator() const { return path_.string() + "/"; }
     std::string WithoutSeparator() const { return path_.string(); }
 
 private:
-    fs::path path_;
+    testing::TempDir folder_{"qorvel-res"};
+    const fs::path path_ = folder_.Path();
 };
 
 TEST(Catalogue, ParsesCodesAndAcronyms) {
@@ -96,12 +95,9 @@ TEST(Catalogue, LongLinesAreReadInPieces) {
 class WrittenCatalogue {
 public:
     WrittenCatalogue() {
-        char pattern[] = "/tmp/qorvel-catalogue-XXXXXX";
-        path_ = mkdtemp(pattern);
         Write("s57objectclasses.csv", testing::WholeObjectClassText());
         Write("s57attributes.csv", testing::WholeAttributeText());
     }
-    ~WrittenCatalogue() { fs::remove_all(path_); }
     WrittenCatalogue(const WrittenCatalogue&) = delete;
     WrittenCatalogue& operator=(const WrittenCatalogue&) = delete;
 
@@ -113,7 +109,8 @@ public:
     std::string Folder() const { return path_.string(); }
 
 private:
-    fs::path path_;
+    testing::TempDir folder_{"qorvel-catalogue"};
+    const fs::path path_ = folder_.Path();
 };
 
 // The text without the line that gives the acronym.

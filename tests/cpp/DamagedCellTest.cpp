@@ -1,6 +1,6 @@
 // A damaged cell converted as a user converts it: positions off the globe are refused where the
 // cell is set up, and self-crossing areas are made valid or left out before they are tiled.
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 #include "s57/Updates.h"
 #include "tables/ChartWriters.h"
 #include "store/MemoryDatabase.h"
@@ -39,8 +39,6 @@ std::unique_ptr<OGRGeometry> GeometryOf(const RecordedRow& row) {
 class DamagedCell : public ::testing::Test {
 protected:
     DamagedCell() {
-        char pattern[] = "/tmp/qorvel-damaged-XXXXXX";
-        dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(dir_ / "res",
                                      {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {71, "LNDARE"}, {129, "SOUNDG"}},
@@ -51,7 +49,6 @@ protected:
         processChartsWith(level, levelLines, (dir_ / "level").string(), cells, resources);
         writeTiledAreasWith(tiled, tiledLines, (dir_ / "tiled").string(), cells, resources);
     }
-    ~DamagedCell() override { fs::remove_all(dir_); }
 
     // The rows of every table of both batches, by table name.
     std::map<std::string, std::vector<RecordedRow>> AllRows() const {
@@ -74,7 +71,8 @@ protected:
         return found;
     }
 
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-damaged"};
+    const fs::path dir_ = folder_.Path();
     RecordingReport levelLines;
     RecordingReport tiledLines;
     MemoryDatabase level;

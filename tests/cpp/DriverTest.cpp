@@ -1,4 +1,10 @@
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
+
+#include "batch/CellFiles.h"
+#include "catalogue/AttributeNumbers.h"
+#include "common/Error.h"
+#include "store/postgis/PostgisChartRows.h"
+#include "tables/StoreError.h"
 #include "tables/ChartWriters.h"
 #include "store/MemoryDatabase.h"
 #include "store/spatialite/SpatialiteDatabase.h"
@@ -18,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 namespace qorvel {
 namespace {
@@ -40,7 +47,9 @@ public:
     RecordingReport channel;
     std::vector<std::string> calls;
     int throwOnChart = -1;  // 0-based count of RegisterChart calls
-    bool throwStandard = true;
+    // What BeginTable throws on that chart: one of the project's errors, a standard exception, or
+    // an object of no exception type.
+    enum class Thrown { kProjectError, kStandard, kOther } thrown = Thrown::kStandard;
     bool throwOnOpen = false;
 
     // Itself, as the tests read its rows.
@@ -110,7 +119,8 @@ private:
     std::unique_ptr<TableFill> FillTable(const TableDescription& table, int32_t level, bool chartRowsAbsent) override {
         calls.push_back("BeginTable " + table.Name(std::to_string(level)));
         if (registered_ - 1 == throwOnChart && table.Name("") == "AREA_COMMON_A_") {
-            if (throwStandard) throw std::invalid_argument("invalid stod argument");
+            if (thrown == Thrown::kProjectError) throw AttributeNumberInvalid();
+            if (thrown == Thrown::kStandard) throw std::invalid_argument("invalid stod argument");
             throw 42;
         }
         return std::make_unique<RecordedTable>(MemoryDatabase::FillTable(table, level, chartRowsAbsent), calls);
@@ -126,15 +136,12 @@ private:
 class Driver : public ::testing::Test {
 protected:
     Driver() {
-        char pattern[] = "/tmp/qorvel-driver-XXXXXX";
-        dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(dir_ / "res", {{42, "DEPARE"}}, {{87, "DRVAL1"}});
         for (const char* name : {"A.000", "B.000", "C.000"}) {
             std::ofstream(dir_ / name, std::ios::binary) << testing::SampleCellBytes();
         }
     }
-    ~Driver() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     std::string Resources() const { return Path("res") + "/"; }
@@ -145,7 +152,8 @@ protected:
         return StandardOutputLines(database.channel);
     }
 
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-driver"};
+    const fs::path dir_ = folder_.Path();
 };
 
 size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
@@ -224,15 +232,18 @@ TEST_F(Driver, AnOlderOrCancelledChartBeginsNoTable) {
 }
 
 TEST_F(Driver, AnExceptionInAWriterEndsOnlyItsFile) {
-    for (const bool standard : {true, false}) {
+    using Thrown = RecordingDatabase::Thrown;
+    for (const Thrown thrown : {Thrown::kProjectError, Thrown::kStandard, Thrown::kOther}) {
+        const int kind = static_cast<int>(thrown);
         RecordingDatabase database;
         database.throwOnChart = 1;
-        database.throwStandard = standard;
+        database.thrown = thrown;
         const std::vector<std::string> lines = Run(database, {Path("A.000"), Path("B.000"), Path("C.000")});
-        const std::string guardLine = standard
+        const std::string guardLine = thrown != Thrown::kOther
                                           ? "[EXCEPTION] std::exception caught: invalid stod argument"
                                           : "[EXCEPTION] Unknown exception caught while processing file: " + Path("B.000");
-        EXPECT_EQ(CountOf(lines, guardLine), 1u) << standard;
+        EXPECT_EQ(CountOf(lines, guardLine), 1u) << kind;
+        EXPECT_EQ(CountOf(database.calls, "RollBackChart"), 0u) << kind << ": what was written stays";
         EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (3/3): " + Path("C.000")), 1u);
         EXPECT_EQ(CountOf(lines, "[DEBUG] Processing point SOUNDG..."), 2u);
         EXPECT_EQ(lines.back(), "[DEBUG] Closing database...");
@@ -275,13 +286,16 @@ TEST_F(Driver, AfterEachChartTheCallerHearsItsOutcomeAndMayStopTheBatch) {
     ASSERT_EQ(heard.size(), 3u);
     const struct {
         const char* name;
-        const char* outcome;
-    } expected[] = {{"A.000", "written"}, {"B.000", "incomplete"}, {"none.000", "skipped"}};
+        ChartOutcome outcome;
+    } expected[] = {{"A.000", ChartOutcome::kWritten},
+                    {"B.000", ChartOutcome::kIncomplete},
+                    {"none.000", ChartOutcome::kSkipped}};
     for (size_t i = 0; i < heard.size(); ++i) {
         EXPECT_EQ(heard[i].index, i + 1);
         EXPECT_EQ(heard[i].total, 4u);
         EXPECT_EQ(heard[i].path, Path(expected[i].name));
-        EXPECT_EQ(heard[i].outcome, expected[i].outcome) << expected[i].name;
+        EXPECT_EQ(ChartOutcomeName(heard[i].outcome), std::string(ChartOutcomeName(expected[i].outcome)))
+            << expected[i].name;
         EXPECT_TRUE(heard[i].notices.empty()) << "notices come only with a log file";
     }
     // The sample cell's rows: one depth area and whatever else its writers took.
@@ -593,6 +607,78 @@ TEST_F(Driver, ALockNeverReleasedFailsEachChartWithOneLine) {
     EXPECT_EQ(orphans.ColumnInt(0), 0);
 }
 
+// The test support's temporary folder: a new one each time, gone with what it holds when its owner
+// goes, also when the test stops early.
+TEST(TestSupport, ATempDirIsFreshAndGoesWithItsContents) {
+    fs::path kept;
+    {
+        const testing::TempDir first("qorvel-tempdir");
+        const testing::TempDir second("qorvel-tempdir");
+        EXPECT_NE(first.Path(), second.Path());
+        EXPECT_TRUE(fs::is_directory(first.Path()));
+        EXPECT_TRUE(fs::is_empty(first.Path()));
+        fs::create_directory(first.Path() / "inner");
+        std::ofstream(first.Path() / "inner" / "file.sqlite") << "bytes";
+        kept = first.Path();
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+// Every kind of error the project throws is one of its Errors, so that a caller that handles none
+// of the kinds still tells the project's errors from the rest.
+TEST(ProjectErrors, EveryKindIsAnError) {
+    static_assert(std::is_base_of_v<Error, StoreError>);
+    static_assert(std::is_base_of_v<Error, UnreadableDatabase>);
+    static_assert(std::is_base_of_v<Error, AttributeNumberInvalid>);
+    static_assert(std::is_base_of_v<Error, AttributeNumberOutOfRange>);
+    static_assert(std::is_base_of_v<std::runtime_error, Error>);
+    EXPECT_STREQ(AttributeNumberInvalid().what(), "invalid stod argument");
+    EXPECT_STREQ(AttributeNumberOutOfRange().what(), "stod argument out of range");
+    EXPECT_STREQ(StoreError("AREA_DEPARE_10", "disk I/O error").what(), "AREA_DEPARE_10: disk I/O error");
+}
+
+// The names callers read (the Python progress dict's 'outcome', the result's list keys): one each.
+TEST(ChartOutcomes, EachHasTheNameCallersRead) {
+    const struct {
+        ChartOutcome outcome;
+        const char* name;
+        bool rowsChanged;
+    } cases[] = {
+        {ChartOutcome::kWritten, "written", true},       {ChartOutcome::kUnchanged, "unchanged", false},
+        {ChartOutcome::kReplaced, "replaced", true},     {ChartOutcome::kOlder, "older", false},
+        {ChartOutcome::kCancelled, "cancelled", true},   {ChartOutcome::kIncomplete, "incomplete", false},
+        {ChartOutcome::kSkipped, "skipped", false},      {ChartOutcome::kFailed, "failed", false},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(std::string(ChartOutcomeName(row.outcome)), row.name);
+        EXPECT_EQ(RowsChanged(row.outcome), row.rowsChanged) << row.name;
+    }
+}
+
+// Each outcome files the chart in its own list of the result, an unchanged one among the written
+// too, and the lists that keep a reason keep it.
+TEST(ChartOutcomes, EachFilesTheChartInItsList) {
+    BatchResult result;
+    const ChartOutcome all[] = {ChartOutcome::kWritten,    ChartOutcome::kUnchanged, ChartOutcome::kReplaced,
+                                ChartOutcome::kOlder,      ChartOutcome::kCancelled, ChartOutcome::kIncomplete,
+                                ChartOutcome::kSkipped,    ChartOutcome::kFailed};
+    for (const ChartOutcome outcome : all) {
+        EXPECT_EQ(AddToResult(result, outcome, ChartOutcomeName(outcome), "why"), outcome);
+    }
+    EXPECT_EQ(result.written, (std::vector<std::string>{"written", "unchanged"}));
+    EXPECT_EQ(result.unchanged, (std::vector<std::string>{"unchanged"}));
+    EXPECT_EQ(result.replaced, (std::vector<std::string>{"replaced"}));
+    EXPECT_EQ(result.older, (std::vector<std::string>{"older"}));
+    EXPECT_EQ(result.cancelled, (std::vector<std::string>{"cancelled"}));
+    const std::pair<const std::vector<ChartNote>*, const char*> noted[] = {
+        {&result.incomplete, "incomplete"}, {&result.skipped, "skipped"}, {&result.failed, "failed"}};
+    for (const auto& [list, name] : noted) {
+        ASSERT_EQ(list->size(), 1u) << name;
+        EXPECT_EQ(list->front().path, name);
+        EXPECT_EQ(list->front().reason, "why");
+    }
+}
+
 // With updates applied, an update file stands for its base cell, read once where it first comes;
 // without, every file is read as given.
 TEST(ChartFiles, UpdateFilesStandForTheirBaseCell) {
@@ -692,7 +778,8 @@ TEST_F(Driver, ASecondThreadChangesNoLineRowOrOutcome) {
         options.applyUpdates = true;
         options.afterChart = [&](const ChartProgress& progress) {
             record.heard.push_back(std::to_string(progress.index) + "/" + std::to_string(progress.total) + " " +
-                                   progress.path + " " + progress.outcome + " " + std::to_string(progress.rows));
+                                   progress.path + " " + ChartOutcomeName(progress.outcome) + " " +
+                                   std::to_string(progress.rows));
             return record.heard.size() < stopAfter;
         };
         const std::string db = Path("out-" + std::to_string(threads) + "-" + std::to_string(stopAfter) + ".sqlite");
@@ -738,15 +825,17 @@ TEST_F(Driver, ASecondThreadChangesNoLineRowOrOutcome) {
     }
 }
 
-// An exception as a chart's first table begins (a rule's, or one of no standard kind) ends that
+// An exception as a chart's first table begins (the project's, a standard one, or one of no kind) ends that
 // chart alike on one thread and on two: the same calls of the database, the same lines.
 TEST_F(Driver, AnExceptionAsATableBeginsEndsItsChartAlikeOnTwoThreads) {
-    for (const bool standard : {true, false}) {
+    using Thrown = RecordingDatabase::Thrown;
+    for (const Thrown thrown : {Thrown::kProjectError, Thrown::kStandard, Thrown::kOther}) {
+        const int kind = static_cast<int>(thrown);
         RecordingDatabase single;
         RecordingDatabase pair;
         for (RecordingDatabase* database : {&single, &pair}) {
             database->throwOnChart = 1;
-            database->throwStandard = standard;
+            database->thrown = thrown;
         }
         BatchOptions twoThreads;
         twoThreads.threads = 2;
@@ -754,11 +843,11 @@ TEST_F(Driver, AnExceptionAsATableBeginsEndsItsChartAlikeOnTwoThreads) {
         const BatchResult one = processChartsWith(single, single.channel, Path("out.sqlite"), files, Resources());
         const BatchResult two =
             processChartsWith(pair, pair.channel, Path("out.sqlite"), files, Resources(), twoThreads);
-        EXPECT_EQ(pair.calls, single.calls) << standard;
-        EXPECT_EQ(pair.channel.Lines(), single.channel.Lines()) << standard;
-        EXPECT_EQ(two.written, one.written) << standard;
-        ASSERT_EQ(two.incomplete.size(), 1u) << standard;
-        EXPECT_EQ(two.incomplete[0].reason, one.incomplete[0].reason) << standard;
+        EXPECT_EQ(pair.calls, single.calls) << kind;
+        EXPECT_EQ(pair.channel.Lines(), single.channel.Lines()) << kind;
+        EXPECT_EQ(two.written, one.written) << kind;
+        ASSERT_EQ(two.incomplete.size(), 1u) << kind;
+        EXPECT_EQ(two.incomplete[0].reason, one.incomplete[0].reason) << kind;
         EXPECT_EQ(pair.memory.RowsOf("AREA_DEPARE_10").size(), single.memory.RowsOf("AREA_DEPARE_10").size());
     }
 }
@@ -816,7 +905,8 @@ TEST_F(Driver, KeysAreUniqueWhereTheRowsAllowAndLookedForWhereNot) {
 
 // SpatiaLite's set-up gives a connection a busy timeout of its own (5 s); ours must be the one that holds.
 TEST(Database, WaitsForAnotherWritersChartAsLongAsTold) {
-    const std::string path = (fs::temp_directory_path() / ("qorvel-busy-" + std::to_string(getpid()) + ".sqlite")).string();
+    const testing::TempDir folder("qorvel-busy");
+    const std::string path = (folder.Path() / "busy.sqlite").string();
     for (const int wait : {kBusyTimeoutMilliseconds, 250}) {
         RecordingReport quiet;
         SpatialiteDatabase database(quiet);
@@ -828,7 +918,6 @@ TEST(Database, WaitsForAnotherWritersChartAsLongAsTold) {
         timeout = Statement();
         database.Close();
     }
-    fs::remove(path);
 }
 
 TEST(Database, FreshSpatialiteDatabaseIsUnbound) {

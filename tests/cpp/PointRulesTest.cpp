@@ -1,3 +1,4 @@
+#include "catalogue/AttributeNumbers.h"
 #include "portrayal/DisplayRows.h"
 #include "portrayal/LightColours.h"
 #include "portrayal/PointRules.h"
@@ -250,7 +251,7 @@ TEST(PointRules, SectorLimitThatIsNotANumberFails) {
     try {
         GetPointIconCategory(bench.Input(light), "LIGHTS");
         FAIL() << "no exception";
-    } catch (const std::invalid_argument& error) {
+    } catch (const AttributeNumberInvalid& error) {
         EXPECT_STREQ(error.what(), "invalid stod argument");
     }
 }
@@ -356,7 +357,7 @@ TEST(IconRows, Values) {
 TEST(IconRows, SectorLimitThatIsNotANumberFailsTheRow) {
     RuleBench bench;
     const PointFeature light = bench.Make({{"SECTR1", "10"}, {"SECTR2", "wide"}});
-    EXPECT_THROW(IconRowOf(bench.Input(light), "LIGHTS"), std::invalid_argument);
+    EXPECT_THROW(IconRowOf(bench.Input(light), "LIGHTS"), AttributeNumberInvalid);
 }
 
 // Icon categories of the chart's topmarks, class by class in code order as the icon writer

@@ -1,7 +1,7 @@
 // A whole batch of the shared real cells against GDAL's S-57 reader: the area tables hold
 // one row per area feature with the same area, the sounding table one 3-D point per
 // sounding, the registry one row per cell with its scale.
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 #include "portrayal/AreaRules.h"
 #include "s57/Chart.h"
 #include "s57/Meridian.h"
@@ -173,8 +173,8 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
     const std::vector<fs::path> paths = CellsWithExtension(".000");
     std::vector<std::string> cells;
     for (const fs::path& p : paths) cells.push_back(p.string());
-    char pattern[] = "/tmp/qorvel-real-XXXXXX";
-    const fs::path dir = mkdtemp(pattern);
+    const testing::TempDir folder("qorvel-real");
+    const fs::path dir = folder.Path();
     const std::string database = (dir / "real.sqlite").string();
 
     const std::string out = RunBatch(database, cells, catalogue);
@@ -362,7 +362,6 @@ TEST_F(RealCells, BatchTablesAgreeWithGdal) {
     const std::string second = RunBatch(database, cells, catalogue);
     EXPECT_EQ(second.find("error"), std::string::npos) << second;
     EXPECT_EQ(TotalRows(db), before);
-    fs::remove_all(dir);
 }
 
 // Our geometry of a row, as OGR reads it; null for a NULL geometry.
@@ -380,8 +379,8 @@ TEST_F(RealCells, LinesAndAreasAreValidWhereGdalsAre) {
     const std::vector<fs::path> paths = CellsWithExtension(".000");
     std::vector<std::string> cells;
     for (const fs::path& p : paths) cells.push_back(p.string());
-    char pattern[] = "/tmp/qorvel-valid-XXXXXX";
-    const fs::path dir = mkdtemp(pattern);
+    const testing::TempDir folder("qorvel-valid");
+    const fs::path dir = folder.Path();
     const std::string database = (dir / "valid.sqlite").string();
     RunBatch(database, cells, catalogue);
 
@@ -428,7 +427,6 @@ TEST_F(RealCells, LinesAndAreasAreValidWhereGdalsAre) {
     std::cout << paths.size() << " cells: " << lines << " lines and " << areas
               << " area rows valid where GDAL's geometry is valid\n";
     EXPECT_GT(lines, 0);
-    fs::remove_all(dir);
 }
 
 // AA3MSPAN lies across 180 degrees: its depth area stays one small polygon beside the
@@ -436,8 +434,8 @@ TEST_F(RealCells, LinesAndAreasAreValidWhereGdalsAre) {
 TEST_F(RealCells, CellAcrossTheMeridianIsTiledBesideIt) {
     const fs::path cell = testing::SharedCells() / "s58/AA3MSPAN/ENC_ROOT/AA3MSPAN.000";
     if (!fs::is_regular_file(cell)) GTEST_SKIP() << "no " << cell;
-    char pattern[] = "/tmp/qorvel-span-XXXXXX";
-    const fs::path dir = mkdtemp(pattern);
+    const testing::TempDir folder("qorvel-span");
+    const fs::path dir = folder.Path();
     const std::string database = (dir / "span.sqlite").string();
     RunBatch(database, {cell.string()}, catalogue);
     {
@@ -467,15 +465,14 @@ TEST_F(RealCells, CellAcrossTheMeridianIsTiledBesideIt) {
     double total = 0.0;
     db.Each("SELECT sum(ST_Area(Geometry)) FROM AREA_DEPARE_TILED_10", [&](sqlite3_stmt* s) { total = sqlite3_column_double(s, 0); });
     EXPECT_NEAR(total, 12.0, 1e-6);
-    fs::remove_all(dir);
 }
 
 TEST_F(RealCells, UpdateFilePassedAsACellGetsNullGeometriesAndTheBatchGoesOn) {
     const std::vector<fs::path> updates = CellsWithExtension(".001");
     const std::vector<fs::path> bases = CellsWithExtension(".000");
     ASSERT_FALSE(updates.empty());
-    char pattern[] = "/tmp/qorvel-update-XXXXXX";
-    const fs::path dir = mkdtemp(pattern);
+    const testing::TempDir folder("qorvel-update");
+    const fs::path dir = folder.Path();
     const std::string database = (dir / "update.sqlite").string();
     const std::string out = RunBatch(database, {updates.front().string(), bases.front().string()}, catalogue);
     EXPECT_EQ(out.find("[EXCEPTION]"), std::string::npos) << out;
@@ -492,7 +489,6 @@ TEST_F(RealCells, UpdateFilePassedAsACellGetsNullGeometriesAndTheBatchGoesOn) {
     EXPECT_EQ(finite, 0) << "the update file has no scaling factors: no geometry of it can be right";
     // The base cell after it is written as usual.
     EXPECT_GT(db.Count("SELECT count(*) FROM AREA_DEPARE_10 WHERE CHARTID = 2 AND Geometry IS NOT NULL"), 0);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
+#include "catalogue/AttributeNumbers.h"
 #include "s57/Meridian.h"
 #include "geometry/AreaGeometry.h"
 #include "tables/ChartWriters.h"
@@ -97,15 +98,12 @@ private:
 class Store : public ::testing::Test {
 protected:
     Store() {
-        char pattern[] = "/tmp/qorvel-store-XXXXXX";
-        dir_ = mkdtemp(pattern);
         StdoutCapture quiet;
         database.Open((dir_ / "out.sqlite").string());
     }
     ~Store() override {
         bound_.reset();
         database.Close();
-        fs::remove_all(dir_);
     }
 
     // Loads the bytes as a cell of the given file name and sets it up, with a catalogue
@@ -159,7 +157,8 @@ protected:
     void InitTiledTables() { database.EnsureTables(TableKind::kTiled, 10); }
     void Process(const char* tablePrefix) { bound_->Write(tablePrefix); }
 
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-store"};
+    const fs::path dir_ = folder_.Path();
     SpatialiteDatabase database;
     std::optional<Bound> bound_;
 };
@@ -485,7 +484,7 @@ TEST_F(Store, BadOrientEndsTheMarkerWriter) {
         BindChart(*chart);
         InitChartLevelTables();
     }
-    EXPECT_THROW(Process("AREA_COMMON_M_"), std::invalid_argument);
+    EXPECT_THROW(Process("AREA_COMMON_M_"), AttributeNumberInvalid);
     EXPECT_TRUE(NoStatementOfOursIsOpen(database));
     EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
 }
@@ -595,7 +594,7 @@ TEST_F(Store, BadSectorLimitEndsThePointWriter) {
         BindChart(*chart);
         InitChartLevelTables();
     }
-    EXPECT_THROW(Process("POINT_COMMON_ICON_"), std::invalid_argument);
+    EXPECT_THROW(Process("POINT_COMMON_ICON_"), AttributeNumberInvalid);
     EXPECT_TRUE(NoStatementOfOursIsOpen(database));
 }
 
@@ -900,7 +899,7 @@ TEST_F(Store, FailedWriterStillLeavesItsRowsIndexedAndItsTriggersInPlace) {
         InitChartLevelTables();
     }
     const std::string triggersBefore = Triggers(database.db);
-    EXPECT_THROW(Process("AREA_DEPARE_"), std::invalid_argument);
+    EXPECT_THROW(Process("AREA_DEPARE_"), AttributeNumberInvalid);
     EXPECT_EQ(Triggers(database.db), triggersBefore);
     EXPECT_EQ(IndexDifference(database.db, "AREA_DEPARE_10"), "0 0 of 99");
 }
@@ -999,7 +998,7 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     try {
         Process("AREA_DEPARE_");
         FAIL() << "no exception";
-    } catch (const std::invalid_argument& error) {
+    } catch (const AttributeNumberInvalid& error) {
         EXPECT_STREQ(error.what(), "invalid stod argument");
     }
     EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
@@ -1010,7 +1009,7 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
     huge.Feature({1, 3, 46, 1, {{87, "1e999"}}, kTriangle, {}});
     auto hugeChart = Load(huge.Bytes(), "HUGE0001.000");
     BindChart(*hugeChart);
-    EXPECT_THROW(Process("AREA_DRGARE_"), std::out_of_range);
+    EXPECT_THROW(Process("AREA_DRGARE_"), AttributeNumberOutOfRange);
     EXPECT_NE(sqlite3_get_autocommit(database.db), 0);
 }
 
@@ -1018,12 +1017,9 @@ TEST_F(Store, FailedStrictConversionKeepsEarlierRowsAndLeavesTheConnectionClean)
 class BatchFolder {
 public:
     BatchFolder() {
-        char pattern[] = "/tmp/qorvel-batch-XXXXXX";
-        dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(dir_ / "res", {{42, "DEPARE"}}, {{87, "DRVAL1"}});
     }
-    ~BatchFolder() { fs::remove_all(dir_); }
 
     // A cell of one depth area, written under the name.
     std::string Cell(const std::string& name, const std::string& drval1 = "3") const {
@@ -1049,7 +1045,8 @@ public:
     }
 
 private:
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-batch"};
+    const fs::path dir_ = folder_.Path();
 };
 
 TEST(StoreBatch, TheChartAfterAFailedConversionIsWrittenNormally) {

@@ -1,17 +1,23 @@
-// Test helpers: in-memory files, captured GDAL reports and captured standard streams.
+// Test helpers: in-memory files, temporary folders, captured GDAL reports and captured standard streams.
 #pragma once
 
 #include <cpl_error.h>
 #include <cpl_vsi.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace qorvel::testing {
@@ -83,22 +89,45 @@ private:
     std::streambuf* previous_;
 };
 
+// A fresh folder of its own in the system's temporary folder, named after the prefix, made on
+// construction and removed with everything in it on destruction: a test that stops at a failed
+// assertion leaves no folder behind.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder " + pattern + ": " + std::strerror(errno));
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;  // a destructor must not throw; what cannot be removed stays
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // Captures the process's standard output (printf included) while it lives.
 class StdoutCapture {
 public:
     StdoutCapture() {
         std::fflush(stdout);
-        char name[] = "/tmp/qorvel-stdout-XXXXXX";
-        const int fd = mkstemp(name);
-        path_ = name;
+        const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) {
+            throw std::runtime_error("cannot capture standard output in " + path_ + ": " + std::strerror(errno));
+        }
         saved_ = dup(fileno(stdout));
         dup2(fd, fileno(stdout));
         close(fd);
     }
-    ~StdoutCapture() {
-        Restore();
-        std::remove(path_.c_str());
-    }
+    ~StdoutCapture() { Restore(); }
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
 
@@ -118,7 +147,8 @@ private:
         close(saved_);
         saved_ = -1;
     }
-    std::string path_;
+    TempDir folder_{"qorvel-stdout"};
+    const std::string path_ = (folder_.Path() / "stdout").string();
     int saved_ = -1;
 };
 

@@ -1,6 +1,6 @@
 // The writers' rows as each backend receives them: the same batch through the SpatiaLite database,
 // the GeoPackage and the in-memory one gives the same rows, keys and kept rows.
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 #include "tables/ChartWriters.h"
 #include "store/sqlite/Connection.h"
 #include "store/MemoryDatabase.h"
@@ -11,6 +11,7 @@
 
 #include "CatalogueFiles.h"
 #include "CellBuilder.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,14 +58,11 @@ Value ColumnValue(sqlite3_stmt* statement, int column) {
 class BackendBatch : public ::testing::Test {
 protected:
     BackendBatch() {
-        char pattern[] = "/tmp/qorvel-backends-XXXXXX";
-        dir_ = mkdtemp(pattern);
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(
             dir_ / "res", {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"}},
             {{4, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"}});
     }
-    ~BackendBatch() override { fs::remove_all(dir_); }
 
     ChartStore& Backend(const std::string& name) {
         if (name == "spatialite") return spatialite_;
@@ -119,7 +117,8 @@ protected:
         return rows;
     }
 
-    fs::path dir_;
+    testing::TempDir folder_{"qorvel-backends"};
+    const fs::path dir_ = folder_.Path();
     RecordingReport channel_;
     SpatialiteDatabase spatialite_{channel_};
     GeoPackageDatabase geopackage_{channel_};

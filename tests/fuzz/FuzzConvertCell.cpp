@@ -6,7 +6,7 @@
 // SpatiaLite metadata and every output table already created by converting a cell that holds
 // only its data-set records. A run then costs the conversion, not the schema, and no run sees
 // what an earlier one wrote.
-#include "module/ProcessCharts.h"
+#include "batch/ProcessCharts.h"
 
 #include "../cpp/CellBuilder.h"
 

@@ -2,10 +2,10 @@
 // rows in each table the summary shows. convert reads it so, and needs nothing beyond the core.
 #pragma once
 
+#include "common/Error.h"
 #include "common/Utf8.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +23,9 @@ struct ChartRowCount {
 
 // A database that cannot be read as a conversion's output; the message names it and says why,
 // never with the URI's password, in valid UTF-8 whatever the server's message held.
-class UnreadableDatabase : public std::runtime_error {
+class UnreadableDatabase : public Error {
 public:
-    explicit UnreadableDatabase(const std::string& message) : std::runtime_error(EscapedUtf8(message)) {}
+    explicit UnreadableDatabase(const std::string& message) : Error(EscapedUtf8(message)) {}
 };
 
 // The registered charts of the schema, by chart number, with their rows in each summary table

@@ -15,7 +15,8 @@ void BatchJournal::UseWriteAheadLog(sqlite3* db, ReportChannel& report) {
     const char* file = sqlite3_db_filename(db, "main");
     if (file == nullptr || file[0] == '\0' || sqlite3_get_autocommit(db) == 0) return;
     if (FirstText(db, "PRAGMA journal_mode") != "delete") return;
-    // SQLite may be built to sync less in WAL mode; every commit stays as durable as before.
+    // SQLite may be built to sync less in WAL mode; the synchronous setting read here is set again
+    // after the switch, so that every commit is as durable as with the rollback journal.
     const std::string synchronous = FirstText(db, "PRAGMA synchronous");
     switched_ = FirstText(db, "PRAGMA journal_mode = WAL") == "wal";
     if (switched_ && !synchronous.empty()) {

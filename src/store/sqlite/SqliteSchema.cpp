@@ -8,7 +8,7 @@ namespace qorvel {
 namespace {
 
 // The columns before which the stored definitions carry two blanks after the comma; databases in
-// use hold that text, and it is kept so that a table made today reads as one made before.
+// use hold that text, and every table is made with it so that all of them read alike.
 bool AfterWideComma(const TableDescription& table, const ColumnDescription& column) {
     static const char* const kWide[][2] = {{"CHART_FILE_NAME", "CHART_LEVEL"},
                                            {"AREA_COMMON_A_", "FillType"},

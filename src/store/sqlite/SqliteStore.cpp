@@ -23,7 +23,7 @@ void BindVersionNumber(Statement& statement, int index, const std::optional<int3
 }
 
 std::optional<int32_t> NullableNumber(Statement& statement, int column) {
-    // NULL in a row made before versions were kept; anything but a whole number is as unknown.
+    // NULL in a row written without a version; anything but a whole number is as unknown.
     if (!statement.ColumnIsInteger(column)) return std::nullopt;
     const int64_t value = statement.ColumnInt(column);
     if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
@@ -116,7 +116,7 @@ RegistryEntry SqliteStore::RegisterName(const std::string& fileName, int32_t sca
 
     RegistryEntry entry;
     entry.justInserted = sqlite3_changes(db) > 0;
-    // The first row of the name: a database made before names were unique may hold several.
+    // The first row of the name: a database without the unique name index may hold several.
     Statement uid = PrepareChecked(db,
                                    "SELECT CHART_UID, EDTN, UPDN, ISDT, UADT FROM CHART_FILE_NAME WHERE CHART_NAME = ? "
                                    "ORDER BY CHART_UID LIMIT 1",
@@ -163,7 +163,7 @@ bool SqliteStore::HoldsRowsOf(const TableDescription& table, int32_t level, int3
 void SqliteStore::EnsureVersionColumns() {
     if (versionColumnsChecked_) return;
     versionColumnsChecked_ = true;
-    // A registry made before versions were kept gets the columns; its rows hold NULL there.
+    // A registry without the version columns gets them; its rows hold NULL there.
     std::set<std::string> present;
     {
         Statement columns = PrepareChecked(db, "PRAGMA table_info(CHART_FILE_NAME)", kRegistry);
@@ -235,9 +235,10 @@ KeyIndex KeyIndexOf(sqlite3* db, const std::string& tableName, const std::string
 void SqliteStore::EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns) {
     // A unique index on the key lets every row go in by a plain INSERT OR IGNORE: the index
     // itself turns away a row whose key is there, where a look-up before each row would cost a
-    // second search. Tables made before it had a plain index, which is made unique where their
-    // rows allow; a table that holds rows of the same key from an earlier batch keeps its plain
-    // index, and its rows go in by looking for their key first, which stores the same rows.
+    // second search. A table that has a plain key index (a database written without the unique
+    // one) gets it made unique where its rows allow; a table that holds rows of the same key from
+    // an earlier batch keeps its plain index, and its rows go in by looking for their key first,
+    // which stores the same rows.
     const std::string indexName = tableName + "_KEY";
     const std::string index = "\"" + indexName + "\" ON \"" + tableName + "\" (" + keyColumns + ")";
     if (duplicateKeyTables_.count(tableName) == 0) {

@@ -81,7 +81,7 @@ protected:
 
 private:
     void EnsureUniqueChartNames();
-    // Adds the registry's version columns where a database made before versions were kept lacks them.
+    // Adds the registry's version columns where the database lacks them (one that keeps no versions).
     void EnsureVersionColumns();
 
     std::set<int32_t> levelTablesMade_;

@@ -1,7 +1,7 @@
 // The Python module: functions over the batch driver.
 #include "catalogue/Catalogue.h"
-#include "module/LibraryVersions.h"
-#include "module/ProcessCharts.h"
+#include "python/LibraryVersions.h"
+#include "batch/ProcessCharts.h"
 #include "s57/UpdateFileNames.h"
 #include "store/postgis/PgHandles.h"
 #include "store/postgis/PostgisChartRows.h"
@@ -184,7 +184,7 @@ py::dict ProgressDict(const qorvel::ChartProgress& chart) {
     dict["index"] = chart.index;
     dict["total"] = chart.total;
     dict["path"] = Text(chart.path);
-    dict["outcome"] = chart.outcome;
+    dict["outcome"] = qorvel::ChartOutcomeName(chart.outcome);
     dict["rows"] = chart.rows;
     dict["notices"] = TextList(chart.notices);
     return dict;

@@ -1,4 +1,4 @@
-#include "module/LibraryVersions.h"
+#include "python/LibraryVersions.h"
 
 #include <gdal.h>
 #include <gdal_version.h>

@@ -1,4 +1,4 @@
-#include "module/ChartBuffer.h"
+#include "batch/ChartBuffer.h"
 
 #include <cstring>
 #include <stdexcept>
