@@ -168,9 +168,5 @@ def rtree_differences(database):
     return differences
 
 
-def registered_once(names):
-    return len(names) == len(set(names))
-
-
 def basenames(paths):
     return [os.path.basename(path) for path in paths]
