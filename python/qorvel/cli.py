@@ -413,8 +413,8 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
                     "Folders are searched recursively for base cells (*.000), in sorted order.",
     )
     convert_parser.add_argument(
-        "database", help="the SpatiaLite database to create or extend, or a PostgreSQL connection URI "
-                         "(postgresql://... or postgres://...) to write into PostGIS")
+        "database", help="the SpatiaLite database to create or extend (a GeoPackage when its name ends in .gpkg), "
+                         "or a PostgreSQL connection URI (postgresql://... or postgres://...) to write into PostGIS")
     convert_parser.add_argument("inputs", nargs="+", metavar="CELL_OR_FOLDER", help="cell files or folders of cells")
     convert_parser.add_argument(
         "--resources", metavar="DIR",

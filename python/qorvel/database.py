@@ -89,12 +89,12 @@ def open_read_only(db_path: str) -> sqlite3.Connection:
 
 def table_row_counts(db_path: str) -> dict[str, int]:
     """Row counts of the database's ordinary tables, by name; the spatial indexes and their
-    shadow tables (idx_*) are left out."""
+    shadow tables (SpatiaLite's idx_*, a GeoPackage's rtree_*) are left out."""
     connection = sqlite3.connect(read_only_uri(db_path), uri=True)
     try:
         names = [row[0] for row in connection.execute(
-            "SELECT name FROM sqlite_master WHERE type = 'table' "
-            "AND sql NOT LIKE 'CREATE VIRTUAL%' AND name NOT LIKE 'idx\\_%' ESCAPE '\\' ORDER BY name")]
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+            "AND name NOT LIKE 'idx\\_%' ESCAPE '\\' AND name NOT LIKE 'rtree\\_%' ESCAPE '\\' ORDER BY name")]
         return {name: connection.execute(f'SELECT COUNT(*) FROM "{name}"').fetchone()[0] for name in names}
     finally:
         connection.close()
@@ -187,8 +187,25 @@ def with_spatialite(connection: sqlite3.Connection, module: ModuleType) -> sqlit
     return connection
 
 
+# A GeoPackage's application id in its file header: "GPKG".
+GEOPACKAGE_APPLICATION_ID = 0x47504B47
+
+
+def is_geopackage(connection: sqlite3.Connection) -> bool:
+    """The connection's database is a GeoPackage, whose geometries are GeoPackage blobs, not SpatiaLite's."""
+    application_id: int = connection.execute("PRAGMA application_id").fetchone()[0]
+    return application_id == GEOPACKAGE_APPLICATION_ID
+
+
+def geometry_sql(connection: sqlite3.Connection) -> str:
+    """The SQL that gives a row's Geometry as SpatiaLite's functions take it: a GeoPackage's blob read through
+    GeomFromGPB, SpatiaLite's own as it is."""
+    return "GeomFromGPB(Geometry)" if is_geopackage(connection) else "Geometry"
+
+
 def connect_spatial(db_path: str) -> sqlite3.Connection:
-    """A read-only connection with SpatiaLite's functions, to a conversion's output."""
+    """A read-only connection with SpatiaLite's functions, to a conversion's output (a SpatiaLite file or a
+    GeoPackage: see geometry_sql)."""
     open_read_only(db_path).close()
     module = sqlite_with_extensions()
     connection: sqlite3.Connection = module.connect(read_only_uri(db_path), uri=True)

@@ -2,8 +2,8 @@
 
 Depth areas are shaded by DRVAL1 (deeper is darker), land is tan, area outlines and lines are
 drawn thin, point features are small markers labelled with their icon CATEGORY, and soundings
-are written as depth figures. Geometries are read through SpatiaLite (AsBinary) and drawn with
-shapely and matplotlib, the preview extra: pip install 'qorvel[preview]'.
+are written as depth figures. Geometries are read through SpatiaLite (AsBinary; a GeoPackage's through
+GeomFromGPB) and drawn with shapely and matplotlib, the preview extra: pip install 'qorvel[preview]'.
 """
 
 from __future__ import annotations
@@ -18,7 +18,7 @@ from typing import TYPE_CHECKING, Any
 if TYPE_CHECKING:
     from matplotlib.path import Path as MplPath
 
-from qorvel.database import DatabaseError, connect_spatial, table_name
+from qorvel.database import DatabaseError, connect_spatial, geometry_sql, table_name
 
 
 @dataclass
@@ -31,7 +31,7 @@ class View:
 Parameter = int | float
 
 
-def _filters(connection: sqlite3.Connection, view: View) -> tuple[str, list[Parameter]]:
+def _filters(connection: sqlite3.Connection, view: View, geometry: str) -> tuple[str, list[Parameter]]:
     clauses = ["Geometry IS NOT NULL"]
     parameters: list[Parameter] = []
     if view.chart is not None:
@@ -41,7 +41,7 @@ def _filters(connection: sqlite3.Connection, view: View) -> tuple[str, list[Para
         clauses.append("CHARTID = ?")
         parameters.append(row[0])
     if view.bbox is not None:
-        clauses.append("MbrIntersects(Geometry, BuildMbr(?, ?, ?, ?))")
+        clauses.append(f"MbrIntersects({geometry}, BuildMbr(?, ?, ?, ?))")
         parameters.extend(view.bbox)
     return " WHERE " + " AND ".join(clauses), parameters
 
@@ -97,15 +97,17 @@ def draw(db_path: str, out_path: str, view: View) -> int:
 
     connection = connect_spatial(db_path)
     try:
-        where, parameters = _filters(connection, view)
-        depth = _rows(connection, f"SELECT AsBinary(Geometry), DRVAL1 FROM {table_name('depth')}", where, parameters)
-        land = _rows(connection, f"SELECT AsBinary(Geometry) FROM {table_name('land')}", where, parameters)
-        outlines = _rows(connection, f"SELECT AsBinary(Geometry) FROM {table_name('outline')}", where, parameters)
-        lines = _rows(connection, f"SELECT AsBinary(Geometry) FROM {table_name('lines')}", where, parameters)
-        icons = _rows(connection, f"SELECT X(Geometry), Y(Geometry), CATEGORY FROM {table_name('icons')}", where,
-                      parameters)
-        soundings = _rows(connection, f"SELECT X(Geometry), Y(Geometry), Z(Geometry) FROM {table_name('soundings')}",
-                          where, parameters)
+        geometry = geometry_sql(connection)
+        where, parameters = _filters(connection, view, geometry)
+        wkb = f"AsBinary({geometry})"
+        point = f"X({geometry}), Y({geometry})"
+        depth = _rows(connection, f"SELECT {wkb}, DRVAL1 FROM {table_name('depth')}", where, parameters)
+        land = _rows(connection, f"SELECT {wkb} FROM {table_name('land')}", where, parameters)
+        outlines = _rows(connection, f"SELECT {wkb} FROM {table_name('outline')}", where, parameters)
+        lines = _rows(connection, f"SELECT {wkb} FROM {table_name('lines')}", where, parameters)
+        icons = _rows(connection, f"SELECT {point}, CATEGORY FROM {table_name('icons')}", where, parameters)
+        soundings = _rows(connection, f"SELECT {point}, Z({geometry}) FROM {table_name('soundings')}", where,
+                          parameters)
     finally:
         connection.close()
     if view.bbox is not None and not (depth or land or outlines or lines or icons or soundings):

@@ -3,9 +3,11 @@ import re
 import shutil
 import signal
 import subprocess
+import uuid
 from pathlib import Path
 
 import pytest
+from backends import file_output, postgis_output
 
 from qorvel.samplecell import write_sample_cells
 
@@ -82,6 +84,52 @@ def gdal_data():
     if folder is None:
         pytest.skip("GDAL's catalogue files not found")
     return folder
+
+
+@pytest.fixture(scope="session")
+def server():
+    """The PostgreSQL test server's connection URI (QORVEL_TEST_PG, started by scripts/dev test). Without a server
+    or psycopg the PostGIS tests are skipped, and fail where the test command requires them
+    (QORVEL_REQUIRE_POSTGIS)."""
+    required = bool(os.environ.get("QORVEL_REQUIRE_POSTGIS"))
+    try:
+        import psycopg
+    except ImportError:
+        if required:
+            raise
+        pytest.skip("psycopg is not installed (pip install 'qorvel[postgis]')")
+    uri = os.environ.get("QORVEL_TEST_PG", "")
+    if not uri:
+        message = "no PostgreSQL test server: QORVEL_TEST_PG is not set (scripts/dev test starts one)"
+        if required:
+            pytest.fail(message)
+        pytest.skip(message)
+    try:
+        psycopg.connect(uri).close()
+    except psycopg.Error as error:
+        pytest.fail(f"the PostgreSQL test server at QORVEL_TEST_PG does not answer: {error}")
+    return uri
+
+
+@pytest.fixture
+def schema(server):
+    """A schema of the test's own, dropped afterwards."""
+    import psycopg
+    from psycopg import sql
+
+    name = "t_" + uuid.uuid4().hex[:12]
+    yield name
+    with psycopg.connect(server, autocommit=True) as connection:
+        connection.execute(sql.SQL("DROP SCHEMA IF EXISTS {} CASCADE").format(sql.Identifier(name)))
+
+
+@pytest.fixture(params=["spatialite", "geopackage", "postgis"])
+def output(request, tmp_path):
+    """The database a test converts into, of each backend in turn: a new SpatiaLite file, a new GeoPackage, a
+    schema of its own on the PostgreSQL test server."""
+    if request.param == "postgis":
+        return postgis_output(request.getfixturevalue("server"), request.getfixturevalue("schema"))
+    return file_output(request.param, tmp_path / ("out.gpkg" if request.param == "geopackage" else "out.sqlite"))
 
 
 def has_spatialite_module():

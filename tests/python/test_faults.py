@@ -11,34 +11,14 @@ import subprocess
 import sys
 import threading
 import time
+from pathlib import Path
 
 import pytest
+from backends import (LEVEL_TABLES, basenames, convert_child, rtree_differences, spatialite_reference,
+                      write_grid_cells)
 from conftest import ctrl_c_as_from_a_terminal, read_only_for_sqlite
 
-from qorvel import convert_charts, table_descriptions
-from qorvel.samplecell import grid_cell
-
-LEVEL_TABLES = [table["name"] for table in table_descriptions()
-                if table["geometry_type"] is not None and not table["tiled"]]
-
-
-def write_grid_cells(folder, count, size=40, sizes=None, edition="1"):
-    """Grid cells QG000001.000, ... of `size` x `size` depth areas, or each of its own size."""
-    folder.mkdir(parents=True, exist_ok=True)
-    paths = []
-    for index, cell_size in enumerate(sizes or [size] * count, start=1):
-        name = f"QG{index:06d}.000"
-        (folder / name).write_bytes(grid_cell(name, size=cell_size, sounding_groups=10, soundings_per_group=200,
-                                              edition=edition))
-        paths.append(str(folder / name))
-    return paths
-
-
-def convert_child(database, cells, resources, **kwargs):
-    """`python -m qorvel convert` in a child process, started but not waited for."""
-    return subprocess.Popen([sys.executable, "-m", "qorvel", "convert", str(database), *cells,
-                             "--resources", resources, "--verbose"],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kwargs)
+from qorvel import convert_charts
 
 
 def chart_rows(database, name):
@@ -56,23 +36,25 @@ def chart_rows(database, name):
 
 @pytest.fixture
 def clean_rows(tmp_path, resources):
-    """The rows of a clean conversion of a cell, each cell alone in a database of its own."""
+    """The rows of a clean conversion of a cell, each cell alone in a database of its own of the kind given by
+    its extension (.sqlite or .gpkg)."""
     known = {}
 
-    def rows_of(path):
+    def rows_of(path, extension=".sqlite"):
         # By path: two versions of one chart have the same file name.
         name = os.path.basename(path)
-        if path not in known:
-            database = tmp_path / f"clean-{len(known)}-{name}.sqlite"
+        if (path, extension) not in known:
+            database = tmp_path / f"clean-{len(known)}-{name}{extension}"
             result = convert_charts(str(database), [path], resources)
             assert result["written"] == [path], result
-            known[path] = chart_rows(database, name)
-        return known[path]
+            known[path, extension] = chart_rows(database, name)
+        return known[path, extension]
     return rows_of
 
 
 def check_database(database, cells, clean_rows):
-    """Registered charts whole, no orphan rows, each name once; the names registered."""
+    """Registered charts whole, no orphan rows, each name once, a GeoPackage's R-trees holding its rows;
+    the names registered."""
     by_name = {os.path.basename(path): path for path in cells}
     with sqlite3.connect(database) as db:
         names = [row[0] for row in db.execute("SELECT CHART_NAME FROM CHART_FILE_NAME")]
@@ -83,7 +65,9 @@ def check_database(database, cells, clean_rows):
             assert orphans == 0, table
     assert len(names) == len(set(names)), names
     for name in names:
-        assert chart_rows(database, name) == clean_rows(by_name[name]), name
+        assert chart_rows(database, name) == clean_rows(by_name[name], Path(database).suffix), name
+    if Path(database).suffix == ".gpkg":
+        assert rtree_differences(database) == []
     return set(names)
 
 
@@ -109,16 +93,20 @@ def test_a_reader_holding_its_read_transaction_is_waited_out(tmp_path, resources
     assert check_database(database, [first, *others], clean_rows) == {os.path.basename(p) for p in [first, *others]}
 
 
-def test_two_batches_into_one_database_take_turns(tmp_path, resources, clean_rows):
-    database = tmp_path / "out.sqlite"
+def test_two_batches_into_one_database_take_turns(tmp_path, output, resources, clean_rows):
     cells = write_grid_cells(tmp_path / "cells", 4)
-    children = [convert_child(database, cells, resources), convert_child(database, list(reversed(cells)), resources)]
+    children = [convert_child(output.database, cells, resources, output.options),
+                convert_child(output.database, list(reversed(cells)), resources, output.options)]
     outputs = [child.communicate(timeout=300) for child in children]
     for child, (out, err) in zip(children, outputs):
         assert child.returncode == 0, out[-2000:] + err
         # The batch that ends first may leave the database in WAL mode, with a line saying so; no chart fails.
         assert "not written" not in out
-    assert check_database(database, cells, clean_rows) == {os.path.basename(p) for p in cells}
+    if output.path is not None:
+        assert check_database(output.path, cells, clean_rows) == set(basenames(cells))
+    # Each name registered once; every table holds the rows of a clean conversion of the cells.
+    assert sorted(output.registered()) == basenames(cells)
+    assert output.rows() == spatialite_reference(tmp_path, cells, resources)
 
 
 def test_a_read_only_database_fails_each_chart_with_one_line(tmp_path, resources, clean_rows):
@@ -164,10 +152,9 @@ def test_a_file_size_limit_fails_the_chart_that_meets_it_and_keeps_the_others_wh
     assert len(failures) == 3 - len(registered)
 
 
-def test_a_batch_killed_mid_chart_leaves_no_part_of_it(tmp_path, resources, clean_rows):
-    database = tmp_path / "out.sqlite"
+def test_a_batch_killed_mid_chart_leaves_no_part_of_it(tmp_path, output, resources, clean_rows):
     cells = write_grid_cells(tmp_path / "cells", 4, size=60)
-    child = convert_child(database, cells, resources)
+    child = convert_child(output.database, cells, resources, output.options)
     # Killed while its third chart is being written: two charts committed, the third not.
     for line in child.stdout:
         if line.startswith("[DEBUG] Loading chart file (3/4)"):
@@ -177,7 +164,10 @@ def test_a_batch_killed_mid_chart_leaves_no_part_of_it(tmp_path, resources, clea
             break
     child.send_signal(signal.SIGKILL)
     child.communicate(timeout=60)
-    assert check_database(database, cells, clean_rows) == {"QG000001.000", "QG000002.000"}
+    if output.path is not None:
+        assert check_database(output.path, cells, clean_rows) == {"QG000001.000", "QG000002.000"}
+    assert output.registered() == ["QG000001.000", "QG000002.000"]
+    assert output.rows() == spatialite_reference(tmp_path, cells[:2], resources)
 
 
 def test_a_replacement_killed_mid_chart_leaves_the_old_version_whole(tmp_path, resources, clean_rows):

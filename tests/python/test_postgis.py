@@ -1,20 +1,20 @@
 """The PostGIS backend against a PostgreSQL server (QORVEL_TEST_PG, started by scripts/dev test): the same
-rows as SpatiaLite, cell for cell; a chart whole or absent after a kill or a refused row, with the failure
-counted; two writers taking whole charts in turn with each name registered once; new versions replacing rows
-in place; no password printed; a vector tile served straight from the tiled table."""
+rows as SpatiaLite, cell for cell; a chart whole or absent after a refused row, with the failure counted; new
+versions replacing rows in place; no password printed; a vector tile served straight from the tiled table. A kill
+mid-chart and two writers at once are met in test_faults.py, by every backend alike."""
 
 import os
-import signal
 import subprocess
 import sys
 import uuid
 from pathlib import Path
 
 import pytest
+from backends import (TABLES, convert_child, postgis_registered, postgis_rows, spatialite_reference,
+                      write_grid_cells)
 
-from qorvel import convert_charts, convert_tiled_areas, table_descriptions
-from qorvel.database import SUMMARY_TABLES, chart_rows, connect_spatial, format_summary, postgis_chart_rows
-from qorvel.samplecell import grid_cell
+from qorvel import convert_charts, convert_tiled_areas
+from qorvel.database import SUMMARY_TABLES, chart_rows, format_summary, postgis_chart_rows
 
 try:
     import psycopg
@@ -25,33 +25,7 @@ except ImportError:
         raise
     pytest.skip("psycopg is not installed (pip install 'qorvel[postgis]')", allow_module_level=True)
 
-TABLES = table_descriptions()
 LEVEL_TABLES = [table for table in TABLES if table["geometry_type"] is not None and not table["tiled"]]
-
-
-@pytest.fixture(scope="session")
-def server():
-    """The test server's connection URI; a missing server fails where the test command requires it."""
-    uri = os.environ.get("QORVEL_TEST_PG", "")
-    if not uri:
-        message = "no PostgreSQL test server: QORVEL_TEST_PG is not set (scripts/dev test starts one)"
-        if os.environ.get("QORVEL_REQUIRE_POSTGIS"):
-            pytest.fail(message)
-        pytest.skip(message)
-    try:
-        psycopg.connect(uri).close()
-    except psycopg.Error as error:
-        pytest.fail(f"the PostgreSQL test server at QORVEL_TEST_PG does not answer: {error}")
-    return uri
-
-
-@pytest.fixture
-def schema(server):
-    """A schema of the test's own, dropped afterwards."""
-    name = "t_" + uuid.uuid4().hex[:12]
-    yield name
-    with psycopg.connect(server, autocommit=True) as connection:
-        connection.execute(sql.SQL("DROP SCHEMA IF EXISTS {} CASCADE").format(sql.Identifier(name)))
 
 
 def with_password(uri, password):
@@ -60,81 +34,13 @@ def with_password(uri, password):
     return uri.replace("postgresql://", f"postgresql://{user}:{password}@", 1)
 
 
-def sqlite_rows(database):
-    """Every table's rows, each chart's under its name, geometries as WKB; without the row numbers."""
-    with connect_spatial(str(database)) as db:
-        names = dict(db.execute("SELECT CHART_UID, CHART_NAME FROM CHART_FILE_NAME"))
-        present = {row[0] for row in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
-        rows = {}
-        for table in (t for t in TABLES if t["name"] in present):
-            columns = [name for name, _ in table["columns"] if name not in ("PK_UID", "CHART_UID")]
-            selected = ", ".join(columns + (["AsBinary(Geometry)"] if table["geometry_type"] else []))
-            chart = columns.index("CHARTID") if "CHARTID" in columns else None
-            rows[table["name"]] = sorted(
-                (tuple(names.get(v, v) if i == chart else v for i, v in enumerate(row))
-                 for row in db.execute(f"SELECT {selected} FROM {table['name']}")), key=repr)
-        return rows
-
-
-def postgis_rows(uri, schema):
-    """The same of a PostGIS schema, its lower-case names read back under the described ones."""
-    with psycopg.connect(uri) as db:
-        def query(text, *names):
-            return db.execute(sql.SQL(text).format(*[sql.Identifier(schema, n) for n in names])).fetchall()
-
-        names = dict(query("SELECT chart_uid, chart_name FROM {}", "chart_file_name"))
-        present = {row[0] for row in db.execute("SELECT tablename FROM pg_tables WHERE schemaname = %s", (schema,))}
-        rows = {}
-        for table in (t for t in TABLES if t["name"].lower() in present):
-            columns = [name.lower() for name, _ in table["columns"] if name not in ("PK_UID", "CHART_UID")]
-            selected = ", ".join(columns + (["ST_AsBinary(geometry)"] if table["geometry_type"] else []))
-            chart = columns.index("chartid") if "chartid" in columns else None
-            rows[table["name"]] = sorted(
-                (tuple(names.get(v, v) if i == chart else (bytes(v) if isinstance(v, memoryview) else v)
-                       for i, v in enumerate(row))
-                 for row in query(f"SELECT {selected} FROM {{}}", table["name"].lower())), key=repr)
-        return rows
-
-
-def registered(uri, schema):
-    with psycopg.connect(uri) as db:
-        return [row[0] for row in db.execute(
-            sql.SQL("SELECT chart_name FROM {} ORDER BY chart_uid").format(sql.Identifier(schema, "chart_file_name")))]
-
-
-def write_grid_cells(folder, count, size=40, edition="1"):
-    folder.mkdir(parents=True, exist_ok=True)
-    paths = []
-    for index in range(1, count + 1):
-        name = f"QG{index:06d}.000"
-        (folder / name).write_bytes(grid_cell(name, size=size, sounding_groups=10, soundings_per_group=200,
-                                              edition=edition))
-        paths.append(str(folder / name))
-    return paths
-
-
-def convert_child(uri, schema, cells, resources):
-    """`python -m qorvel convert URI CELLS --schema SCHEMA` in a child process, started but not waited for."""
-    return subprocess.Popen([sys.executable, "-m", "qorvel", "convert", uri, *cells, "--resources", resources,
-                             "--schema", schema, "--verbose"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True)
-
-
-def spatialite_of(tmp_path, cells, resources, tiled=False, **kwargs):
-    database = tmp_path / f"reference-{uuid.uuid4().hex[:6]}.sqlite"
-    assert not convert_charts(str(database), cells, resources, **kwargs)["failed"]
-    if tiled:
-        assert not convert_tiled_areas(str(database), cells, resources, **kwargs)["failed"]
-    return sqlite_rows(database)
-
-
 def test_every_shared_cell_gives_the_same_rows_in_postgis_and_spatialite(tmp_path, server, schema, shared_enc,
                                                                          gdal_data):
     cells = sorted(str(path) for path in shared_enc.rglob("*.000"))
     result = convert_charts(server, cells, gdal_data, schema=schema)
     assert result["written"] == cells and not result["failed"], result
     assert convert_tiled_areas(server, cells, gdal_data, schema=schema)["written"] == cells
-    expected = spatialite_of(tmp_path, cells, gdal_data, tiled=True)
+    expected = spatialite_reference(tmp_path, cells, gdal_data, tiled=True)
     got = postgis_rows(server, schema)
     assert set(got) == set(expected)
     for table in expected:
@@ -163,22 +69,6 @@ def test_tables_have_typed_geometry_columns_gist_indexes_and_unique_keys(tmp_pat
         assert any("UNIQUE" in index and f".{name} " in index and f"({keys})" in index for index in indexes), name
 
 
-def test_a_batch_killed_mid_chart_leaves_no_part_of_it(tmp_path, server, schema, resources):
-    cells = write_grid_cells(tmp_path / "cells", 4, size=60)
-    child = convert_child(server, schema, cells, resources)
-    # Killed while its third chart is being written: two charts committed, the third not.
-    for line in child.stdout:
-        if line.startswith("[DEBUG] Loading chart file (3/4)"):
-            break
-    for line in child.stdout:
-        if line.startswith("[DEBUG] Processing area common m"):
-            break
-    child.send_signal(signal.SIGKILL)
-    child.communicate(timeout=60)
-    assert registered(server, schema) == ["QG000001.000", "QG000002.000"]
-    assert postgis_rows(server, schema) == spatialite_of(tmp_path, cells[:2], resources)
-
-
 def test_a_refused_row_rolls_its_chart_back_is_counted_and_fails_the_exit_status(tmp_path, server, schema,
                                                                                    resources):
     cells = write_grid_cells(tmp_path / "cells", 3, size=10)
@@ -190,7 +80,7 @@ def test_a_refused_row_rolls_its_chart_back_is_counted_and_fails_the_exit_status
                    "IF (SELECT chart_name FROM chart_file_name WHERE chart_uid = NEW.chartid) = 'QG000002.000' "
                    "THEN RAISE EXCEPTION 'refused for the test'; END IF; RETURN NEW; END $$")
         db.execute("CREATE TRIGGER refuse BEFORE INSERT ON area_depare_10 FOR EACH ROW EXECUTE FUNCTION refuse_second()")
-    child = convert_child(server, schema, cells[1:], resources)
+    child = convert_child(server, cells[1:], resources, ["--schema", schema])
     out, err = child.communicate(timeout=120)
     assert child.returncode == 1, out[-2000:] + err
     failures = [line for line in out.splitlines() if "not written, rolled back" in line]
@@ -198,21 +88,8 @@ def test_a_refused_row_rolls_its_chart_back_is_counted_and_fails_the_exit_status
     assert failures[0].startswith("[ERROR] Chart QG000002.000 not written, rolled back: area_depare_10: "
                                   "ERROR:  refused for the test; CONTEXT:  PL/pgSQL function refuse_second()")
     assert f"failed: {cells[1]}" in out
-    assert registered(server, schema) == ["QG000001.000", "QG000003.000"]
-    assert postgis_rows(server, schema) == spatialite_of(tmp_path, [cells[0], cells[2]], resources)
-
-
-def test_two_writers_interleave_whole_charts_and_register_each_name_once(tmp_path, server, schema, resources):
-    cells = write_grid_cells(tmp_path / "cells", 4)
-    children = [convert_child(server, schema, cells, resources),
-                convert_child(server, schema, list(reversed(cells)), resources)]
-    outputs = [child.communicate(timeout=300) for child in children]
-    for child, (out, err) in zip(children, outputs):
-        assert child.returncode == 0, out[-2000:] + err
-        assert "not written" not in out
-    names = registered(server, schema)
-    assert sorted(names) == [os.path.basename(path) for path in cells]
-    assert postgis_rows(server, schema) == spatialite_of(tmp_path, cells, resources)
+    assert postgis_registered(server, schema) == ["QG000001.000", "QG000003.000"]
+    assert postgis_rows(server, schema) == spatialite_reference(tmp_path, [cells[0], cells[2]], resources)
 
 
 def test_new_editions_replace_rows_in_place_and_older_ones_are_skipped(tmp_path, server, schema, resources):
@@ -222,11 +99,11 @@ def test_new_editions_replace_rows_in_place_and_older_ones_are_skipped(tmp_path,
     assert convert_tiled_areas(server, old, resources, schema=schema)["written"] == old
     result = convert_charts(server, newer, resources, schema=schema)
     assert result["replaced"] == newer
-    assert registered(server, schema) == ["QG000001.000", "QG000002.000"]
+    assert postgis_registered(server, schema) == ["QG000001.000", "QG000002.000"]
     assert convert_charts(server, old[:1], resources, schema=schema)["older"] == old[:1]
     # The tiled pieces of the old edition went with it; the registry says edition 2.
-    expected = spatialite_of(tmp_path, [newer[0], old[1]], resources)
-    expected["AREA_DEPARE_TILED_10"] = [row for row in spatialite_of(tmp_path, old, resources, tiled=True)
+    expected = spatialite_reference(tmp_path, [newer[0], old[1]], resources)
+    expected["AREA_DEPARE_TILED_10"] = [row for row in spatialite_reference(tmp_path, old, resources, tiled=True)
                                         ["AREA_DEPARE_TILED_10"] if row[0] == "QG000002.000"]
     got = postgis_rows(server, schema)
     assert {table: got[table] for table in expected} == expected
@@ -238,7 +115,7 @@ def test_new_editions_replace_rows_in_place_and_older_ones_are_skipped(tmp_path,
     counted = {(chart.name, table): count for chart in postgis_chart_rows(server, schema)
                for table, count in chart.rows.items()}
     assert counted == {(name, table): sum(1 for row in got[table] if row[0] == name)
-                       for name in registered(server, schema) for table, _ in SUMMARY_TABLES if table in got}
+                       for name in postgis_registered(server, schema) for table, _ in SUMMARY_TABLES if table in got}
 
 
 def test_the_summary_reads_the_same_chart_rows_from_either_backend(tmp_path, server, schema, resources):
@@ -259,7 +136,7 @@ def test_update_files_replace_a_base_only_chart_in_place(tmp_path, server, schem
     assert convert_charts(server, cells, gdal_data, schema=schema)["written"] == cells
     result = convert_charts(server, cells, gdal_data, apply_updates=True, schema=schema)
     assert result["replaced"] == cells
-    assert postgis_rows(server, schema) == spatialite_of(tmp_path, cells, gdal_data, apply_updates=True)
+    assert postgis_rows(server, schema) == spatialite_reference(tmp_path, cells, gdal_data, apply_updates=True)
 
 
 def test_the_password_is_never_printed(tmp_path, server, schema, resources):
