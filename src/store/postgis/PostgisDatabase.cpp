@@ -18,6 +18,9 @@ constexpr char kCreationLock[] = "SELECT pg_advisory_xact_lock(7237954235496)";
 // Held while the extension is created, for the same reason; released at once.
 constexpr char kExtensionLock[] = "SELECT pg_advisory_lock(7237954235497)";
 constexpr char kExtensionUnlock[] = "SELECT pg_advisory_unlock(7237954235497)";
+// Held while the schema is made, for the same reason; released at once.
+constexpr char kSchemaLock[] = "SELECT pg_advisory_lock(7237954235498)";
+constexpr char kSchemaUnlock[] = "SELECT pg_advisory_unlock(7237954235498)";
 // Rows are sent to the server in pieces of about this many bytes.
 constexpr size_t kCopyPiece = 1 << 20;
 
@@ -297,6 +300,7 @@ std::string PostgisDatabase::Open(const std::string& uri) {
         const char* version = PQparameterStatus(connection_.get(), "server_version");
         Say(*report_, "PostgreSQL server version: %s\n", version != nullptr ? version : "unknown");
         EnsurePostgis();
+        EnsureSchema();
         UseSchema();
     } catch (const StoreError& error) {
         Say(*report_, "[ERROR] Cannot use database %s: %s\n", label.c_str(), error.what());
@@ -321,6 +325,18 @@ void PostgisDatabase::EnsurePostgis() {
         found = connection_.Execute(find, "postgis");
     }
     Say(*report_, "PostGIS version: %s\n", PQntuples(found.get()) > 0 ? PQgetvalue(found.get(), 0, 0) : "unknown");
+}
+
+void PostgisDatabase::EnsureSchema() {
+    // In a statement of its own, before any chart: a session that looked the name up while another
+    // writer's chart made the schema keeps it cached as missing for the rest of that chart's
+    // transaction, and CREATE SCHEMA IF NOT EXISTS there collides with the other writer's schema.
+    // A statement of its own starts with the catalogue as committed, and the lock lets one writer
+    // make it while the other waits.
+    connection_.Execute(kSchemaLock, schema_);
+    const std::string problem = connection_.TryExecute("CREATE SCHEMA IF NOT EXISTS " + quotedSchema_);
+    connection_.TryExecute(kSchemaUnlock);
+    if (!problem.empty()) throw StoreError(schema_, "cannot create the schema: " + problem);
 }
 
 void PostgisDatabase::UseSchema() {
@@ -370,7 +386,6 @@ void PostgisDatabase::CreateMissing(const std::vector<const TableDescription*>& 
     if (missing.empty()) return;
     const std::string first = Lower(missing.front()->Name(level));
     connection_.Execute(kCreationLock, first);
-    connection_.Execute("CREATE SCHEMA IF NOT EXISTS " + quotedSchema_, first);
     for (const TableDescription* table : missing) {
         const std::string name = Lower(table->Name(level));
         connection_.Execute(PostgisCreateTable(*table, level, schema_), name);

@@ -66,6 +66,8 @@ private:
     void CreateMissing(const std::vector<const TableDescription*>& tables, const std::string& level);
     bool TableExists(const std::string& name);
     void EnsurePostgis();
+    // Makes the schema where missing, at opening: one writer at a time.
+    void EnsureSchema();
     void UseSchema();
 };
 
