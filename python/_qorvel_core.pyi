@@ -72,6 +72,25 @@ def write_tiled_areas(
     next chart is read, set up and portrayed on a second thread while the current one is written; the rows, the
     printed lines and the result are those of threads=1, which converts on one thread."""
 
+class TilesetMetadata(TypedDict, total=False):
+    name: str
+    description: str
+    vector_layers: list[dict[str, object]]
+    bounds: tuple[float, float, float, float]
+    center: tuple[float, float, int]
+
+def write_pmtiles(
+    path: FilePath, tiles: Sequence[tuple[int, int, int, bytes]], metadata: TilesetMetadata,
+    tile_compression: str = "gzip"
+) -> None:
+    """Write a PMTiles archive of vector tiles at path from a list of (z, x, y, bytes), rows counted from the
+    north, the bytes compressed as tile_compression says ('gzip' or 'none'); equal bytes are stored once. metadata
+    is a dict with 'name' and 'description' (str), 'vector_layers' (a list, stored as JSON), 'bounds' ((west,
+    south, east, north) in degrees; without it, the tiles' extent) and 'center' ((lon, lat, zoom); without it, the
+    middle of the bounds at the lowest zoom). The archive is written beside path and renamed over it once whole.
+    Raises RuntimeError, naming the archive, when a tile is off the grid, comes twice or has no bytes, when there
+    are no tiles or a write fails; path is then as it was"""
+
 def check_resource_folder(resource_folder: FilePath) -> str:
     """Check the catalogue files of a resource folder as process_charts reads them: an empty string when they
     serve, else one line naming the file and what is wrong with it (process_charts then converts nothing)"""

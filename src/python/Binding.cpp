@@ -7,12 +7,15 @@
 #include "store/postgis/PostgisChartRows.h"
 #include "store/postgis/PostgisDatabase.h"
 #include "tables/TableCatalogue.h"
+#include "tiles/PmtilesWriter.h"
 
 #include "common/Utf8.h"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
+
+#include <array>
 
 #include <filesystem>
 #include <memory>
@@ -235,6 +238,47 @@ private:
     std::unique_ptr<py::error_already_set> raised_;
 };
 
+// The archive's metadata from a dict of the keys write_pmtiles names; any other key is refused,
+// so that a misspelt one is not silently left out.
+qorvel::TilesetMetadata TilesetMetadataFrom(const py::dict& given) {
+    qorvel::TilesetMetadata metadata;
+    for (const auto& [key, value] : given) {
+        const std::string name = py::cast<std::string>(key);
+        if (name == "name") {
+            metadata.name = py::cast<std::string>(value);
+        } else if (name == "description") {
+            metadata.description = py::cast<std::string>(value);
+        } else if (name == "vector_layers") {
+            metadata.vectorLayersJson = py::cast<std::string>(py::module_::import("json").attr("dumps")(value));
+        } else if (name == "bounds") {
+            const auto b = py::cast<std::array<double, 4>>(value);
+            metadata.bounds = qorvel::LonLatBounds{b[0], b[1], b[2], b[3]};
+        } else if (name == "center") {
+            const auto [lon, lat, zoom] = py::cast<std::tuple<double, double, int32_t>>(value);
+            metadata.center = qorvel::MapCenter{lon, lat, zoom};
+        } else {
+            throw py::value_error("write_pmtiles takes no metadata key " + name);
+        }
+    }
+    return metadata;
+}
+
+qorvel::TileCompression TileCompressionNamed(const std::string& name) {
+    if (name == "gzip") return qorvel::TileCompression::kGzip;
+    if (name == "none") return qorvel::TileCompression::kNone;
+    throw py::value_error("write_pmtiles takes tile_compression 'gzip' or 'none', not '" + name + "'");
+}
+
+using TileBytes = std::tuple<int32_t, int32_t, int32_t, py::bytes>;
+
+void WritePmtiles(const Path& path, const std::vector<TileBytes>& tiles, const py::dict& metadata,
+                  const std::string& tileCompression) {
+    const qorvel::TilesetMetadata described = TilesetMetadataFrom(metadata);
+    qorvel::PmtilesWriter writer(path.string(), TileCompressionNamed(tileCompression));
+    for (const auto& [z, x, y, bytes] : tiles) writer.AddTile({z, x, y}, std::string_view(bytes));
+    writer.Finish(described);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_qorvel_core, module) {
@@ -349,6 +393,16 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "The base cell beside the update file the path names (CELL.000 for CELL.001, in the same folder), any other "
         "path as it is; a str, as os.fsdecode gives it",
         py::arg("path"));
+    module.def("write_pmtiles", &WritePmtiles,
+               "Write a PMTiles archive of vector tiles at path from a list of (z, x, y, bytes), rows counted from "
+               "the north, the bytes compressed as tile_compression says ('gzip' or 'none'); equal bytes are stored "
+               "once. metadata is a dict with 'name' and 'description' (str), 'vector_layers' (a list, stored as "
+               "JSON), 'bounds' ((west, south, east, north) in degrees; without it, the tiles' extent) and 'center' "
+               "((lon, lat, zoom); without it, the middle of the bounds at the lowest zoom). The archive is written "
+               "beside path and renamed over it once whole. Raises RuntimeError, naming the archive, when a tile "
+               "is off the grid, comes twice or has no bytes, when there are no tiles or a write fails; path is "
+               "then as it was",
+               py::arg("path"), py::arg("tiles"), py::arg("metadata"), py::arg("tile_compression") = "gzip");
     module.def(
         "check_resource_folder",
         [](const Path& resourceFolder) {

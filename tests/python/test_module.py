@@ -23,7 +23,7 @@ def test_module_surface():
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
         "UnreadableDatabase", "base_cell_path", "check_resource_folder", "convert_charts", "convert_tiled_areas",
         "is_postgres_uri", "plain_schema_name", "postgis_chart_rows", "process_charts", "table_descriptions",
-        "update_file_number", "versions", "write_tiled_areas"]
+        "update_file_number", "versions", "write_pmtiles", "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
     assert "Web-Mercator tiles" in _qorvel_core.write_tiled_areas.__doc__
     assert "catalogue files of a resource folder" in _qorvel_core.check_resource_folder.__doc__
@@ -33,6 +33,7 @@ def test_module_surface():
     assert "'key_columns'" in _qorvel_core.table_descriptions.__doc__
     assert qorvel.table_descriptions is _qorvel_core.table_descriptions
     assert "built with" in _qorvel_core.versions.__doc__
+    assert "PMTiles archive" in _qorvel_core.write_pmtiles.__doc__
 
 
 def test_versions_name_each_library_built_and_running():
