@@ -73,11 +73,10 @@ MbtilesWriter::Statement MbtilesWriter::Prepare(const std::string& sql) {
 }
 
 void MbtilesWriter::AddTile(const TileAddress& tile, std::string_view bytes) {
-    const std::string user = "the archive " + target_;
-    if (finished_) throw TileError("tile " + TileName(tile) + " comes after " + user + " was finished");
-    CheckOnGrid(tile, user);
+    if (finished_) throw TileError("tile " + TileName(tile) + " comes after " + Name() + " was finished");
+    CheckOnGrid(tile, Name());
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-        throw TileError("tile " + TileName(tile) + " for " + user + " has " + std::to_string(bytes.size()) +
+        throw TileError("tile " + TileName(tile) + " for " + Name() + " has " + std::to_string(bytes.size()) +
                         " bytes, more than a SQLite value holds");
     }
     sqlite3_stmt* insert = insertTile_.get();
@@ -89,7 +88,7 @@ void MbtilesWriter::AddTile(const TileAddress& tile, std::string_view bytes) {
     const int status = sqlite3_step(insert);
     sqlite3_reset(insert);
     sqlite3_clear_bindings(insert);
-    if (status == SQLITE_CONSTRAINT) throw TileError("tile " + TileName(tile) + " comes twice to " + user);
+    if (status == SQLITE_CONSTRAINT) throw TileError("tile " + TileName(tile) + " comes twice to " + Name());
     if (status != SQLITE_DONE) throw TileError(Failure("storing tile " + TileName(tile)));
     coverage_.Add(tile);
 }

@@ -25,6 +25,8 @@ public:
     void Finish(const TilesetMetadata& metadata) override;
 
 private:
+    // "the archive PATH", for messages.
+    std::string Name() const { return "the archive " + target_; }
     struct ConnectionCloser {
         void operator()(sqlite3* db) const;
     };

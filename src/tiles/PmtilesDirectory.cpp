@@ -50,7 +50,8 @@ PmtilesDirectories BuildDirectories(const std::vector<PmtilesEntry>& entries, si
         std::string leaves;
         for (size_t first = 0; first < entries.size(); first += leafEntries) {
             const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
-            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(std::min(first + leafEntries, entries.size()));
+            const size_t last = std::min(first + leafEntries, entries.size());
+            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(last);
             const std::string leaf = GzipBytes(SerializeDirectory(std::vector<PmtilesEntry>(begin, end)));
             if (leaf.size() > std::numeric_limits<uint32_t>::max()) {
                 throw TileError("a leaf directory of " + std::to_string(end - begin) + " entries takes " +

@@ -87,15 +87,14 @@ uint32_t PmtilesWriter::KeepContent(std::string_view bytes) {
 }
 
 void PmtilesWriter::AddTile(const TileAddress& tile, std::string_view bytes) {
-    const std::string user = "the archive " + target_;
-    if (finished_) throw TileError("tile " + TileName(tile) + " comes after " + user + " was finished");
-    CheckOnGrid(tile, user);
+    if (finished_) throw TileError("tile " + TileName(tile) + " comes after " + Name() + " was finished");
+    CheckOnGrid(tile, Name());
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) {
-        throw TileError("tile " + TileName(tile) + " for " + user + " has " + std::to_string(bytes.size()) +
+        throw TileError("tile " + TileName(tile) + " for " + Name() + " has " + std::to_string(bytes.size()) +
                         " bytes: a tile needs 1 byte to 4 GiB");
     }
     const uint64_t tileId = HilbertTileId(tile);
-    if (!tileIds_.insert(tileId).second) throw TileError("tile " + TileName(tile) + " comes twice to " + user);
+    if (!tileIds_.insert(tileId).second) throw TileError("tile " + TileName(tile) + " comes twice to " + Name());
     tiles_.push_back({tileId, KeepContent(bytes)});
     coverage_.Add(tile);
 }

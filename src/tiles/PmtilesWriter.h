@@ -31,6 +31,8 @@ public:
     void Finish(const TilesetMetadata& metadata) override;
 
 private:
+    // "the archive PATH", for messages.
+    std::string Name() const { return "the archive " + target_; }
     struct Content {
         uint64_t spoolOffset;
         uint32_t length;
