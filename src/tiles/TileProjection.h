@@ -29,7 +29,8 @@ LonLatBounds TileLonLatBounds(const TileAddress& tile);
 
 // The geometry's longitudes/latitudes (degrees) as coordinates of the tile, 0 to extent across it,
 // y down; places outside the tile give coordinates outside that range. Points, lines and
-// polygons keep their parts and rings; z is dropped.
+// polygons keep their parts and rings; z is dropped. (The result's reference system number
+// still says WGS 84: tile coordinates have none of their own.)
 Geometry ProjectToTile(const Geometry& lonLat, const TileAddress& tile, uint32_t extent);
 
 }  // namespace qorvel
