@@ -5,7 +5,7 @@ import random
 
 import pytest
 from pmtiles.reader import MmapSource, Reader, all_tiles
-from pmtiles.tile import Compression, TileType
+from pmtiles.tile import Compression, TileType, deserialize_directory, zxy_to_tileid
 
 import _qorvel_core
 
@@ -62,9 +62,14 @@ def test_an_archive_of_twenty_thousand_tiles_needs_leaf_directories(tmp_path):
 
     assert header["leaf_directory_length"] > 0
     assert header["root_offset"] + header["root_length"] <= 16384
+    with open(path, "rb") as f:
+        f.seek(header["root_offset"])
+        root = deserialize_directory(f.read(header["root_length"]))
+    assert len(root) > 1 and all(entry.run_length == 0 for entry in root)
     assert len(read) == 20000
     assert read == {(z, x, y): data for z, x, y, data in tiles}
-    for z, x, y, data in tiles[::997]:
+    # The reader parses a whole leaf for each look-up (about 10 ms): a sample, one in each leaf at least.
+    for z, x, y, data in sorted(tiles, key=lambda tile: zxy_to_tileid(*tile[:3]))[::1000]:
         assert reader.get(z, x, y) == data
     assert header["tile_compression"] == Compression.NONE
     assert (header["min_zoom"], header["max_zoom"]) == (12, 12)
