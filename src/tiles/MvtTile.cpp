@@ -45,14 +45,14 @@ std::string BitsOf(char kind, Number number) {
     return key;
 }
 
-std::string InternKey(const AttributeValue& value) {
+std::string InternKey(const MvtValue& value) {
     if (const auto* integer = std::get_if<int64_t>(&value)) return BitsOf('i', *integer);
     if (const auto* real = std::get_if<double>(&value)) return BitsOf('d', *real);
     if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "b1" : "b0";
     return "s" + std::get<std::string>(value);
 }
 
-void EncodeValue(const AttributeValue& value, protozero::pbf_writer& message) {
+void EncodeValue(const MvtValue& value, protozero::pbf_writer& message) {
     if (const auto* integer = std::get_if<int64_t>(&value)) {
         message.add_int64(value_field::kInt, *integer);
     } else if (const auto* real = std::get_if<double>(&value)) {
@@ -74,7 +74,7 @@ uint32_t MvtLayer::KeyIndex(const std::string& key) {
     return found->second;
 }
 
-uint32_t MvtLayer::ValueIndex(const AttributeValue& value) {
+uint32_t MvtLayer::ValueIndex(const MvtValue& value) {
     const auto [found, added] = valueIndex_.emplace(InternKey(value), static_cast<uint32_t>(values_.size()));
     if (added) values_.push_back(value);
     return found->second;
@@ -115,7 +115,7 @@ void MvtLayer::EncodeInto(std::string& tileBytes) const {
                                   feature.geometry.commands.end());
     }
     for (const std::string& key : keys_) layer.add_string(layer_field::kKeys, key);
-    for (const AttributeValue& value : values_) {
+    for (const MvtValue& value : values_) {
         protozero::pbf_writer message(layer, layer_field::kValues);
         EncodeValue(value, message);
     }

@@ -19,11 +19,11 @@ namespace qorvel {
 constexpr uint32_t kDefaultTileExtent = 4096;
 
 // An attribute's value; an attribute without one (NULL) is left out of its feature.
-using AttributeValue = std::variant<int64_t, double, std::string, bool>;
+using MvtValue = std::variant<int64_t, double, std::string, bool>;
 
 struct Attribute {
     std::string key;
-    std::optional<AttributeValue> value;
+    std::optional<MvtValue> value;
 };
 
 // One layer: its features, and the keys and values they share, each kept once and named by its
@@ -36,7 +36,7 @@ public:
     uint32_t Extent() const { return extent_; }
     size_t FeatureCount() const { return features_.size(); }
     const std::vector<std::string>& Keys() const { return keys_; }
-    const std::vector<AttributeValue>& Values() const { return values_; }
+    const std::vector<MvtValue>& Values() const { return values_; }
 
     // Adds a feature whose geometry is given in this layer's tile coordinates (0 to extent, y
     // down; see ProjectToTile), encoded by EncodeMvtGeometry. Returns false, adding nothing, when
@@ -56,14 +56,14 @@ private:
     };
 
     uint32_t KeyIndex(const std::string& key);
-    uint32_t ValueIndex(const AttributeValue& value);
+    uint32_t ValueIndex(const MvtValue& value);
 
     std::string name_;
     uint32_t extent_;
     std::vector<Feature> features_;
     std::vector<std::string> keys_;
     std::unordered_map<std::string, uint32_t> keyIndex_;
-    std::vector<AttributeValue> values_;
+    std::vector<MvtValue> values_;
     // By the value's kind and exact bits, so that 1, 1.0 and true stay three values and any
     // double, not-a-number too, is found again.
     std::unordered_map<std::string, uint32_t> valueIndex_;

@@ -225,7 +225,7 @@ TEST(TileFormats, AttributesAreKeptOncePerLayerAndNullsLeftOut) {
     EXPECT_EQ(layer.FeatureCount(), 3u);
     EXPECT_EQ(layer.Keys(), (std::vector<std::string>{"depth", "name", "kind"}));
     // 1.0, "a", 1, true and "1": five values, each once, none confused with another of its look.
-    const std::vector<AttributeValue> values = {1.0, std::string("a"), int64_t{1}, true, std::string("1")};
+    const std::vector<MvtValue> values = {1.0, std::string("a"), int64_t{1}, true, std::string("1")};
     EXPECT_EQ(layer.Values(), values);
     EXPECT_EQ(&tile.Layer("soundings"), &layer);
     EXPECT_THROW(tile.Layer("soundings", 512), TileError);
