@@ -1,0 +1,43 @@
+// The best chart at every zoom, resolved before any tile is cut: each chart's share of the world
+// at a zoom, the part of its coverage where it is the one drawn.
+#pragma once
+
+#include "geometry/Geometry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qorvel {
+
+// What decides a chart's share: its number, the first zoom it is drawn at (FirstZoomOfChart), its
+// compilation scale (a smaller denominator is more detailed) and its coverage in degrees.
+struct ChartCover {
+    int32_t chartId = 0;
+    int firstZoom = 0;
+    int64_t scale = 0;
+    Geometry coverage;
+};
+
+struct ChartShare {
+    int32_t chartId = 0;
+    // Polygons in degrees; never empty.
+    Geometry area;
+};
+
+struct ZoomShares {
+    std::vector<ChartShare> shares;
+    // One line per chart whose coverage could not be used (not made valid), naming it and why.
+    std::vector<std::string> leftOut;
+};
+
+// The shares at the zoom. The charts drawn there (first zoom at or before it) take their coverage
+// most detailed first, each less what the more detailed ones took, so that a less detailed chart is
+// cut away wherever a more detailed one covers. Where none of them covers, the charts not yet drawn
+// fill in, the earliest drawn (least detailed) first: a set of harbour cells still has an
+// overview. No two shares overlap, and together they cover every place some chart covers. A
+// coverage that is not valid is made valid first. Ties are broken by chart number, so the shares
+// never depend on the order the charts come in.
+ZoomShares SharesAtZoom(const std::vector<ChartCover>& charts, int zoom);
+
+}  // namespace qorvel
