@@ -110,11 +110,10 @@ private:
         calls.push_back("BeginChart");
         return std::make_unique<RecordedTransaction>(MemoryDatabase::BeginTransaction(), calls);
     }
-    RegistryEntry RegisterName(const std::string& fileName, int32_t scale, int32_t level,
-                               const ChartVersion& version) override {
+    RegistryEntry RegisterName(const std::string& fileName, const ChartFacts& facts) override {
         calls.push_back("RegisterChart");
         ++registered_;
-        return MemoryDatabase::RegisterName(fileName, scale, level, version);
+        return MemoryDatabase::RegisterName(fileName, facts);
     }
     std::unique_ptr<TableFill> FillTable(const TableDescription& table, int32_t level, bool chartRowsAbsent) override {
         calls.push_back("BeginTable " + table.Name(std::to_string(level)));

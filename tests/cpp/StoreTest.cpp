@@ -78,8 +78,7 @@ public:
     Bound(SpatialiteDatabase& database, const Chart& chart)
         : database_(database),
           chart_(chart),
-          uid_(database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level, VersionOf(chart.dsid),
-                                      TableKind::kLevel).chartUid),
+          uid_(database.RegisterChart(chart.fileName, FactsOf(chart), TableKind::kLevel).chartUid),
           context_(chart) {}
 
     // Runs the writer of the table with this prefix over the chart.
