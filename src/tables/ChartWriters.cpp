@@ -288,6 +288,7 @@ bool AreaCommonA(int32_t, const std::string& acronym) { return IsAreaCommonAClas
 bool AreaCommonL(int32_t, const std::string& acronym) { return IsAreaCommonLClass(acronym); }
 bool AreaCommonM(int32_t, const std::string& acronym) { return IsAreaCommonMClass(acronym); }
 bool AnyClass(int32_t, const std::string&) { return true; }
+bool Coverage(int32_t, const std::string& acronym) { return acronym == "M_COVR"; }
 bool NotSounding(int32_t, const std::string& acronym) { return acronym != "SOUNDG"; }
 
 constexpr FeatureFamily kArea = FeatureFamily::kArea;
@@ -328,7 +329,7 @@ const std::vector<WriterDescription>& LevelWriters() {
          IconRowOfPoint},
         {"[DEBUG] Processing point SOUNDG...\n", "POINT_SOUNDG_", {FeatureFamily::kPoint, OfClass<kSOUNDG>},
          SoundingRowsOfPoint},
-        {"[DEBUG] Processing coverage...\n", "AREA_COVERAGE_", {kArea, OfClass<kM_COVR>}, CoverageRowOfArea},
+        {"[DEBUG] Processing coverage...\n", "AREA_COVERAGE_", {kArea, Coverage}, CoverageRowOfArea},
     };
     return writers;
 }

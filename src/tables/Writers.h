@@ -11,7 +11,6 @@ constexpr int32_t kDRGARE = 46;  // dredged area
 constexpr int32_t kLNDARE = 71;  // land area
 constexpr int32_t kOBSTRN = 86;  // obstruction
 constexpr int32_t kSOUNDG = 129; // sounding
-constexpr int32_t kM_COVR = 302; // coverage
 
 // Soundings of one feature that fit its keys RCID x 10000 + i without reaching the next RCID's.
 constexpr int64_t kSoundingsPerKeyRange = 10000;

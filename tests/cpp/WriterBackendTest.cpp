@@ -61,7 +61,8 @@ protected:
     BackendBatch() {
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(
-            dir_ / "res", {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"},
+            dir_ / "res",
+            {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"},
              {302, "M_COVR"}},
             {{4, "COLOUR"}, {18, "CATCOV"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {133, "SCAMIN"},
              {300, "NOBJNM"}});
