@@ -2,9 +2,11 @@
 // one row per area feature with the same area, the sounding table one 3-D point per
 // sounding, the registry one row per cell with its scale.
 #include "batch/ProcessCharts.h"
+#include "catalogue/AttributeAccess.h"
 #include "portrayal/AreaRules.h"
 #include "s57/Chart.h"
 #include "s57/Meridian.h"
+#include "tables/ChartVersion.h"
 #include "tables/TableCatalogue.h"
 
 #include "RealCells.h"
@@ -400,6 +402,7 @@ TEST_F(RealCells, MinimumScalesBandsAndCoverageAgreeWithGdal) {
     int64_t comparedRows = 0;
     int64_t scaledRows = 0;
     int64_t coverageAreas = 0;
+    int64_t refusedTexts = 0;
     for (const fs::path& cell : paths) {
         SCOPED_TRACE(cell.string());
         GdalDataset gdal(cell);
@@ -418,11 +421,38 @@ TEST_F(RealCells, MinimumScalesBandsAndCoverageAgreeWithGdal) {
         const OGRFeatureUniquePtr dataSet(dsid->GetNextFeature());
         EXPECT_EQ(band, GdalInteger(*dataSet, "DSID_INTU"));
 
+        // The SCAMIN texts as the cell holds them (their reading is held against GDAL's elsewhere): GDAL
+        // reads a number from the start of any text ("4000,5000" is 4000), where a text that is no whole
+        // number stores NULL.
+        Chart chart;
+        chart.LoadCodeNameSystem(catalogue);
+        {
+            testing::CerrCapture quiet;
+            chart.S57Load(cell.string());
+        }
+        std::map<std::pair<int64_t, int64_t>, std::string> texts;
+        const auto keepTexts = [&](const auto& families) {
+            for (const auto& [objl, group] : families) {
+                for (const Feature& feature : group) {
+                    texts[{objl, feature.rcid}] = GetAttributeValue(chart, feature, "SCAMIN");
+                }
+            }
+        };
+        keepTexts(chart.records.areaFeatures);
+        keepTexts(chart.records.lineFeatures);
+        keepTexts(chart.records.pointFeatures);
+
         std::map<std::pair<int64_t, int64_t>, std::optional<int64_t>> gdalScales;  // (OBJL, RCID) -> SCAMIN
         int64_t gdalCoverage = 0;
         for (const OGRFeatureUniquePtr& feature : ReadGdalFeatures(*gdal.dataset)) {
             const int64_t objl = feature->GetFieldAsInteger("OBJL");
-            gdalScales[{objl, feature->GetFieldAsInteger("RCID")}] = GdalInteger(*feature, "SCAMIN");
+            const std::pair<int64_t, int64_t> key{objl, feature->GetFieldAsInteger("RCID")};
+            std::optional<int64_t> scale = GdalInteger(*feature, "SCAMIN");
+            if (scale && !WholeNumber(texts[key])) {
+                scale.reset();
+                ++refusedTexts;
+            }
+            gdalScales[key] = scale;
             if (objl == 302 && GdalInteger(*feature, "CATCOV") == 1) ++gdalCoverage;
         }
         EXPECT_EQ(db.Count("SELECT count(*) FROM AREA_COVERAGE_10 WHERE CHARTID = " + std::to_string(uid)),
@@ -451,9 +481,10 @@ TEST_F(RealCells, MinimumScalesBandsAndCoverageAgreeWithGdal) {
         EXPECT_GT(scaledRows, 0);
         EXPECT_GT(coverageAreas, 0);
     }
-    std::printf("compared the SCAMIN of %lld rows (%lld with one), %lld coverage areas\n",
+    std::printf("compared the SCAMIN of %lld rows (%lld with one; %lld texts no whole number), %lld coverage "
+                "areas\n",
                 static_cast<long long>(comparedRows), static_cast<long long>(scaledRows),
-                static_cast<long long>(coverageAreas));
+                static_cast<long long>(refusedTexts), static_cast<long long>(coverageAreas));
 }
 
 TEST_F(RealCells, LinesAndAreasAreValidWhereGdalsAre) {
