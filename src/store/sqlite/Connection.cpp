@@ -1,10 +1,9 @@
 #include "store/sqlite/Connection.h"
 
-#include <spatialite.h>
 
 namespace qorvel {
 
-std::string Connection::Open(const std::string& path, int busyTimeoutMilliseconds) {
+std::string Connection::Open(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load) {
     Close();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -13,9 +12,8 @@ std::string Connection::Open(const std::string& path, int busyTimeoutMillisecond
         return problem;
     }
     db_ = db;
-    spatialiteCache_ = spatialite_alloc_connection();
-    spatialite_init_ex(db_, spatialiteCache_, 0);
-    // After SpatiaLite's set-up, which gives the connection a busy timeout of its own.
+    if (load != nullptr) extension_ = load(db_);
+    // After the extension, which may give the connection a busy timeout of its own.
     sqlite3_busy_timeout(db_, busyTimeoutMilliseconds);
     return std::string();
 }
@@ -26,10 +24,7 @@ void Connection::Close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
-    if (spatialiteCache_ != nullptr) {
-        spatialite_cleanup_ex(spatialiteCache_);
-        spatialiteCache_ = nullptr;
-    }
+    extension_.reset();
 }
 
 }  // namespace qorvel

@@ -1,12 +1,22 @@
-// The SQLite connection of a batch with SpatiaLite initialised on it; both handles are released
-// together when the connection closes or its owner goes.
+// The SQLite connection of a batch, with what its flavour loads into it (SpatiaLite's functions);
+// both are released together, the extension after the connection, when it closes or its owner goes.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 
 namespace qorvel {
+
+// What a flavour loads into a connection: let go of once the connection is closed.
+class ConnectionExtension {
+public:
+    virtual ~ConnectionExtension() = default;
+};
+
+// Loads an extension into a just opened connection.
+using ExtensionLoader = std::unique_ptr<ConnectionExtension> (*)(sqlite3* db);
 
 class Connection {
 public:
@@ -15,9 +25,10 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens (creating it when missing) the database at path, with SpatiaLite and a busy timeout
-    // of that many milliseconds; returns SQLite's reason when it cannot, and then holds no connection.
-    std::string Open(const std::string& path, int busyTimeoutMilliseconds);
+    // Opens (creating it when missing) the database at path, with the extension loaded when one is
+    // given and a busy timeout of that many milliseconds; returns SQLite's reason when it cannot,
+    // and then holds no connection.
+    std::string Open(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
     void Close();
 
     sqlite3* get() const { return db_; }
@@ -26,7 +37,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
-    void* spatialiteCache_ = nullptr;
+    std::unique_ptr<ConnectionExtension> extension_;
 };
 
 // How long a statement waits for a lock another connection holds: long enough for another
