@@ -79,6 +79,30 @@ class TilesetMetadata(TypedDict, total=False):
     bounds: tuple[float, float, float, float]
     center: tuple[float, float, int]
 
+class TileArchiveResult(TypedDict):
+    stopped: str
+    unchanged: bool
+    full: bool
+    changed_charts: list[str]
+    minzoom: int
+    maxzoom: int
+    tiles_built: int
+    tiles_in_archive: int
+    largest_tile: str
+    largest_tile_bytes: int
+    archive_bytes: int
+
+def build_tiles(
+    db_path: str, out: FilePath, minzoom: int | None = None, maxzoom: int | None = None,
+    bbox: tuple[float, float, float, float] | None = None, schema: str = "public", log_path: FilePath = ""
+) -> TileArchiveResult:
+    """Write the vector tiles of a converted database (a SpatiaLite or GeoPackage file, or a PostgreSQL URI with
+    schema) as a PMTiles or MBTiles archive (by out's extension): one layer per display table, the best chart at
+    every zoom, SCAMIN honoured. Built again, it re-tiles only where charts changed (its state is kept beside it,
+    OUT.state) and writes nothing when none did. minzoom and maxzoom default to 0 and the zoom the most detailed
+    chart's scale reaches; bbox (west, south, east, north in degrees) keeps only the tiles reaching it. With
+    log_path, the lines go to that file. 'stopped' says why nothing was written (empty otherwise)."""
+
 def write_pmtiles(
     path: FilePath, tiles: Sequence[tuple[int, int, int, bytes]], metadata: TilesetMetadata,
     tile_compression: str = "gzip"

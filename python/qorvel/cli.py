@@ -254,6 +254,9 @@ def convert(args: argparse.Namespace) -> int:
         raise UsageError(results[0]["stopped"])
     if args.tiled:
         results.append(run_batch(convert_tiled_areas, args, cells, resources, schema, "tiling"))
+    tiles_status = 0
+    if args.tiles:
+        tiles_status = write_tiles(args.database, args.tiles, None, None, None, schema, args.log)
     sys.stdout.flush()
     print()
     try:
@@ -268,7 +271,30 @@ def convert(args: argparse.Namespace) -> int:
         if not args.verbose:
             print(f"log: {readable(args.log)}")
     # A chart rolled back, or a batch that converted nothing, is a failure the caller must see.
-    return 1 if any(result["failed"] or result["stopped"] for result in results) else 0
+    return 1 if any(result["failed"] or result["stopped"] for result in results) or tiles_status else 0
+
+
+def write_tiles(database: str, out: str, minzoom: int | None, maxzoom: int | None,
+                bbox: tuple[float, float, float, float] | None, schema: str, log: str | None) -> int:
+    """Builds or brings up to date the tile archive, saying in one line what was written; 1 when nothing could be."""
+    result = _qorvel_core.build_tiles(database, out, minzoom=minzoom, maxzoom=maxzoom, bbox=bbox, schema=schema,
+                                      log_path=log or "")
+    if result["stopped"]:
+        print(f"tiles not written: {result['stopped']}", file=sys.stderr)
+        return 1
+    if result["unchanged"]:
+        print(f"tiles: {readable(out)} is up to date, no chart changed")
+        return 0
+    how = "built" if result["full"] else f"re-tiled for {len(result['changed_charts'])} changed charts"
+    print(f"tiles: {readable(out)} {how}: zooms {result['minzoom']} to {result['maxzoom']}, "
+          f"{result['tiles_built']} tiles built, {result['tiles_in_archive']} in the archive, "
+          f"{result['archive_bytes'] / 1e6:.2f} MB, largest tile {result['largest_tile']} "
+          f"({result['largest_tile_bytes'] / 1024:.0f} KB)")
+    return 0
+
+
+def tiles(args: argparse.Namespace) -> int:
+    return write_tiles(args.database, args.out, args.minzoom, args.maxzoom, args.bbox, checked_schema(args), args.log)
 
 
 def checked_database_path(database: str) -> None:
@@ -447,7 +473,30 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
         help="with 2 or more, the next cell is read and portrayed on a second thread while the current one is "
              "written; the database and the lines are the same (default: the machine's cores; 1: one thread)",
     )
+    convert_parser.add_argument(
+        "--tiles", metavar="OUT",
+        help="after the conversion, write the database's vector tiles to OUT.pmtiles or OUT.mbtiles (as the tiles "
+             "command does)")
     convert_parser.set_defaults(run=convert)
+
+    tiles_parser = commands.add_parser(
+        "tiles", help="write a database's vector tiles",
+        description="Write the vector tiles of a database as a PMTiles or MBTiles archive (by OUT's extension): "
+                    "one layer per display table, the best chart at every zoom, SCAMIN honoured. Run again after "
+                    "convert, it re-tiles only where charts changed (its state is kept beside OUT, as OUT.state).")
+    tiles_parser.add_argument("database", help="a database written by convert (a file or a connection URI)")
+    tiles_parser.add_argument("out", help="the archive to write: a .pmtiles or .mbtiles file")
+    tiles_parser.add_argument("--minzoom", type=int, help="the first zoom (default 0)")
+    tiles_parser.add_argument("--maxzoom", type=int,
+                              help="the last zoom (default: the one the most detailed chart's scale reaches)")
+    tiles_parser.add_argument(
+        "--bbox", action=BoxAction,
+        help="only the tiles reaching this box, in degrees: west, south, east and north")
+    tiles_parser.add_argument("--schema", metavar="NAME",
+                              help="the schema of a PostGIS database that holds the tables (default: public)")
+    tiles_parser.add_argument("--log", metavar="FILE", help="where the builder's lines go (default: the console)")
+    tiles_parser._negative_number_matcher = re.compile(r"^-\.?\d")
+    tiles_parser.set_defaults(run=tiles)
 
     summary_parser = commands.add_parser(
         "summary", help="rows per chart and table of a database",

@@ -8,6 +8,7 @@
 #include "store/postgis/PostgisDatabase.h"
 #include "tables/TableCatalogue.h"
 #include "tiles/PmtilesWriter.h"
+#include "vectortiles/TileArchiveBuild.h"
 
 #include "common/Utf8.h"
 
@@ -279,6 +280,44 @@ void WritePmtiles(const Path& path, const std::vector<TileBytes>& tiles, const p
     writer.Finish(described);
 }
 
+py::dict TileArchiveDict(const qorvel::TileArchiveResult& result) {
+    py::dict dict;
+    dict["stopped"] = Text(result.stopped);
+    dict["unchanged"] = result.unchanged;
+    dict["full"] = result.full;
+    dict["changed_charts"] = TextList(result.changedCharts);
+    dict["minzoom"] = result.minZoom;
+    dict["maxzoom"] = result.maxZoom;
+    dict["tiles_built"] = result.tilesBuilt;
+    dict["tiles_in_archive"] = result.tilesInArchive;
+    dict["largest_tile"] = Text(result.largestTile);
+    dict["largest_tile_bytes"] = result.largestTileBytes;
+    dict["archive_bytes"] = result.archiveBytes;
+    return dict;
+}
+
+py::dict BuildTiles(const std::string& database, const Path& out, std::optional<int> minZoom,
+                    std::optional<int> maxZoom, std::optional<std::array<double, 4>> bbox, const std::string& schema,
+                    const Path& logPath) {
+    qorvel::TileArchiveOptions options;
+    options.minZoom = minZoom;
+    options.maxZoom = maxZoom;
+    if (bbox) options.bbox = qorvel::LonLatBounds{(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]};
+    options.schema = schema;
+    qorvel::TileArchiveResult result;
+    {
+        py::gil_scoped_release released;
+        std::unique_ptr<qorvel::ReportChannel> channel;
+        if (logPath.empty()) {
+            channel = std::make_unique<qorvel::ConsoleReport>();
+        } else {
+            channel = std::make_unique<qorvel::LogFileReport>(logPath.string());
+        }
+        result = qorvel::BuildTileArchive(database, out.string(), options, *channel);
+    }
+    return TileArchiveDict(result);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_qorvel_core, module) {
@@ -393,6 +432,18 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "The base cell beside the update file the path names (CELL.000 for CELL.001, in the same folder), any other "
         "path as it is; a str, as os.fsdecode gives it",
         py::arg("path"));
+    module.def("build_tiles", &BuildTiles,
+               "Writes the vector tiles of a converted database (db_path: a SpatiaLite or GeoPackage file, or a "
+               "PostgreSQL URI with schema) as a PMTiles or MBTiles archive (by out's extension): one layer per "
+               "display table, the best chart at every zoom, SCAMIN honoured. Built again, it re-tiles only where "
+               "charts changed (the state is kept beside it, OUT.state), and writes nothing when none did. "
+               "minzoom and maxzoom default to 0 and the zoom the most detailed chart's scale reaches; bbox "
+               "(west, south, east, north in degrees) keeps only the tiles reaching it. With log_path, the lines go "
+               "to that file. Returns a dict: 'stopped' (why nothing was written, empty otherwise), 'unchanged', "
+               "'full', 'changed_charts', 'minzoom', 'maxzoom', 'tiles_built', 'tiles_in_archive', 'largest_tile', "
+               "'largest_tile_bytes', 'archive_bytes'.",
+               py::arg("db_path"), py::arg("out"), py::arg("minzoom") = py::none(), py::arg("maxzoom") = py::none(),
+               py::arg("bbox") = py::none(), py::arg("schema") = "public", py::arg("log_path") = "");
     module.def("write_pmtiles", &WritePmtiles,
                "Write a PMTiles archive of vector tiles at path from a list of (z, x, y, bytes), rows counted from "
                "the north, the bytes compressed as tile_compression says ('gzip' or 'none'); equal bytes are stored "

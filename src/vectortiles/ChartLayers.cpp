@@ -1,0 +1,72 @@
+#include "vectortiles/ChartLayers.h"
+
+#include "tiles/TilesetMetadata.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace qorvel {
+
+namespace {
+
+// What a feature id or its chart already says: not repeated in every feature's attributes.
+bool CarriedElsewhere(const ColumnDescription& column) {
+    return std::strcmp(column.name, "CHARTID") == 0 || std::strcmp(column.name, "RCID") == 0;
+}
+
+std::string LayerName(const TableDescription& table) {
+    std::string name = table.prefix;
+    if (!name.empty() && name.back() == '_') name.pop_back();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::vector<ChartLayer> MakeLayers() {
+    std::vector<ChartLayer> layers;
+    for (const TableDescription* table : TablesOf(TableKind::kLevel)) {
+        if (std::strcmp(table->prefix, "AREA_COVERAGE_") == 0) continue;
+        ChartLayer layer;
+        layer.table = table;
+        layer.name = LayerName(*table);
+        layer.soundings = std::strcmp(table->prefix, "POINT_SOUNDG_") == 0;
+        size_t position = 0;
+        for (const ColumnDescription& column : table->columns) {
+            if (!column.Written()) continue;
+            if (!CarriedElsewhere(column)) {
+                layer.valueColumns.push_back(position);
+                layer.fields.push_back({column.name, std::strcmp(column.sqlType, "TEXT") != 0});
+            }
+            ++position;
+        }
+        layer.fields.push_back({"chart", false});
+        layer.fields.push_back({"band", true});
+        if (layer.soundings) layer.fields.push_back({"DEPTH", true});
+        layers.push_back(std::move(layer));
+    }
+    return layers;
+}
+
+}  // namespace
+
+const std::vector<ChartLayer>& ChartLayers() {
+    static const std::vector<ChartLayer> layers = MakeLayers();
+    return layers;
+}
+
+std::string VectorLayersJson(int minZoom, int maxZoom) {
+    std::string json = "[";
+    for (const ChartLayer& layer : ChartLayers()) {
+        if (json.size() > 1) json += ",";
+        json += "{\"id\":" + JsonString(layer.name) + ",\"fields\":{";
+        bool first = true;
+        for (const LayerField& field : layer.fields) {
+            if (!first) json += ",";
+            first = false;
+            json += JsonString(field.name) + ":" + (field.numeric ? "\"Number\"" : "\"String\"");
+        }
+        json += "},\"minzoom\":" + std::to_string(minZoom) + ",\"maxzoom\":" + std::to_string(maxZoom) + "}";
+    }
+    return json + "]";
+}
+
+}  // namespace qorvel

@@ -1,0 +1,163 @@
+#include "vectortiles/ChartSet.h"
+
+#include "tiles/ChartZooms.h"
+#include "tiles/TileProjection.h"
+#include "vectortiles/ChartLayers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace qorvel {
+
+namespace {
+
+constexpr int32_t kLevel = 10;
+
+// The coordinates in degrees on the world's square. A cell across 180 degrees keeps its longitudes
+// continuous, past 180: that part lies beyond the grid's eastern edge, as its coverage does, and is
+// not drawn.
+Geometry OnWorldSquare(const Geometry& lonLat) {
+    const size_t dimensions = lonLat.Dimensions();
+    const auto project = [&](const Coordinates& from) {
+        Coordinates to(from);
+        for (size_t i = 0; i + 1 < to.size(); i += dimensions) {
+            const WorldPoint world = LonLatToWorld(to[i], to[i + 1]);
+            to[i] = world.x;
+            to[i + 1] = world.y;
+        }
+        return to;
+    };
+    Geometry world = lonLat.HasZ() ? Geometry::WithDepth() : Geometry::Flat();
+    const Coordinates points = project(lonLat.Points());
+    for (size_t i = 0; i + 1 < points.size(); i += dimensions) {
+        if (lonLat.HasZ()) {
+            world.AddPoint(points[i], points[i + 1], points[i + 2]);
+        } else {
+            world.AddPoint(points[i], points[i + 1]);
+        }
+    }
+    for (const Coordinates& line : lonLat.Lines()) world.AddLine(0) = project(line);
+    for (const Polygon& polygon : lonLat.Polygons()) {
+        Polygon& target = world.AddPolygon();
+        for (const Coordinates& ring : polygon) target.push_back(project(ring));
+    }
+    return world;
+}
+
+std::optional<int64_t> WholeValue(const Value& value) {
+    if (const auto* number = std::get_if<int64_t>(&value)) return *number;
+    if (const auto* real = std::get_if<double>(&value)) return static_cast<int64_t>(*real);
+    return std::nullopt;
+}
+
+// Where the named written column stands among the values; none when the table writes no such column.
+std::optional<size_t> ValuePosition(const TableDescription& table, const char* name) {
+    size_t position = 0;
+    for (const ColumnDescription& column : table.columns) {
+        if (!column.Written()) continue;
+        if (std::strcmp(column.name, name) == 0) return position;
+        ++position;
+    }
+    return std::nullopt;
+}
+
+TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<size_t> rcidAt,
+                      std::optional<size_t> scaminAt) {
+    TileFeature feature;
+    if (rcidAt && *rcidAt < row.values.size()) {
+        const std::optional<int64_t> rcid = WholeValue(row.values[*rcidAt]);
+        if (rcid && *rcid >= 0) feature.id = static_cast<uint64_t>(*rcid);
+    }
+    const std::optional<int64_t> scamin =
+        scaminAt && *scaminAt < row.values.size() ? WholeValue(row.values[*scaminAt]) : std::nullopt;
+    feature.firstZoom = FirstZoomOfScamin(scamin);
+    for (const size_t column : layer.valueColumns) {
+        feature.values.push_back(column < row.values.size() ? std::move(row.values[column]) : Value());
+    }
+    if (layer.soundings && row.geometry && row.geometry->HasZ() && row.geometry->PointCount() > 0) {
+        feature.depth = row.geometry->Points()[2];
+    }
+    feature.world = OnWorldSquare(*row.geometry);
+    feature.box = WorldBoxOf(feature.world);
+    return feature;
+}
+
+}  // namespace
+
+WorldBox WorldBoxOf(const Geometry& world) {
+    WorldBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    const size_t dimensions = world.Dimensions();
+    const auto cover = [&](const Coordinates& coordinates) {
+        for (size_t i = 0; i + 1 < coordinates.size(); i += dimensions) {
+            box.minX = std::min(box.minX, coordinates[i]);
+            box.maxX = std::max(box.maxX, coordinates[i]);
+            box.minY = std::min(box.minY, coordinates[i + 1]);
+            box.maxY = std::max(box.maxY, coordinates[i + 1]);
+        }
+    };
+    cover(world.Points());
+    for (const Coordinates& line : world.Lines()) cover(line);
+    for (const Polygon& polygon : world.Polygons()) {
+        if (!polygon.empty()) cover(polygon.front());
+    }
+    return box;
+}
+
+std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel) {
+    std::vector<LoadedChart> charts;
+    std::map<int64_t, size_t> byUid;
+    for (RegisteredChart& facts : reader.Charts()) {
+        const std::optional<int> firstZoom = FirstZoomOfChart(facts.scale, facts.band);
+        if (!firstZoom) {
+            Say(channel, "[WARNING] Chart %s has no compilation scale or usage band: left out of the tiles\n",
+                facts.name.c_str());
+            continue;
+        }
+        LoadedChart chart;
+        chart.firstZoom = *firstZoom;
+        chart.nativeZoom = *firstZoom + 2;
+        chart.cover.chartId = static_cast<int32_t>(facts.chartUid);
+        chart.cover.firstZoom = *firstZoom;
+        chart.cover.scale = facts.scale.value_or(ScaleOfBand(facts.band.value_or(0)).value_or(0));
+        chart.cover.coverage = Geometry::Flat();
+        chart.layers.resize(ChartLayers().size());
+        chart.facts = std::move(facts);
+        byUid[chart.facts.chartUid] = charts.size();
+        charts.push_back(std::move(chart));
+    }
+    reader.VisitRows(DescribedTable("AREA_COVERAGE_"), kLevel, std::nullopt, [&](StoredRow& row) {
+        const auto chartAt = ValuePosition(DescribedTable("AREA_COVERAGE_"), "CHARTID");
+        const std::optional<int64_t> uid = chartAt ? WholeValue(row.values[*chartAt]) : std::nullopt;
+        const auto found = uid ? byUid.find(*uid) : byUid.end();
+        if (found == byUid.end() || !row.geometry) return;
+        Geometry& coverage = charts[found->second].cover.coverage;
+        for (const Polygon& polygon : row.geometry->Polygons()) coverage.AddPolygon() = polygon;
+    });
+    for (size_t l = 0; l < ChartLayers().size(); ++l) {
+        const ChartLayer& layer = ChartLayers()[l];
+        const std::optional<size_t> chartAt = ValuePosition(*layer.table, "CHARTID");
+        const std::optional<size_t> rcidAt = ValuePosition(*layer.table, "RCID");
+        const std::optional<size_t> scaminAt = ValuePosition(*layer.table, "SCAMIN");
+        reader.VisitRows(*layer.table, kLevel, std::nullopt, [&](StoredRow& row) {
+            if (!row.geometry || !row.geometry->Storable()) return;
+            const std::optional<int64_t> uid = chartAt ? WholeValue(row.values[*chartAt]) : std::nullopt;
+            const auto found = uid ? byUid.find(*uid) : byUid.end();
+            if (found == byUid.end()) return;
+            charts[found->second].layers[l].push_back(FeatureOf(layer, row, rcidAt, scaminAt));
+        });
+    }
+    std::vector<LoadedChart> covered;
+    for (LoadedChart& chart : charts) {
+        if (chart.cover.coverage.Polygons().empty()) {
+            Say(channel, "[WARNING] Chart %s has no coverage (no M_COVR area of CATCOV 1): left out of the tiles\n",
+                chart.facts.name.c_str());
+            continue;
+        }
+        covered.push_back(std::move(chart));
+    }
+    return covered;
+}
+
+}  // namespace qorvel

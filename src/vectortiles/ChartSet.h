@@ -1,0 +1,49 @@
+// The charts of a database as the tile builder uses them: each chart's registered facts, the first
+// zoom it is drawn at, its coverage, and its features per layer with their geometries on the world's
+// square (Web-Mercator, 0 to 1 each way, y down), read once and cut for every zoom.
+#pragma once
+
+#include "common/Report.h"
+#include "geometry/Geometry.h"
+#include "store/ChartRowsReader.h"
+#include "tiles/BestChart.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qorvel {
+
+struct WorldBox {
+    double minX, minY, maxX, maxY;
+};
+
+struct TileFeature {
+    uint64_t id = 0;
+    // The layer's value columns (ChartLayer::valueColumns), in order.
+    std::vector<Value> values;
+    // The first zoom its SCAMIN lets it be drawn at.
+    int firstZoom = 0;
+    double depth = 0.0;  // soundings only
+    Geometry world;
+    WorldBox box{};
+};
+
+struct LoadedChart {
+    RegisteredChart facts;
+    int firstZoom = 0;
+    // The zoom its compilation scale reaches: soundings are thinned below it.
+    int nativeZoom = 0;
+    ChartCover cover;
+    // Per layer of ChartLayers(), in its order.
+    std::vector<std::vector<TileFeature>> layers;
+};
+
+// Reads every registered chart with its coverage and features. A chart without a usable scale or
+// band, or without coverage (no M_COVR area of CATCOV 1), is left out with one line on the channel
+// naming it and why.
+std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel);
+
+// The extent of a geometry on the world's square (of a polygon, its exterior rings).
+WorldBox WorldBoxOf(const Geometry& world);
+
+}  // namespace qorvel

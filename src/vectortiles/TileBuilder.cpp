@@ -1,0 +1,290 @@
+#include "vectortiles/TileBuilder.h"
+
+#include "tiles/ChartZooms.h"
+#include "tiles/Gzip.h"
+#include "tiles/MvtTile.h"
+#include "tiles/ShareRegion.h"
+#include "tiles/SoundingThinning.h"
+#include "tiles/TileClip.h"
+#include "vectortiles/ChartLayers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace qorvel {
+
+namespace {
+
+constexpr uint32_t kExtent = kDefaultTileExtent;
+// Lines and area edges run this far past a tile's edge, so that their strokes join across tiles.
+constexpr double kBuffer = 64.0;
+// How often soundings are thinned further, doubling the cell, before a tile that stays too large
+// leaves them out.
+constexpr int kThinningRounds = 6;
+
+using TileKey = std::pair<int32_t, int32_t>;
+
+// The geometry on the world's square scaled to the zoom's tile units and moved to the tile's corner.
+Geometry InTile(const Geometry& world, double scale, double dx, double dy) {
+    const size_t dimensions = world.Dimensions();
+    const auto move = [&](const Coordinates& from) {
+        Coordinates to(from);
+        for (size_t i = 0; i + 1 < to.size(); i += dimensions) {
+            to[i] = to[i] * scale + dx;
+            to[i + 1] = to[i + 1] * scale + dy;
+        }
+        return to;
+    };
+    Geometry tile = world.HasZ() ? Geometry::WithDepth() : Geometry::Flat();
+    if (world.Lines().size() > 1 || world.Polygons().size() > 1) tile.Declare(world.StoredType());
+    const Coordinates points = move(world.Points());
+    for (size_t i = 0; i + 1 < points.size(); i += dimensions) {
+        if (world.HasZ()) {
+            tile.AddPoint(points[i], points[i + 1], points[i + 2]);
+        } else {
+            tile.AddPoint(points[i], points[i + 1]);
+        }
+    }
+    for (const Coordinates& line : world.Lines()) tile.AddLine(0) = move(line);
+    for (const Polygon& polygon : world.Polygons()) {
+        Polygon& target = tile.AddPolygon();
+        for (const Coordinates& ring : polygon) target.push_back(move(ring));
+    }
+    return tile;
+}
+
+WorldBox WorldBoxOfDegrees(const LonLatBounds& bounds) {
+    const WorldPoint northWest = LonLatToWorld(bounds.west, bounds.north);
+    const WorldPoint southEast = LonLatToWorld(bounds.east, bounds.south);
+    return {northWest.x, northWest.y, southEast.x, southEast.y};
+}
+
+WorldBox Meet(const WorldBox& a, const WorldBox& b) {
+    return {std::max(a.minX, b.minX), std::max(a.minY, b.minY), std::min(a.maxX, b.maxX), std::min(a.maxY, b.maxY)};
+}
+
+// A feature a chart draws in a tile, cut to its share there.
+struct PlacedFeature {
+    size_t layer;
+    const TileFeature* feature;
+    const LoadedChart* chart;
+    Geometry geometry;
+};
+
+struct PendingTile {
+    std::vector<PlacedFeature> features;
+};
+
+std::vector<Attribute> AttributesOf(const ChartLayer& layer, const PlacedFeature& placed) {
+    std::vector<Attribute> attributes;
+    attributes.reserve(layer.fields.size());
+    for (size_t i = 0; i < placed.feature->values.size(); ++i) {
+        const Value& value = placed.feature->values[i];
+        Attribute attribute{layer.fields[i].name, std::nullopt};
+        if (const auto* number = std::get_if<int64_t>(&value)) {
+            attribute.value = MvtValue(*number);
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            attribute.value = MvtValue(*real);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            if (!text->empty()) attribute.value = MvtValue(*text);
+        }
+        attributes.push_back(std::move(attribute));
+    }
+    attributes.push_back({"chart", MvtValue(placed.chart->facts.name)});
+    if (placed.chart->facts.band) {
+        attributes.push_back({"band", MvtValue(int64_t{*placed.chart->facts.band})});
+    }
+    if (layer.soundings) attributes.push_back({"DEPTH", MvtValue(placed.feature->depth)});
+    return attributes;
+}
+
+// Of the soundings among the features, the shoalest per cell of the given size (0 keeps them all):
+// the same rule as ThinSoundings, kept per feature so that each keeps its attributes.
+std::vector<const PlacedFeature*> ThinnedSoundings(const std::vector<const PlacedFeature*>& soundings, double cell) {
+    if (cell <= 0) return soundings;
+    std::map<std::pair<int64_t, int64_t>, const PlacedFeature*> shoalest;
+    for (const PlacedFeature* placed : soundings) {
+        const Coordinates& point = placed->geometry.Points();
+        if (point.size() < 2) continue;
+        const std::pair<int64_t, int64_t> key{static_cast<int64_t>(std::floor(point[1] / cell)),
+                                              static_cast<int64_t>(std::floor(point[0] / cell))};
+        const auto found = shoalest.find(key);
+        if (found == shoalest.end()) {
+            shoalest.emplace(key, placed);
+            continue;
+        }
+        const Coordinates& held = found->second->geometry.Points();
+        const double depth = placed->feature->depth;
+        const double heldDepth = found->second->feature->depth;
+        if (depth < heldDepth || (depth == heldDepth && (point[1] < held[1] || (point[1] == held[1] && point[0] < held[0])))) {
+            found->second = placed;
+        }
+    }
+    std::vector<const PlacedFeature*> kept;
+    kept.reserve(shoalest.size());
+    for (const auto& entry : shoalest) kept.push_back(entry.second);
+    return kept;
+}
+
+// The tile's bytes, gzip-compressed, with soundings thinned at the cell size (and left out when
+// withoutSoundings).
+std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, bool withoutSoundings) {
+    MvtTile mvt;
+    std::vector<const PlacedFeature*> soundings;
+    for (const PlacedFeature& placed : tile.features) {
+        const ChartLayer& layer = ChartLayers()[placed.layer];
+        if (layer.soundings) {
+            soundings.push_back(&placed);
+            continue;
+        }
+        mvt.Layer(layer.name).AddFeature(placed.feature->id, AttributesOf(layer, placed), placed.geometry);
+    }
+    if (!withoutSoundings && !soundings.empty()) {
+        // Each chart's soundings by the cell its own scale asks for at this zoom.
+        std::map<const LoadedChart*, std::vector<const PlacedFeature*>> byChart;
+        for (const PlacedFeature* placed : soundings) byChart[placed->chart].push_back(placed);
+        for (const auto& [chart, ofChart] : byChart) {
+            double cell = SoundingCellSize(zoom, chart->nativeZoom, kExtent);
+            if (cellFactor > 1.0) cell = std::max(cell, kExtent / 256.0) * cellFactor;
+            for (const PlacedFeature* placed : ThinnedSoundings(ofChart, cell)) {
+                const ChartLayer& layer = ChartLayers()[placed->layer];
+                mvt.Layer(layer.name).AddFeature(placed->feature->id, AttributesOf(layer, *placed), placed->geometry);
+            }
+        }
+    }
+    if (mvt.Empty()) return std::string();
+    return GzipBytes(mvt.Encode());
+}
+
+// The tile within the size clients accept: soundings thinned harder, then left out. Says a line
+// when even that is too large.
+std::string FittedTile(const PendingTile& tile, const TileAddress& address, ReportChannel& channel) {
+    std::string bytes = EncodeTile(tile, address.z, 1.0, false);
+    for (int round = 1; bytes.size() > kMostTileBytes && round <= kThinningRounds; ++round) {
+        bytes = EncodeTile(tile, address.z, std::ldexp(1.0, round), false);
+    }
+    if (bytes.size() > kMostTileBytes) {
+        bytes = EncodeTile(tile, address.z, 1.0, true);
+        Say(channel, "[WARNING] Tile %s leaves out its soundings to stay under %zu KB\n", TileName(address).c_str(),
+            kMostTileBytes / 1024);
+    }
+    if (bytes.size() > kMostTileBytes) {
+        Say(channel, "[WARNING] Tile %s is %zu KB, above %zu KB\n", TileName(address).c_str(), bytes.size() / 1024,
+            kMostTileBytes / 1024);
+    }
+    return bytes;
+}
+
+WorldBox ShareBox(const ChartShare& share) {
+    WorldBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const Polygon& polygon : share.area.Polygons()) {
+        const Coordinates& ring = polygon.front();
+        for (size_t i = 0; i + 1 < ring.size(); i += 2) {
+            const WorldPoint point = LonLatToWorld(ring[i], ring[i + 1]);
+            box.minX = std::min(box.minX, point.x);
+            box.maxX = std::max(box.maxX, point.x);
+            box.minY = std::min(box.minY, point.y);
+            box.maxY = std::max(box.maxY, point.y);
+        }
+    }
+    return box;
+}
+
+// Every feature the share's chart draws at the zoom, cut into the tiles of the share (within the
+// range's box and the selection).
+void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, const std::optional<WorldBox>& limit,
+                const TileSelection& selection, std::map<TileKey, PendingTile>& tiles) {
+    const double tilesEachWay = std::ldexp(1.0, zoom);
+    const double scale = tilesEachWay * kExtent;
+    const double buffer = kBuffer / scale;
+    WorldBox shareBox = ShareBox(share);
+    if (limit) shareBox = Meet(shareBox, *limit);
+    const Box box = BufferedTile(kExtent, kBuffer);
+    std::map<TileKey, std::unique_ptr<ShareRegion>> regions;
+    const auto regionOf = [&](int32_t x, int32_t y) -> const ShareRegion& {
+        std::unique_ptr<ShareRegion>& region = regions[{x, y}];
+        if (!region) region = std::make_unique<ShareRegion>(share, TileAddress{zoom, x, y}, kExtent, box);
+        return *region;
+    };
+    for (size_t l = 0; l < chart.layers.size(); ++l) {
+        for (const TileFeature& feature : chart.layers[l]) {
+            if (feature.firstZoom > zoom) continue;
+            const TileSpan span = TilesReaching(Meet(feature.box, shareBox), zoom, buffer);
+            for (int32_t x = span.minX; x <= span.maxX; ++x) {
+                for (int32_t y = span.minY; y <= span.maxY; ++y) {
+                    if (selection && selection->count({zoom, x, y}) == 0) continue;
+                    const ShareRegion& region = regionOf(x, y);
+                    if (region.Cover() == ShareCover::kMisses) continue;
+                    Geometry cut = region.Cut(InTile(feature.world, scale, -x * double{kExtent}, -y * double{kExtent}));
+                    if (cut.Empty()) continue;
+                    tiles[{x, y}].features.push_back({l, &feature, &chart, std::move(cut)});
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TileSpan TilesReaching(const WorldBox& box, int zoom, double bufferFraction) {
+    const double n = std::ldexp(1.0, zoom);
+    if (!(box.minX <= box.maxX && box.minY <= box.maxY)) return {0, 0, -1, -1};
+    const auto clamp = [n](double value) {
+        return static_cast<int32_t>(std::clamp(std::floor(value * n), 0.0, n - 1.0));
+    };
+    if (box.maxX + bufferFraction < 0 || box.minX - bufferFraction >= 1 || box.maxY + bufferFraction < 0 ||
+        box.minY - bufferFraction >= 1) {
+        return {0, 0, -1, -1};
+    }
+    return {clamp(box.minX - bufferFraction), clamp(box.minY - bufferFraction), clamp(box.maxX + bufferFraction),
+            clamp(box.maxY + bufferFraction)};
+}
+
+TileRange DefaultTileRange(const std::vector<LoadedChart>& charts) {
+    TileRange range;
+    range.minZoom = 0;
+    range.maxZoom = 0;
+    for (const LoadedChart& chart : charts) range.maxZoom = std::max(range.maxZoom, chart.nativeZoom);
+    range.maxZoom = std::min(range.maxZoom, kDeepestZoom);
+    return range;
+}
+
+BuiltTiles BuildTiles(const std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
+                      ReportChannel& channel, const TileVisitor& visit) {
+    std::vector<ChartCover> covers;
+    std::map<int32_t, const LoadedChart*> byId;
+    for (const LoadedChart& chart : charts) {
+        covers.push_back(chart.cover);
+        byId[chart.cover.chartId] = &chart;
+    }
+    const std::optional<WorldBox> limit =
+        range.bbox ? std::optional<WorldBox>(WorldBoxOfDegrees(*range.bbox)) : std::nullopt;
+    BuiltTiles built;
+    bool leftOutSaid = false;
+    for (int zoom = range.minZoom; zoom <= range.maxZoom; ++zoom) {
+        const ZoomShares shares = SharesAtZoom(covers, zoom);
+        if (!leftOutSaid) {
+            for (const std::string& line : shares.leftOut) Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
+            leftOutSaid = true;
+        }
+        std::map<TileKey, PendingTile> tiles;
+        for (const ChartShare& share : shares.shares) PlaceShare(share, *byId.at(share.chartId), zoom, limit, selection, tiles);
+        for (auto& [key, tile] : tiles) {
+            const TileAddress address{zoom, key.first, key.second};
+            std::string bytes = FittedTile(tile, address, channel);
+            if (bytes.empty()) continue;
+            ++built.tiles;
+            built.bytes += bytes.size();
+            if (bytes.size() > built.largestBytes) {
+                built.largestBytes = bytes.size();
+                built.largest = address;
+            }
+            visit(address, std::move(bytes));
+        }
+    }
+    return built;
+}
+
+}  // namespace qorvel

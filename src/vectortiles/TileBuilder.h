@@ -1,0 +1,61 @@
+// Vector tiles of the best chart at every zoom: each zoom's shares of the charts resolved first
+// (BestChart), then every feature a chart draws at that zoom cut to the tiles its share holds, its
+// SCAMIN honoured, its soundings thinned below the chart's scale, every tile kept under the size
+// clients accept.
+#pragma once
+
+#include "common/Report.h"
+#include "tiles/TileAddress.h"
+#include "tiles/TileProjection.h"
+#include "vectortiles/ChartSet.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qorvel {
+
+// No tile is larger than this, compressed: soundings are thinned further, then left out, until it fits.
+constexpr size_t kMostTileBytes = 500 * 1024;
+
+struct TileRange {
+    int minZoom = 0;
+    int maxZoom = 0;
+    // Only the tiles that reach this box, in degrees; all tiles without one.
+    std::optional<LonLatBounds> bbox;
+};
+
+// The tiles to build at each zoom: all those the charts reach, or only these.
+using TileSelection = std::optional<std::set<std::tuple<int32_t, int32_t, int32_t>>>;
+
+// A built tile: its address and its gzip-compressed bytes; none for a tile left with no feature.
+using TileVisitor = std::function<void(const TileAddress& tile, std::string gzipped)>;
+
+struct BuiltTiles {
+    uint64_t tiles = 0;
+    uint64_t bytes = 0;
+    uint64_t largestBytes = 0;
+    TileAddress largest{0, 0, 0};
+};
+
+// Builds the tiles of the range (or of the selection within it) from the charts, zoom by zoom, and
+// hands each non-empty one to the visitor. Lines go to the channel: a chart whose coverage could not
+// be used, a tile that stays above kMostTileBytes.
+BuiltTiles BuildTiles(const std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
+                      ReportChannel& channel, const TileVisitor& visit);
+
+// The first zoom the charts are drawn at (the least) and the zoom the most detailed one's scale
+// reaches, which is where its last detail shows: the default zoom range of an archive.
+TileRange DefaultTileRange(const std::vector<LoadedChart>& charts);
+
+// The tiles of the zoom that reach the box (world square), clamped to the grid.
+struct TileSpan {
+    int32_t minX, minY, maxX, maxY;
+    bool Empty() const { return minX > maxX || minY > maxY; }
+};
+TileSpan TilesReaching(const WorldBox& box, int zoom, double bufferFraction);
+
+}  // namespace qorvel
