@@ -36,9 +36,9 @@ ChartOutcome WriteChart(ReportChannel& channel, ChartStore& database, const Char
                         uint64_t& rows, WriteTables writeTables) {
     Say(channel, "[DEBUG] Binding chart loader to DB...\n");
     database.BeginChart();
-    const ChartVersion version = VersionOf(chart.dsid);
-    const ChartRegistration registration =
-        database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level, version, writing.kind);
+    const ChartFacts facts = FactsOf(chart);
+    const ChartVersion& version = facts.version;
+    const ChartRegistration registration = database.RegisterChart(chart.fileName, facts, writing.kind);
     if (registration.action == ChartAction::kOlder) {
         database.RollBackChart();
         Say(channel, "[INFO] Chart %s skipped: it is %s, the database holds %s\n", chart.fileName.c_str(),

@@ -20,13 +20,15 @@ void ChartStore::BeginChart() {
     transaction_ = BeginTransaction();
 }
 
-ChartRegistration ChartStore::RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
-                                            const ChartVersion& version, TableKind batchKind) {
+ChartRegistration ChartStore::RegisterChart(const std::string& fileName, const ChartFacts& facts,
+                                            TableKind batchKind) {
+    const ChartVersion& version = facts.version;
+    const int32_t level = facts.level;
     chartUid_ = -1;
     chartRowsAbsent_ = false;
     // Insert-if-absent in one statement, inside the chart's transaction: two batches never
     // register one name twice.
-    const RegistryEntry entry = RegisterName(fileName, scale, level, version);
+    const RegistryEntry entry = RegisterName(fileName, facts);
     if (entry.chartUid < 0 || entry.chartUid > INT32_MAX) {
         throw StoreError(kRegistry, "CHART_UID " + std::to_string(entry.chartUid) + " of " + fileName +
                                         " does not fit the rows' chart numbers");
@@ -46,7 +48,7 @@ ChartRegistration ChartStore::RegisterChart(const std::string& fileName, int32_t
     for (const TableDescription* table : TablesToClear(batchKind)) DeleteRowsOf(*table, level, chartUid_);
     chartRowsAbsent_ = true;
     // The registry now says what the level tables will hold when the chart commits.
-    if (batchKind == TableKind::kLevel) KeepVersion(chartUid_, scale, version);
+    if (batchKind == TableKind::kLevel) KeepVersion(chartUid_, facts);
     return registration;
 }
 

@@ -63,8 +63,7 @@ public:
     // tiled tables; a tiled batch: tiled tables only); a level batch then keeps the new version, a
     // tiled batch leaves the registry's version to the level tables' batch. Throws a StoreError
     // naming the registry or the table whose rows could not be deleted.
-    ChartRegistration RegisterChart(const std::string& fileName, int32_t scale, int32_t level,
-                                    const ChartVersion& version, TableKind batchKind);
+    ChartRegistration RegisterChart(const std::string& fileName, const ChartFacts& facts, TableKind batchKind);
     // Creates the described tables of one kind at the level where missing.
     virtual void EnsureTables(TableKind kind, int32_t level) = 0;
 
@@ -95,12 +94,11 @@ protected:
 
     // Begins the chart's transaction.
     virtual std::unique_ptr<ChartTransaction> BeginTransaction() = 0;
-    // Makes the registry where missing and inserts the name with the chart's scale, level and
-    // version unless the name is there; returns the first row of the name.
-    virtual RegistryEntry RegisterName(const std::string& fileName, int32_t scale, int32_t level,
-                                       const ChartVersion& version) = 0;
-    // Sets the registered chart's scale and version.
-    virtual void KeepVersion(int32_t chartUid, int32_t scale, const ChartVersion& version) = 0;
+    // Makes the registry where missing (or gives an older one the columns it lacks) and inserts
+    // the name with the chart's facts unless the name is there; returns the first row of the name.
+    virtual RegistryEntry RegisterName(const std::string& fileName, const ChartFacts& facts) = 0;
+    // Sets the registered chart's scale, band and version (its level stays).
+    virtual void KeepVersion(int32_t chartUid, const ChartFacts& facts) = 0;
     // Whether the described table exists at the level and holds a row of the chart.
     virtual bool HoldsRowsOf(const TableDescription& table, int32_t level, int32_t chartUid) = 0;
     // Deletes the chart's rows from the described table at the level, where it exists.

@@ -75,29 +75,32 @@ std::unique_ptr<ChartTransaction> MemoryDatabase::BeginTransaction() {
     return std::make_unique<ContentsAtStart>(contents_);
 }
 
-RegistryEntry MemoryDatabase::RegisterName(const std::string& fileName, int32_t, int32_t, const ChartVersion& version) {
+RegistryEntry MemoryDatabase::RegisterName(const std::string& fileName, const ChartFacts& facts) {
     RegistryEntry entry;
     const auto found = std::find(contents_.charts.begin(), contents_.charts.end(), fileName);
     if (found == contents_.charts.end()) {
         contents_.charts.push_back(fileName);
-        contents_.versions.push_back(version);
+        contents_.facts.push_back(facts);
         entry.chartUid = static_cast<int64_t>(contents_.charts.size());
         entry.justInserted = true;
         return entry;
     }
     entry.chartUid = static_cast<int64_t>(found - contents_.charts.begin()) + 1;
-    entry.held = contents_.versions[static_cast<size_t>(entry.chartUid) - 1];
+    entry.held = contents_.facts[static_cast<size_t>(entry.chartUid) - 1].version;
     return entry;
 }
 
-void MemoryDatabase::KeepVersion(int32_t chartUid, int32_t, const ChartVersion& version) {
-    contents_.versions.at(static_cast<size_t>(chartUid) - 1) = version;
+void MemoryDatabase::KeepVersion(int32_t chartUid, const ChartFacts& facts) {
+    ChartFacts& kept = contents_.facts.at(static_cast<size_t>(chartUid) - 1);
+    kept.scale = facts.scale;
+    kept.band = facts.band;
+    kept.version = facts.version;
 }
 
 void MemoryDatabase::RegisterWithoutVersion(const std::string& fileName) {
     if (std::find(contents_.charts.begin(), contents_.charts.end(), fileName) != contents_.charts.end()) return;
     contents_.charts.push_back(fileName);
-    contents_.versions.emplace_back();
+    contents_.facts.emplace_back();
 }
 
 void MemoryDatabase::DeleteRowsOf(const TableDescription& described, int32_t level, int32_t chartUid) {

@@ -33,11 +33,13 @@ public:
 
     // The registered chart names, in registration order: a chart's number is its place, from 1.
     const std::vector<std::string>& Charts() const { return contents_.charts; }
-    // The version registered for the chart number (from 1).
-    const ChartVersion& VersionOfChart(int32_t chartUid) const {
-        return contents_.versions.at(static_cast<size_t>(chartUid) - 1);
+    // What is registered for the chart number (from 1): its scale, level, band and version.
+    const ChartFacts& FactsOfChart(int32_t chartUid) const {
+        return contents_.facts.at(static_cast<size_t>(chartUid) - 1);
     }
-    // Registers a chart as a registry without version columns holds it: version unknown.
+    // The version registered for the chart number (from 1).
+    const ChartVersion& VersionOfChart(int32_t chartUid) const { return FactsOfChart(chartUid).version; }
+    // Registers a chart as a registry without version columns holds it: version and band unknown.
     void RegisterWithoutVersion(const std::string& fileName);
     bool HasTable(const std::string& tableName) const { return contents_.tables.count(tableName) != 0; }
     // The rows of the table in insertion order; none for a table never ensured.
@@ -54,16 +56,15 @@ public:
     struct Contents {
         std::map<std::string, Table> tables;
         std::vector<std::string> charts;
-        // Beside charts, each chart's registered version.
-        std::vector<ChartVersion> versions;
+        // Beside charts, each chart's registered facts.
+        std::vector<ChartFacts> facts;
     };
 
 protected:
     // Protected, so that a test's store can watch them.
     std::unique_ptr<ChartTransaction> BeginTransaction() override;
-    RegistryEntry RegisterName(const std::string& fileName, int32_t scale, int32_t level,
-                               const ChartVersion& version) override;
-    void KeepVersion(int32_t chartUid, int32_t scale, const ChartVersion& version) override;
+    RegistryEntry RegisterName(const std::string& fileName, const ChartFacts& facts) override;
+    void KeepVersion(int32_t chartUid, const ChartFacts& facts) override;
     bool HoldsRowsOf(const TableDescription& table, int32_t level, int32_t chartUid) override;
     void DeleteRowsOf(const TableDescription& table, int32_t level, int32_t chartUid) override;
     // Throws a StoreError naming the table when it was never ensured, as a missing table does.

@@ -1,5 +1,6 @@
 #include "tables/ChartVersion.h"
 
+#include "s57/Chart.h"
 #include "s57/DataSet.h"
 
 namespace qorvel {
@@ -17,6 +18,15 @@ std::optional<int32_t> WholeNumber(const std::string& text) {
 
 ChartVersion VersionOf(const DSID& dsid) {
     return {WholeNumber(dsid.edtn), WholeNumber(dsid.updn), dsid.isdt, dsid.uadt};
+}
+
+std::optional<int32_t> UsageBand(int32_t intu) {
+    if (intu < 1 || intu > 6) return std::nullopt;
+    return intu;
+}
+
+ChartFacts FactsOf(const Chart& chart) {
+    return {chart.dspm.cscl, chart.level, UsageBand(chart.dsid.intu), VersionOf(chart.dsid)};
 }
 
 ChartAction ActionFor(const ChartVersion& held, const ChartVersion& arriving) {

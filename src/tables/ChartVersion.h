@@ -1,5 +1,6 @@
 // Which edition of a cell, and which of its updates, a chart holds, as its data set
-// identification gives them; and what registering that version asks of the database.
+// identification gives them; what else the registry keeps of the chart; and what registering
+// that version asks of the database.
 #pragma once
 
 #include "tables/TableCatalogue.h"
@@ -10,6 +11,7 @@
 
 namespace qorvel {
 
+class Chart;
 struct DSID;
 
 struct ChartVersion {
@@ -30,6 +32,24 @@ ChartVersion VersionOf(const DSID& dsid);
 
 // A whole number of one to nine digits, nothing around it; empty otherwise.
 std::optional<int32_t> WholeNumber(const std::string& text);
+
+// What the registry keeps of a chart beside its name, set when the chart is registered and again
+// when a newer version replaces it.
+struct ChartFacts {
+    // The compilation scale denominator (DSPM CSCL).
+    int32_t scale = 0;
+    int32_t level = 0;
+    // The usage band (DSID INTU): 1 overview, 2 general, 3 coastal, 4 approach, 5 harbour,
+    // 6 berthing; empty when the cell gives none of these.
+    std::optional<int32_t> band;
+    ChartVersion version;
+};
+
+// The usage band an INTU value names; empty for any value but 1 to 6 (0 where a cell leaves it out).
+std::optional<int32_t> UsageBand(int32_t intu);
+
+// The registered facts of a loaded chart: its scale and band, its level, its version.
+ChartFacts FactsOf(const Chart& chart);
 
 // What registering a chart found, and so what the driver is to do with its rows.
 enum class ChartAction {

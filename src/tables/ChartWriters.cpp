@@ -1,10 +1,12 @@
 #include "tables/ChartWriters.h"
 
+#include "catalogue/AttributeAccess.h"
 #include "portrayal/AreaRules.h"
 #include "portrayal/DisplayRows.h"
 #include "geometry/AreaGeometry.h"
 #include "geometry/Tiling.h"
 #include "s57/RecordCodes.h"
+#include "tables/ChartVersion.h"
 #include "tables/ListLossLines.h"
 #include "tables/StoreError.h"
 #include "tables/Writers.h"
@@ -18,11 +20,23 @@ namespace {
 // The values every feature row starts with: CHARTID, RCID, OBJL.
 Row FeatureRow(const ChartInput& input, int64_t rcid, int32_t objl, Geometry geometry) {
     Row row;
-    // Room for the written columns of every table (eight at most): no row regrows its values.
-    row.values.reserve(8);
+    // Room for the written columns of every table (nine at most): no row regrows its values.
+    row.values.reserve(9);
     row.values.insert(row.values.end(), {int64_t{input.chartUid}, rcid, int64_t{objl}});
     row.geometry = std::move(geometry);
     return row;
+}
+
+// The scale denominator below which the feature is shown (its SCAMIN); NULL when it has none, or
+// one that is no positive whole number.
+Value MinimumScale(const Chart& chart, const Feature& feature) {
+    const std::optional<int32_t> scale = WholeNumber(GetAttributeAsciiValue(chart, feature, "SCAMIN"));
+    return scale && *scale > 0 ? Value(int64_t{*scale}) : Value();
+}
+
+// The last column of every displayed feature's row.
+void AddMinimumScale(Row& row, const ChartInput& input, const Feature& feature) {
+    row.values.push_back(MinimumScale(input.chart, feature));
 }
 
 void AddNames(Row& row, Names names) {
@@ -56,6 +70,7 @@ void BuildAreaRow(const ChartInput& input, const Feature& feature, const std::st
         ListLossLines lostLists(input.report);
         fill(row, RuleInput{input.chart, area, input.context, lostLists.Tally()}, acronym);
     }
+    AddMinimumScale(row, input, area);
     table.Insert(std::move(row));
 }
 
@@ -124,10 +139,11 @@ void BuildTileRows(const ChartInput& input, const Feature& feature, const std::s
     }
     if (tiled.pieces.empty()) return;
     const std::vector<Value> own = values(RuleInput{input.chart, area, input.context});
+    const Value minimumScale = MinimumScale(input.chart, area);
     for (TilePiece& piece : tiled.pieces) {
         Row row = FeatureRow(input, area.rcid, area.objl, std::move(piece.geometry));
         row.values.insert(row.values.end(), own.begin(), own.end());
-        row.values.insert(row.values.end(), {int64_t{piece.level}, int64_t{piece.x}, int64_t{piece.y}});
+        row.values.insert(row.values.end(), {int64_t{piece.level}, int64_t{piece.x}, int64_t{piece.y}, minimumScale});
         table.Insert(std::move(row));
     }
 }
@@ -194,6 +210,7 @@ void LineRowOfFeature(const ChartInput& input, const Feature& feature, const std
         row.values.emplace_back(std::move(values.nationalName));
         row.values.emplace_back(int64_t{values.category});
     }
+    AddMinimumScale(row, input, line);
     table.Insert(std::move(row));
 }
 
@@ -213,6 +230,7 @@ void IconRowOfPoint(const ChartInput& input, const Feature& feature, const std::
         row.values.push_back(Optional(values.val1));
         row.values.push_back(Optional(values.val2));
     }
+    AddMinimumScale(row, input, point);
     table.Insert(std::move(row));
 }
 
@@ -240,14 +258,25 @@ void SoundingRowsOfPoint(const ChartInput& input, const Feature& feature, const 
             static_cast<long long>(nextRcid));
     }
     const Names names = NamesOf(RuleInput{input.chart, point, input.context});
+    // Each sounding is shown from its feature's scale.
+    const Value minimumScale = MinimumScale(input.chart, point);
     for (size_t i = 0; i < soundings->size(); ++i) {
         const Sounding& sounding = (*soundings)[i];
         Geometry geometry = Geometry::WithDepth();
         geometry.AddPoint(sounding.x, sounding.y, sounding.depth);
         Row row = FeatureRow(input, SoundingKey(point.rcid, static_cast<int64_t>(i)), point.objl, std::move(geometry));
         AddNames(row, names);
+        row.values.push_back(minimumScale);
         table.Insert(std::move(row));
     }
+}
+
+// A coverage area of the chart whose category says the chart holds data there (CATCOV 1), with
+// its polygons as the other areas have them; an area of no data (CATCOV 2) gives no row.
+void CoverageRowOfArea(const ChartInput& input, const Feature& feature, const std::string&, TableInProgress& table) {
+    const auto& area = static_cast<const AreaFeature&>(feature);
+    if (WholeNumber(GetAttributeAsciiValue(input.chart, area, "CATCOV")) != 1) return;
+    table.Insert(FeatureRow(input, area.rcid, area.objl, AreaGeometry<AreaToPolygons>(input.chart, area)));
 }
 
 template <int32_t objl>
@@ -259,6 +288,7 @@ bool AreaCommonA(int32_t, const std::string& acronym) { return IsAreaCommonAClas
 bool AreaCommonL(int32_t, const std::string& acronym) { return IsAreaCommonLClass(acronym); }
 bool AreaCommonM(int32_t, const std::string& acronym) { return IsAreaCommonMClass(acronym); }
 bool AnyClass(int32_t, const std::string&) { return true; }
+bool Coverage(int32_t, const std::string& acronym) { return acronym == "M_COVR"; }
 bool NotSounding(int32_t, const std::string& acronym) { return acronym != "SOUNDG"; }
 
 constexpr FeatureFamily kArea = FeatureFamily::kArea;
@@ -299,6 +329,7 @@ const std::vector<WriterDescription>& LevelWriters() {
          IconRowOfPoint},
         {"[DEBUG] Processing point SOUNDG...\n", "POINT_SOUNDG_", {FeatureFamily::kPoint, OfClass<kSOUNDG>},
          SoundingRowsOfPoint},
+        {"[DEBUG] Processing coverage...\n", "AREA_COVERAGE_", {kArea, Coverage}, CoverageRowOfArea},
     };
     return writers;
 }

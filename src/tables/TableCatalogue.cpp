@@ -24,10 +24,17 @@ std::vector<ColumnDescription> FeatureColumns(std::vector<ColumnDescription> own
     return columns;
 }
 
+// A displayed feature's columns: the feature table's, then the scale below which the feature is
+// shown (its SCAMIN), last so that tables made before it keep their columns where they were.
+std::vector<ColumnDescription> DisplayedColumns(std::vector<ColumnDescription> own) {
+    own.push_back(Column("SCAMIN", "INTEGER"));
+    return FeatureColumns(own);
+}
+
 // A tiled table's own columns, then the tile it holds a piece of.
 std::vector<ColumnDescription> TiledColumns(std::vector<ColumnDescription> own) {
     own.insert(own.end(), {Column("TILE_LEVEL", "INTEGER"), Column("TILE_X", "INTEGER"), Column("TILE_Y", "INTEGER")});
-    return FeatureColumns(own);
+    return DisplayedColumns(own);
 }
 
 const std::vector<const char*> kFeatureKey = {"CHARTID", "RCID"};
@@ -42,31 +49,34 @@ std::vector<TableDescription> MakeCatalogue() {
         {"CHART_FILE_NAME", K::kRegistry, "charts", 0,
          {RowId("CHART_UID"), Column("CHART_NAME", "TEXT"), Column("CHART_SCALE", "INTEGER"),
           Column("CHART_LEVEL", "INTEGER"), Column("EDTN", "INTEGER"), Column("UPDN", "INTEGER"),
-          Column("ISDT", "TEXT"), Column("UADT", "TEXT")},
+          Column("ISDT", "TEXT"), Column("UADT", "TEXT"), Column("INTU", "INTEGER")},
          "", 0, {"CHART_NAME"}},
 
         {"AREA_COMMON_A_", K::kLevel, "fill", 1,
-         FeatureColumns({Objnam(), Nobjnm(), Column("FillType", "INTEGER")}), "POLYGON", 2, kFeatureKey},
+         DisplayedColumns({Objnam(), Nobjnm(), Column("FillType", "INTEGER")}), "POLYGON", 2, kFeatureKey},
         {"AREA_COMMON_L_", K::kLevel, "outline", 2,
-         FeatureColumns({Objnam(), Nobjnm(), Column("LineType", "INTEGER")}), "LINESTRING", 2, kFeatureKey},
+         DisplayedColumns({Objnam(), Nobjnm(), Column("LineType", "INTEGER")}), "LINESTRING", 2, kFeatureKey},
         {"AREA_COMMON_M_", K::kLevel, "marker", 3,
-         FeatureColumns({Objnam(), Nobjnm(), Column("MarkerName1", "TEXT"), Column("MarkerName2", "TEXT"),
-                         Column("ORIENT", "DOUBLE")}),
+         DisplayedColumns({Objnam(), Nobjnm(), Column("MarkerName1", "TEXT"), Column("MarkerName2", "TEXT"),
+                           Column("ORIENT", "DOUBLE")}),
          "POINT", 2, kFeatureKey},
         {"LINE_COMMON_ML_", K::kLevel, "lines", 8,
-         FeatureColumns({Objnam(), Nobjnm(), Column("CATEGORY", "INTEGER")}), "MULTILINESTRING", 2, kFeatureKey},
+         DisplayedColumns({Objnam(), Nobjnm(), Column("CATEGORY", "INTEGER")}), "MULTILINESTRING", 2, kFeatureKey},
         {"POINT_COMMON_ICON_", K::kLevel, "icons", 9,
-         FeatureColumns({Objnam(), Nobjnm(), Column("CATEGORY", "INTEGER"), NeverWritten(Column("CATEGORY_S", "INTEGER")),
-                         Column("VAL1", "DOUBLE"), Column("VAL2", "DOUBLE")}),
+         DisplayedColumns({Objnam(), Nobjnm(), Column("CATEGORY", "INTEGER"),
+                           NeverWritten(Column("CATEGORY_S", "INTEGER")), Column("VAL1", "DOUBLE"),
+                           Column("VAL2", "DOUBLE")}),
          "POINT", 2, kFeatureKey},
-        {"POINT_SOUNDG_", K::kLevel, "soundings", 10, FeatureColumns({Objnam(), Nobjnm()}), "POINTZ", 3, kFeatureKey},
+        {"POINT_SOUNDG_", K::kLevel, "soundings", 10, DisplayedColumns({Objnam(), Nobjnm()}), "POINTZ", 3, kFeatureKey},
         {"AREA_DEPARE_", K::kLevel, "depth", 4,
-         FeatureColumns({Column("DRVAL1", "DOUBLE"), Column("DRVAL2", "DOUBLE")}), "POLYGON", 2, kFeatureKey},
-        {"AREA_LNDARE_", K::kLevel, "land", 5, FeatureColumns({Objnam(), Nobjnm()}), "POLYGON", 2, kFeatureKey},
+         DisplayedColumns({Column("DRVAL1", "DOUBLE"), Column("DRVAL2", "DOUBLE")}), "POLYGON", 2, kFeatureKey},
+        {"AREA_LNDARE_", K::kLevel, "land", 5, DisplayedColumns({Objnam(), Nobjnm()}), "POLYGON", 2, kFeatureKey},
         {"AREA_DRGARE_", K::kLevel, "dredged", 6,
-         FeatureColumns({Column("DRVAL1", "DOUBLE"), Column("DRVAL2", "DOUBLE")}), "POLYGON", 2, kFeatureKey},
+         DisplayedColumns({Column("DRVAL1", "DOUBLE"), Column("DRVAL2", "DOUBLE")}), "POLYGON", 2, kFeatureKey},
         {"AREA_OBSTRN_", K::kLevel, "obstrn", 7,
-         FeatureColumns({Objnam(), Nobjnm(), Column("FILLTYPE", "INTEGER")}), "POLYGON", 2, kFeatureKey},
+         DisplayedColumns({Objnam(), Nobjnm(), Column("FILLTYPE", "INTEGER")}), "POLYGON", 2, kFeatureKey},
+        // Where the chart holds data (its coverage areas of CATCOV 1): which chart shows a place.
+        {"AREA_COVERAGE_", K::kLevel, "coverage", 13, FeatureColumns({}), "POLYGON", 2, kFeatureKey},
 
         {"AREA_DEPARE_TILED_", K::kTiled, "depth tiles", 11,
          TiledColumns({Column("DRVAL1", "DOUBLE"), Column("DRVAL2", "DOUBLE")}), "MULTIPOLYGON", 2, kTileKey},

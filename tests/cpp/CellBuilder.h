@@ -174,11 +174,11 @@ public:
     }
 
     // The data set identification of edition edtn, update updn (texts as the cell holds them),
-    // declaring the lexical levels of its texts.
+    // declaring the lexical levels of its texts, for the usage band intu (0 where a cell gives none).
     CellBuilder& Dsid(const std::string& name = "TEST0001.000", const std::string& edtn = "1",
-                      const std::string& updn = "0", LexicalLevels levels = {}) {
+                      const std::string& updn = "0", LexicalLevels levels = {}, int intu = 2) {
         return Record({{"DSID", FieldBytes()
-                                    .U8(10).U32(1).U8(1).U8(2)
+                                    .U8(10).U32(1).U8(1).U8(static_cast<uint32_t>(intu))
                                     .Text(name).Text(edtn).Text(updn).Raw("20260101").Raw("20260101")
                                     .Raw("03.1").U8(1).Text("").Text("").U8(1).U16(550).Text("")
                                     .Done()},
@@ -341,10 +341,11 @@ inline CellBuilder& SquareFrame(CellBuilder& cell) {
 }
 
 // A cell of three connected nodes and the three edges of the triangle between them, near
-// 42.3N 70.9W at COMF 10^7; its areas point at edges 11, 12 and 13. Edition edtn, update updn.
-inline CellBuilder TriangleCell(const std::string& edtn = "1", const std::string& updn = "0") {
+// 42.3N 70.9W at COMF 10^7; its areas point at edges 11, 12 and 13. Edition edtn, update updn,
+// usage band intu.
+inline CellBuilder TriangleCell(const std::string& edtn = "1", const std::string& updn = "0", int intu = 2) {
     CellBuilder cell;
-    cell.Dsid("TEST0001.000", edtn, updn).Dspm()
+    cell.Dsid("TEST0001.000", edtn, updn, {}, intu).Dspm()
         .ConnectedNode(1, {423000000, -709000000})
         .ConnectedNode(2, {423000000, -708000000})
         .ConnectedNode(3, {424000000, -708000000})

@@ -110,11 +110,10 @@ private:
         calls.push_back("BeginChart");
         return std::make_unique<RecordedTransaction>(MemoryDatabase::BeginTransaction(), calls);
     }
-    RegistryEntry RegisterName(const std::string& fileName, int32_t scale, int32_t level,
-                               const ChartVersion& version) override {
+    RegistryEntry RegisterName(const std::string& fileName, const ChartFacts& facts) override {
         calls.push_back("RegisterChart");
         ++registered_;
-        return MemoryDatabase::RegisterName(fileName, scale, level, version);
+        return MemoryDatabase::RegisterName(fileName, facts);
     }
     std::unique_ptr<TableFill> FillTable(const TableDescription& table, int32_t level, bool chartRowsAbsent) override {
         calls.push_back("BeginTable " + table.Name(std::to_string(level)));
@@ -166,7 +165,7 @@ TEST_F(Driver, CallsTheDatabaseInItsFixedOrder) {
     std::vector<std::string> expected = {"Open", "BeginChart", "RegisterChart", "EnsureTables"};
     for (const char* table : {"AREA_COMMON_A_10", "AREA_COMMON_L_10", "AREA_COMMON_M_10", "AREA_DEPARE_10",
                               "AREA_LNDARE_10", "AREA_DRGARE_10", "AREA_OBSTRN_10", "LINE_COMMON_ML_10",
-                              "POINT_COMMON_ICON_10", "POINT_SOUNDG_10"}) {
+                              "POINT_COMMON_ICON_10", "POINT_SOUNDG_10", "AREA_COVERAGE_10"}) {
         expected.push_back(std::string("BeginTable ") + table);
         expected.push_back("FinishTable");
     }
@@ -439,7 +438,7 @@ RecordedLine ReaderFailure(int number, const std::string& text) {
     return {ReportStream::ReaderReport, text, CE_Failure, number};
 }
 
-// The lines of one chart's writers, from binding to the last writer.
+// The lines of one chart's writers, from binding to the last writer; `between` comes before the soundings' line.
 std::vector<RecordedLine> WriterLines(const std::vector<std::string>& between) {
     std::vector<RecordedLine> lines = {Out("[DEBUG] Binding chart loader to DB...\n"),
                                        Out("[DEBUG] Preparing chart tables...\n")};
@@ -447,6 +446,7 @@ std::vector<RecordedLine> WriterLines(const std::vector<std::string>& between) {
                            "line common ML", "point common icon", "point SOUNDG"};
     for (const char* step : steps) lines.push_back(Out(std::string("[DEBUG] Processing ") + step + "...\n"));
     for (const std::string& line : between) lines.insert(lines.end() - 1, Out(line));
+    lines.push_back(Out("[DEBUG] Processing coverage...\n"));
     return lines;
 }
 

@@ -2,9 +2,12 @@
 // one row per area feature with the same area, the sounding table one 3-D point per
 // sounding, the registry one row per cell with its scale.
 #include "batch/ProcessCharts.h"
+#include "catalogue/AttributeAccess.h"
 #include "portrayal/AreaRules.h"
 #include "s57/Chart.h"
 #include "s57/Meridian.h"
+#include "tables/ChartVersion.h"
+#include "tables/TableCatalogue.h"
 
 #include "RealCells.h"
 #include "TestSupport.h"
@@ -17,7 +20,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace qorvel {
@@ -375,6 +380,113 @@ std::unique_ptr<OGRGeometry> RowGeometry(sqlite3_stmt* s, int column) {
 
 // Feature by feature, a line or area that GDAL reads as a valid geometry, or as none, is
 // valid with us (or has no geometry either).
+// GDAL's value of an integer field: empty when the feature does not set it.
+std::optional<int64_t> GdalInteger(const OGRFeature& feature, const char* field) {
+    const int index = feature.GetFieldIndex(field);
+    if (index < 0 || !feature.IsFieldSetAndNotNull(index)) return std::nullopt;
+    return feature.GetFieldAsInteger64(index);
+}
+
+// Each row's SCAMIN is its feature's as GDAL reads it, each chart's band is its DSID's INTU, and the
+// coverage table holds one row per coverage area of CATCOV 1.
+TEST_F(RealCells, MinimumScalesBandsAndCoverageAgreeWithGdal) {
+    const std::vector<fs::path> paths = CellsWithExtension(".000");
+    std::vector<std::string> cells;
+    for (const fs::path& p : paths) cells.push_back(p.string());
+    const testing::TempDir folder("qorvel-real-scales");
+    const std::string database = (folder.Path() / "real.sqlite").string();
+    RunBatch(database, cells, catalogue);
+
+    SpatialDatabase db(database);
+    testing::ReportCollector gdalWarnings;
+    int64_t comparedRows = 0;
+    int64_t scaledRows = 0;
+    int64_t coverageAreas = 0;
+    int64_t refusedTexts = 0;
+    for (const fs::path& cell : paths) {
+        SCOPED_TRACE(cell.string());
+        GdalDataset gdal(cell);
+        ASSERT_NE(gdal.dataset, nullptr);
+        int64_t uid = -1;
+        std::optional<int64_t> band;
+        db.Each("SELECT CHART_UID, INTU FROM CHART_FILE_NAME WHERE CHART_NAME = '" + cell.filename().string() + "'",
+                [&](sqlite3_stmt* s) {
+                    uid = sqlite3_column_int64(s, 0);
+                    if (sqlite3_column_type(s, 1) != SQLITE_NULL) band = sqlite3_column_int64(s, 1);
+                });
+        ASSERT_GT(uid, 0);
+        OGRLayer* dsid = gdal.dataset->GetLayerByName("DSID");
+        ASSERT_NE(dsid, nullptr);
+        dsid->ResetReading();
+        const OGRFeatureUniquePtr dataSet(dsid->GetNextFeature());
+        EXPECT_EQ(band, GdalInteger(*dataSet, "DSID_INTU"));
+
+        // The SCAMIN texts as the cell holds them (their reading is held against GDAL's elsewhere): GDAL
+        // reads a number from the start of any text ("4000,5000" is 4000), where a text that is no whole
+        // number stores NULL.
+        Chart chart;
+        chart.LoadCodeNameSystem(catalogue);
+        {
+            testing::CerrCapture quiet;
+            chart.S57Load(cell.string());
+        }
+        std::map<std::pair<int64_t, int64_t>, std::string> texts;
+        const auto keepTexts = [&](const auto& families) {
+            for (const auto& [objl, group] : families) {
+                for (const Feature& feature : group) {
+                    texts[{objl, feature.rcid}] = GetAttributeValue(chart, feature, "SCAMIN");
+                }
+            }
+        };
+        keepTexts(chart.records.areaFeatures);
+        keepTexts(chart.records.lineFeatures);
+        keepTexts(chart.records.pointFeatures);
+
+        std::map<std::pair<int64_t, int64_t>, std::optional<int64_t>> gdalScales;  // (OBJL, RCID) -> SCAMIN
+        int64_t gdalCoverage = 0;
+        for (const OGRFeatureUniquePtr& feature : ReadGdalFeatures(*gdal.dataset)) {
+            const int64_t objl = feature->GetFieldAsInteger("OBJL");
+            const std::pair<int64_t, int64_t> key{objl, feature->GetFieldAsInteger("RCID")};
+            std::optional<int64_t> scale = GdalInteger(*feature, "SCAMIN");
+            if (scale && !WholeNumber(texts[key])) {
+                scale.reset();
+                ++refusedTexts;
+            }
+            gdalScales[key] = scale;
+            if (objl == 302 && GdalInteger(*feature, "CATCOV") == 1) ++gdalCoverage;
+        }
+        EXPECT_EQ(db.Count("SELECT count(*) FROM AREA_COVERAGE_10 WHERE CHARTID = " + std::to_string(uid)),
+                  gdalCoverage);
+        coverageAreas += gdalCoverage;
+
+        for (const TableDescription* table : TablesOf(TableKind::kLevel)) {
+            const std::string name = table->Name("10");
+            if (name == "AREA_COVERAGE_10") continue;
+            const int64_t keysPerRecord = name == "POINT_SOUNDG_10" ? 10000 : 1;
+            db.Each("SELECT OBJL, RCID, SCAMIN FROM " + name + " WHERE CHARTID = " + std::to_string(uid),
+                    [&](sqlite3_stmt* s) {
+                        const std::pair<int64_t, int64_t> feature{sqlite3_column_int64(s, 0),
+                                                                  sqlite3_column_int64(s, 1) / keysPerRecord};
+                        std::optional<int64_t> stored;
+                        if (sqlite3_column_type(s, 2) != SQLITE_NULL) stored = sqlite3_column_int64(s, 2);
+                        const auto found = gdalScales.find(feature);
+                        ASSERT_NE(found, gdalScales.end()) << name << " RCID " << feature.second;
+                        EXPECT_EQ(stored, found->second) << name << " RCID " << feature.second;
+                        ++comparedRows;
+                        if (stored) ++scaledRows;
+                    });
+        }
+    }
+    if (!paths.empty()) {
+        EXPECT_GT(scaledRows, 0);
+        EXPECT_GT(coverageAreas, 0);
+    }
+    std::printf("compared the SCAMIN of %lld rows (%lld with one; %lld texts no whole number), %lld coverage "
+                "areas\n",
+                static_cast<long long>(comparedRows), static_cast<long long>(scaledRows),
+                static_cast<long long>(refusedTexts), static_cast<long long>(coverageAreas));
+}
+
 TEST_F(RealCells, LinesAndAreasAreValidWhereGdalsAre) {
     const std::vector<fs::path> paths = CellsWithExtension(".000");
     std::vector<std::string> cells;

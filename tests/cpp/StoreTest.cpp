@@ -78,8 +78,7 @@ public:
     Bound(SpatialiteDatabase& database, const Chart& chart)
         : database_(database),
           chart_(chart),
-          uid_(database.RegisterChart(chart.fileName, chart.dspm.cscl, chart.level, VersionOf(chart.dsid),
-                                      TableKind::kLevel).chartUid),
+          uid_(database.RegisterChart(chart.fileName, FactsOf(chart), TableKind::kLevel).chartUid),
           context_(chart) {}
 
     // Runs the writer of the table with this prefix over the chart.
@@ -226,7 +225,8 @@ TEST(ChartVersion, TheArrivingVersionAgainstTheRegisteredOne) {
     }
 }
 
-// The texts databases have always stored; a table's definition must not change under an existing database.
+// The texts databases have always stored, each new column at the end: a table's definition must not change
+// under an existing database but by what was added after it.
 TEST(TableCatalogue, CreateStatementsAreTheStoredTexts) {
     const struct {
         const char* prefix;
@@ -235,47 +235,50 @@ TEST(TableCatalogue, CreateStatementsAreTheStoredTexts) {
         {"CHART_FILE_NAME",
          "CREATE TABLE IF NOT EXISTS CHART_FILE_NAME (CHART_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
          "CHART_NAME TEXT, CHART_SCALE INTEGER,  CHART_LEVEL INTEGER, EDTN INTEGER, UPDN INTEGER, ISDT TEXT, "
-         "UADT TEXT)"},
+         "UADT TEXT, INTU INTEGER)"},
         {"AREA_COMMON_A_",
          "CREATE TABLE IF NOT EXISTS AREA_COMMON_A_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT,  FillType INTEGER)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT,  FillType INTEGER, SCAMIN INTEGER)"},
         {"AREA_COMMON_L_",
          "CREATE TABLE IF NOT EXISTS AREA_COMMON_L_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, LineType INTEGER)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, LineType INTEGER, SCAMIN INTEGER)"},
         {"AREA_COMMON_M_",
          "CREATE TABLE IF NOT EXISTS AREA_COMMON_M_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, MarkerName1 TEXT,  MarkerName2 TEXT,  ORIENT "
-         "DOUBLE)"},
+         "DOUBLE, SCAMIN INTEGER)"},
         {"LINE_COMMON_ML_",
          "CREATE TABLE IF NOT EXISTS LINE_COMMON_ML_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER, SCAMIN INTEGER)"},
         {"POINT_COMMON_ICON_",
          "CREATE TABLE IF NOT EXISTS POINT_COMMON_ICON_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER, CATEGORY_S INTEGER, VAL1 "
-         "DOUBLE, VAL2 DOUBLE)"},
+         "DOUBLE, VAL2 DOUBLE, SCAMIN INTEGER)"},
         {"POINT_SOUNDG_",
          "CREATE TABLE IF NOT EXISTS POINT_SOUNDG_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, SCAMIN INTEGER)"},
         {"AREA_DEPARE_",
          "CREATE TABLE IF NOT EXISTS AREA_DEPARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE, SCAMIN INTEGER)"},
         {"AREA_LNDARE_",
          "CREATE TABLE IF NOT EXISTS AREA_LNDARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, SCAMIN INTEGER)"},
         {"AREA_DRGARE_",
          "CREATE TABLE IF NOT EXISTS AREA_DRGARE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE, SCAMIN INTEGER)"},
         {"AREA_OBSTRN_",
          "CREATE TABLE IF NOT EXISTS AREA_OBSTRN_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, FILLTYPE INTEGER)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, FILLTYPE INTEGER, SCAMIN INTEGER)"},
+        {"AREA_COVERAGE_",
+         "CREATE TABLE IF NOT EXISTS AREA_COVERAGE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER)"},
         {"AREA_DEPARE_TILED_",
          "CREATE TABLE IF NOT EXISTS AREA_DEPARE_TILED_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE, TILE_LEVEL INTEGER, TILE_X INTEGER, "
-         "TILE_Y INTEGER)"},
+         "TILE_Y INTEGER, SCAMIN INTEGER)"},
         {"AREA_LNDARE_TILED_",
          "CREATE TABLE IF NOT EXISTS AREA_LNDARE_TILED_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, TILE_LEVEL INTEGER, TILE_X INTEGER, "
-         "TILE_Y INTEGER)"},
+         "TILE_Y INTEGER, SCAMIN INTEGER)"},
     };
     // The rows are in creation order: the catalogue must list every table, and in that order.
     ASSERT_EQ(TableCatalogue().size(), std::size(rows));
@@ -293,21 +296,24 @@ TEST(TableCatalogue, InsertStatementsFillTheWrittenColumnsThenLookUpTheKey) {
         const char* columns;
         const char* key;
     } rows[] = {
-        {"AREA_COMMON_A_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FillType, Geometry", " AND RCID = ?"},
-        {"AREA_COMMON_L_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, LineType, Geometry", " AND RCID = ?"},
-        {"AREA_COMMON_M_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, MarkerName1, MarkerName2, ORIENT, Geometry",
+        {"AREA_COMMON_A_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FillType, SCAMIN, Geometry", " AND RCID = ?"},
+        {"AREA_COMMON_L_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, LineType, SCAMIN, Geometry", " AND RCID = ?"},
+        {"AREA_COMMON_M_",
+         "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, MarkerName1, MarkerName2, ORIENT, SCAMIN, Geometry",
          " AND RCID = ?"},
-        {"LINE_COMMON_ML_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, Geometry", " AND RCID = ?"},
+        {"LINE_COMMON_ML_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, SCAMIN, Geometry", " AND RCID = ?"},
         // CATEGORY_S is never written: it stays NULL.
-        {"POINT_COMMON_ICON_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, VAL1, VAL2, Geometry", " AND RCID = ?"},
-        {"POINT_SOUNDG_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, Geometry", " AND RCID = ?"},
-        {"AREA_DEPARE_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, Geometry", " AND RCID = ?"},
-        {"AREA_LNDARE_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, Geometry", " AND RCID = ?"},
-        {"AREA_DRGARE_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, Geometry", " AND RCID = ?"},
-        {"AREA_OBSTRN_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FILLTYPE, Geometry", " AND RCID = ?"},
-        {"AREA_DEPARE_TILED_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, Geometry",
+        {"POINT_COMMON_ICON_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, VAL1, VAL2, SCAMIN, Geometry",
+         " AND RCID = ?"},
+        {"POINT_SOUNDG_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, SCAMIN, Geometry", " AND RCID = ?"},
+        {"AREA_DEPARE_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, SCAMIN, Geometry", " AND RCID = ?"},
+        {"AREA_LNDARE_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, SCAMIN, Geometry", " AND RCID = ?"},
+        {"AREA_DRGARE_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, SCAMIN, Geometry", " AND RCID = ?"},
+        {"AREA_OBSTRN_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FILLTYPE, SCAMIN, Geometry", " AND RCID = ?"},
+        {"AREA_COVERAGE_", "CHARTID, RCID, OBJL, Geometry", " AND RCID = ?"},
+        {"AREA_DEPARE_TILED_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, SCAMIN, Geometry",
          " AND RCID = ? AND TILE_LEVEL = ? AND TILE_X = ? AND TILE_Y = ?"},
-        {"AREA_LNDARE_TILED_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, TILE_LEVEL, TILE_X, TILE_Y, Geometry",
+        {"AREA_LNDARE_TILED_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, TILE_LEVEL, TILE_X, TILE_Y, SCAMIN, Geometry",
          " AND RCID = ? AND TILE_LEVEL = ? AND TILE_X = ? AND TILE_Y = ?"},
     };
     for (const auto& row : rows) {
@@ -364,6 +370,7 @@ TEST_F(Store, LevelTablesGetGeometryColumnsAndIndexesOnce) {
     EXPECT_EQ(columns, (Rows{{"area_common_a_10", "3", "2", "4326", "1"},
                              {"area_common_l_10", "2", "2", "4326", "1"},
                              {"area_common_m_10", "1", "2", "4326", "1"},
+                             {"area_coverage_10", "3", "2", "4326", "1"},
                              {"area_depare_10", "3", "2", "4326", "1"},
                              {"area_drgare_10", "3", "2", "4326", "1"},
                              {"area_lndare_10", "3", "2", "4326", "1"},
@@ -372,7 +379,7 @@ TEST_F(Store, LevelTablesGetGeometryColumnsAndIndexesOnce) {
                              {"point_common_icon_10", "1", "2", "4326", "1"},
                              {"point_soundg_10", "1001", "3", "4326", "1"}}));
     EXPECT_EQ(One(database.db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx\\_%\\_Geometry' ESCAPE '\\'"),
-              "10");
+              "11");
 
     StdoutCapture capture;
     InitChartLevelTables();
@@ -716,7 +723,7 @@ TEST_F(Store, ATableNotFinishedKeepsNothing) {
     }
     const auto depthRow = [&](int64_t rcid) {
         Row row;
-        row.values = {int64_t{database.ChartUid()}, rcid, int64_t{42}, 1.0, 2.0};
+        row.values = {int64_t{database.ChartUid()}, rcid, int64_t{42}, 1.0, 2.0, Value()};
         row.geometry = GeometryOf(GeometryType::kPolygon);
         return row;
     };
@@ -758,7 +765,7 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
         for (double x : values) {
             for (double y : values) {
                 Row row;
-                row.values.assign(8, Value());
+                row.values.assign(9, Value());
                 row.values[0] = int64_t{database.ChartUid()};
                 row.values[1] = ++rcid;
                 row.geometry = Geometry::Flat();
@@ -848,7 +855,7 @@ TEST_F(Store, RowTheConstraintRefusesFailsTheWriterAndNothingOfItStays) {
         const GeometryType types[] = {GeometryType::kPolygon, GeometryType::kPoint, GeometryType::kPolygon};
         for (int64_t rcid = 1; rcid <= 3; ++rcid) {
             Row row;
-            row.values.assign(5, Value());
+            row.values.assign(6, Value());
             row.values[0] = int64_t{database.ChartUid()};
             row.values[1] = rcid;
             row.geometry = GeometryOf(types[rcid - 1]);

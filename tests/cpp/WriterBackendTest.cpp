@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace qorvel {
 namespace {
@@ -60,8 +61,11 @@ protected:
     BackendBatch() {
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(
-            dir_ / "res", {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"}},
-            {{4, "COLOUR"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {300, "NOBJNM"}});
+            dir_ / "res",
+            {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"},
+             {302, "M_COVR"}},
+            {{4, "COLOUR"}, {18, "CATCOV"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {133, "SCAMIN"},
+             {300, "NOBJNM"}});
     }
 
     ChartStore& Backend(const std::string& name) {
@@ -117,6 +121,23 @@ protected:
         return rows;
     }
 
+    // The registry's usage bands in chart order (NULL for none).
+    std::vector<Value> Bands(const std::string& backend) {
+        std::vector<Value> bands;
+        if (backend == "memory") {
+            for (size_t uid = 1; uid <= memory_.Charts().size(); ++uid) {
+                const std::optional<int32_t> band = memory_.FactsOfChart(static_cast<int32_t>(uid)).band;
+                bands.push_back(band ? Value(int64_t{*band}) : Value());
+            }
+            return bands;
+        }
+        Connection db;
+        EXPECT_EQ(db.Open(DatabasePath(backend), kBusyTimeoutMilliseconds), "");
+        Statement select(db, "SELECT INTU FROM CHART_FILE_NAME ORDER BY CHART_UID");
+        while (select.StepRow()) bands.push_back(ColumnValue(select.get(), 0));
+        return bands;
+    }
+
     testing::TempDir folder_{"qorvel-backends"};
     const fs::path dir_ = folder_.Path();
     RecordingReport channel_;
@@ -161,13 +182,14 @@ TEST_P(WriterBackends, RowsCarryTheirValuesAndDeletedFeaturesHaveNone) {
         const char* table;
         std::vector<ValueRow> values;
     } cases[] = {
-        // The RCID 2 feature was deleted by its update: no row. An absent number reads -10.
-        {"AREA_DEPARE_", {R({int64_t{1}, int64_t{1}, int64_t{42}, 2.5, 7.0})}},
-        {"AREA_DRGARE_", {R({int64_t{1}, int64_t{4}, int64_t{46}, 3.0, -10.0})}},
+        // The RCID 2 feature was deleted by its update: no row. An absent number reads -10; an
+        // absent minimum scale is NULL.
+        {"AREA_DEPARE_", {R({int64_t{1}, int64_t{1}, int64_t{42}, 2.5, 7.0, Value()})}},
+        {"AREA_DRGARE_", {R({int64_t{1}, int64_t{4}, int64_t{46}, 3.0, -10.0, Value()})}},
         // A name the feature lacks is the empty text, not NULL.
         {"AREA_LNDARE_",
-         {R({int64_t{1}, int64_t{5}, int64_t{71}, std::string(), std::string()}),
-          R({int64_t{1}, int64_t{6}, int64_t{71}, std::string("Isle"), std::string("Is")})}},
+         {R({int64_t{1}, int64_t{5}, int64_t{71}, std::string(), std::string(), Value()}),
+          R({int64_t{1}, int64_t{6}, int64_t{71}, std::string("Isle"), std::string("Is"), Value()})}},
         {"AREA_OBSTRN_", {}},
         {"POINT_SOUNDG_", {}},
     };
@@ -189,8 +211,9 @@ TEST_P(WriterBackends, AChartWrittenTwiceAddsNoRows) {
     for (const auto& c : cases) EXPECT_EQ(Rows(c.table).size(), c.rows) << c.table << " in " << GetParam();
     // Soundings are keyed by their feature's RCID times 10000 plus their place.
     EXPECT_EQ(Values("POINT_SOUNDG_"),
-              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1030000}, int64_t{129}, std::string(), std::string()}),
-                                     R({int64_t{1}, int64_t{1030001}, int64_t{129}, std::string(), std::string()})}));
+              (std::vector<ValueRow>{
+                  R({int64_t{1}, int64_t{1030000}, int64_t{129}, std::string(), std::string(), Value()}),
+                  R({int64_t{1}, int64_t{1030001}, int64_t{129}, std::string(), std::string(), Value()})}));
 }
 
 TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart) {
@@ -202,7 +225,8 @@ TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart
     const BatchResult result = Convert({{"CELL0001.000", cell.Bytes()}});
     ASSERT_EQ(result.incomplete.size(), 1u);
     EXPECT_EQ(result.incomplete[0].reason, "invalid stod argument");
-    EXPECT_EQ(Values("AREA_DEPARE_"), (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 4.0, -10.0})}));
+    EXPECT_EQ(Values("AREA_DEPARE_"),
+              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 4.0, -10.0, Value()})}));
     // The writers after the one that failed do not run for the chart.
     EXPECT_TRUE(Rows("AREA_LNDARE_").empty());
 }
@@ -213,8 +237,8 @@ TEST_P(WriterBackends, TilePiecesAreKeyedByTheirTile) {
     Convert({{"SAMPLE01.000", sample}, {"SAMPLE01.000", sample}}, true);
     const std::vector<ValueRow> pieces = Values("AREA_DEPARE_TILED_");
     ASSERT_EQ(pieces.size(), 1u);
-    // CHARTID, RCID, OBJL, DRVAL1, DRVAL2, then the tile's level and column.
-    ASSERT_EQ(pieces[0].size(), 8u);
+    // CHARTID, RCID, OBJL, DRVAL1, DRVAL2, then the tile's level, column and row, and SCAMIN.
+    ASSERT_EQ(pieces[0].size(), 9u);
     EXPECT_EQ(ValueRow(pieces[0].begin(), pieces[0].begin() + 6),
               R({int64_t{1}, int64_t{101}, int64_t{42}, 0.0, 10.0, int64_t{10}}));
     EXPECT_TRUE(Rows("AREA_LNDARE_TILED_").empty());
@@ -275,9 +299,10 @@ TEST_P(ChartVersions, ANewerVersionReplacesTheChartsRowsInPlace) {
     EXPECT_EQ(result.replaced, std::vector<std::string>{PathOf("V0000001.000")});
     EXPECT_TRUE(result.written.empty());
     // The chart keeps its number; the other chart's rows stay.
-    EXPECT_EQ(Values("AREA_DEPARE_"), (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 9.0, -10.0}),
-                                                              R({int64_t{2}, int64_t{1}, int64_t{42}, 5.0, -10.0}),
-                                                              R({int64_t{2}, int64_t{3}, int64_t{42}, 6.0, -10.0})}));
+    EXPECT_EQ(Values("AREA_DEPARE_"),
+              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 9.0, -10.0, Value()}),
+                                     R({int64_t{2}, int64_t{1}, int64_t{42}, 5.0, -10.0, Value()}),
+                                     R({int64_t{2}, int64_t{3}, int64_t{42}, 6.0, -10.0, Value()})}));
     EXPECT_NE(Said().find("[INFO] Chart V0000001.000 replaces its rows: it is edition 1 update 1, the database held "
                           "edition 1 update 0\n"),
               std::string::npos);
@@ -379,8 +404,93 @@ TEST_P(ChartVersions, AnExchangeSetCancellationBesideTheCellDeletesItsRows) {
               std::string::npos);
 }
 
+TEST_P(ChartVersions, TheBandIsKeptWithTheVersion) {
+    const struct {
+        const char* edtn;
+        int intu;
+        Value band;
+    } batches[] = {
+        {"1", 3, int64_t{3}},  // registered
+        {"1", 4, int64_t{3}},  // the same version: nothing changes
+        {"2", 4, int64_t{4}},  // a newer one: its band
+        {"1", 6, int64_t{4}},  // an older one: skipped
+        {"3", 0, Value()},     // a newer one without a band
+    };
+    for (const auto& c : batches) {
+        Convert({{"V0000001.000", testing::TriangleCell(c.edtn, "0", c.intu).Bytes()}});
+        EXPECT_EQ(Bands(GetParam()), std::vector<Value>{c.band}) << "edition " << c.edtn << " band " << c.intu;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ChartVersions, ::testing::ValuesIn(Backends()),
                          [](const ::testing::TestParamInfo<const char*>& backend) { return std::string(backend.param); });
+
+// A harbour cell (usage band 5) with coverage areas of CATCOV 1 (RCID 1) and 2 (RCID 2), a depth
+// area shown from 1:22000 (RCID 3), a land area without a minimum scale (RCID 4), a sounding group
+// shown from 1:45000 (RCID 5) and a coastline from 1:90000 (RCID 6).
+std::string HarbourCell(int intu = 5) {
+    CellBuilder cell = testing::TriangleCell("1", "0", intu);
+    cell.SoundingNode(22, {{{423100000, -708100000}, 125}, {{423200000, -708200000}, 37}})
+        .Feature({1, 3, 302, 1, {{18, "1"}}, kTriangle, {}})
+        .Feature({2, 3, 302, 1, {{18, "2"}}, kTriangle, {}})
+        .Feature({3, 3, 42, 1, {{87, "5"}, {133, "22000"}}, kTriangle, {}})
+        .Feature({4, 3, 71, 1, {}, kTriangle, {}})
+        .Feature({5, 1, 129, 1, {{133, "45000"}}, {{110, 22}}, {}})
+        .Feature({6, 2, 30, 1, {{133, "90000"}}, {{130, 11}}, {}});
+    return cell.Bytes();
+}
+
+// Each row's RCID and its last value before the geometry (its SCAMIN).
+std::vector<std::pair<int64_t, Value>> MinimumScales(const std::vector<ValueRow>& rows) {
+    std::vector<std::pair<int64_t, Value>> scales;
+    for (const ValueRow& row : rows) scales.emplace_back(std::get<int64_t>(row.at(1)), row.at(row.size() - 2));
+    return scales;
+}
+
+using S = std::pair<int64_t, Value>;
+
+TEST_P(WriterBackends, ChartsKeepTheirBandAndCoverageAndFeaturesTheirMinimumScale) {
+    CellBuilder scaled = testing::TriangleCell("1", "0", 0);
+    const struct {
+        const char* scamin;
+        Value kept;
+    } scales[] = {
+        {"22000", int64_t{22000}}, {"1", int64_t{1}}, {"0", Value()}, {"-500", Value()}, {"12k", Value()},
+        {"1.5", Value()},          {" 900", Value()}, {"", Value()},
+    };
+    int32_t rcid = 10;
+    for (const auto& c : scales) scaled.Feature({rcid++, 3, 42, 1, {{87, "1"}, {133, c.scamin}}, kTriangle, {}});
+    const std::vector<std::pair<std::string, std::string>> cells = {
+        {"HARBOUR1.000", HarbourCell()}, {"NOBAND01.000", scaled.Bytes()}, {"ODDBAND1.000", HarbourCell(9)}};
+    Convert(cells);
+    Convert(cells, true);
+
+    // INTU 5 is kept; 0 (none given) and 9 (no band) are NULL.
+    EXPECT_EQ(Bands(GetParam()), (std::vector<Value>{int64_t{5}, Value(), Value()}));
+    // Only the coverage of CATCOV 1, as a polygon.
+    EXPECT_EQ(Values("AREA_COVERAGE_"), (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{302}}),
+                                                                R({int64_t{3}, int64_t{1}, int64_t{302}})}));
+    for (const ValueRow& row : Rows("AREA_COVERAGE_")) {
+        ASSERT_TRUE(std::holds_alternative<std::string>(row.back())) << GetParam();
+        EXPECT_EQ(std::get<std::string>(row.back()).rfind("POLYGON", 0), 0u) << GetParam();
+    }
+    std::vector<S> depth = {{3, int64_t{22000}}};
+    for (size_t i = 0; i < std::size(scales); ++i) depth.emplace_back(10 + static_cast<int64_t>(i), scales[i].kept);
+    depth.emplace_back(3, int64_t{22000});
+    EXPECT_EQ(MinimumScales(Rows("AREA_DEPARE_")), depth) << GetParam();
+    const struct {
+        const char* table;
+        std::vector<S> scales;
+    } cases[] = {
+        {"AREA_LNDARE_", {{4, Value()}, {4, Value()}}},
+        // Each sounding takes its feature's.
+        {"POINT_SOUNDG_", {{50000, int64_t{45000}}, {50001, int64_t{45000}}, {50000, int64_t{45000}},
+                           {50001, int64_t{45000}}}},
+        {"LINE_COMMON_ML_", {{6, int64_t{90000}}, {6, int64_t{90000}}}},
+        {"AREA_DEPARE_TILED_", depth},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MinimumScales(Rows(c.table)), c.scales) << c.table << " in " << GetParam();
+}
 
 // A registry made before versions were kept: its chart's version is unknown, so the cell replaces it.
 TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreReplaced) {
@@ -420,11 +530,80 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
     EXPECT_FALSE(registry.StepRow());
 }
 
+// Makes the stored backend's database as it was before the registry kept the band, the feature
+// tables the minimum scale, and before the coverage table: the columns dropped, the table gone with
+// what the flavour's metadata says of it.
+void DropBandsScalesAndCoverage(const std::string& path, const std::string& backend) {
+    Connection db;
+    ASSERT_EQ(db.Open(path, kBusyTimeoutMilliseconds), "");
+    std::string sql = "ALTER TABLE CHART_FILE_NAME DROP COLUMN INTU;";
+    for (const TableDescription& table : TableCatalogue()) {
+        for (const ColumnDescription& column : table.columns) {
+            if (std::string(column.name) == "SCAMIN") sql += "ALTER TABLE " + table.Name("10") + " DROP COLUMN SCAMIN;";
+        }
+    }
+    if (backend == "geopackage") {
+        sql += "DROP TABLE rtree_AREA_COVERAGE_10_Geometry; DROP TABLE AREA_COVERAGE_10;";
+        for (const char* metadata : {"gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"}) {
+            sql += std::string("DELETE FROM ") + metadata + " WHERE table_name = 'AREA_COVERAGE_10';";
+        }
+    } else {
+        sql += "SELECT DropTable(NULL, 'AREA_COVERAGE_10');";
+    }
+    ExecuteChecked(db, sql, path);
+}
+
+// The row with NULL in its SCAMIN, the last value before its geometry.
+ValueRow WithoutMinimumScale(ValueRow row) {
+    row.at(row.size() - 2) = Value();
+    return row;
+}
+
+// An older database's next batch gives it the columns and the table it lacks; the rows it held
+// keep their values, NULL in the new columns, and the new chart's rows have theirs.
+TEST_F(BackendBatch, ADatabaseMadeBeforeBandsScalesAndCoverageGetsThemAndKeepsItsRows) {
+    for (const char* backend : {"spatialite", "geopackage"}) {
+        const std::vector<std::pair<std::string, std::string>> old = {{"OLDCHART.000", HarbourCell(3)}};
+        Convert(backend, old);
+        Convert(backend, old, true);
+        std::map<std::string, std::vector<ValueRow>> before;
+        for (const TableDescription* table : TablesToClear(TableKind::kLevel)) {
+            if (std::string(table->prefix) != "AREA_COVERAGE_") before[table->prefix] = Rows(backend, table->prefix);
+        }
+        DropBandsScalesAndCoverage(DatabasePath(backend), backend);
+
+        const std::vector<std::pair<std::string, std::string>> next = {{"NEWCHART.000", HarbourCell(4)}};
+        EXPECT_EQ(Convert(backend, next).written.size(), 1u) << backend;
+        EXPECT_EQ(Convert(backend, next, true).written.size(), 1u) << backend;
+        EXPECT_EQ(Bands(backend), (std::vector<Value>{Value(), int64_t{4}})) << backend;
+        EXPECT_EQ(ChartsAndRecords(Rows(backend, "AREA_COVERAGE_")), (std::vector<P>{{2, 1}})) << backend;
+        for (const auto& [prefix, rows] : before) {
+            std::vector<ValueRow> kept;
+            std::vector<ValueRow> added;
+            for (const ValueRow& row : Rows(backend, prefix)) {
+                (std::get<int64_t>(row.at(0)) == 1 ? kept : added).push_back(row);
+            }
+            std::vector<ValueRow> expected;
+            for (const ValueRow& row : rows) expected.push_back(WithoutMinimumScale(row));
+            EXPECT_EQ(kept, expected) << prefix << " in " << backend;
+            // The new chart's rows are the old chart's, its own number and minimum scales.
+            ASSERT_EQ(added.size(), rows.size()) << prefix << " in " << backend;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                ValueRow renumbered = rows[i];
+                renumbered[0] = int64_t{2};
+                EXPECT_EQ(added[i], renumbered) << prefix << " in " << backend;
+            }
+        }
+        EXPECT_EQ(MinimumScales(Rows(backend, "AREA_DEPARE_")), (std::vector<S>{{3, Value()}, {3, int64_t{22000}}}));
+    }
+}
+
 TEST_F(BackendBatch, EveryBackendReceivesTheSameRows) {
-    const std::string sample = testing::SampleCellBytes();
+    const std::vector<std::pair<std::string, std::string>> cells = {{"SAMPLE01.000", testing::SampleCellBytes()},
+                                                                      {"HARBOUR1.000", HarbourCell()}};
     for (const char* backend : Backends()) {
-        Convert(backend, {{"SAMPLE01.000", sample}});
-        Convert(backend, {{"SAMPLE01.000", sample}}, true);
+        Convert(backend, cells);
+        Convert(backend, cells, true);
     }
     for (const auto* writers : {&LevelWriters(), &TiledWriters()}) {
         for (const WriterDescription& writer : *writers) {
@@ -436,18 +615,19 @@ TEST_F(BackendBatch, EveryBackendReceivesTheSameRows) {
     }
     EXPECT_FALSE(Rows("spatialite", "AREA_DEPARE_").empty());
     EXPECT_FALSE(Rows("geopackage", "POINT_COMMON_ICON_").empty());
+    EXPECT_FALSE(Rows("geopackage", "AREA_COVERAGE_").empty());
 }
 
 // A depth row of the chart and RCID, its two depths given.
 Row DepthRow(int64_t chart, int64_t rcid, double drval1) {
     Row row;
-    row.values = {chart, rcid, int64_t{42}, drval1, 0.0};
+    row.values = {chart, rcid, int64_t{42}, drval1, 0.0, Value()};
     return row;
 }
 
 // Registers a chart of edition 1 update 0 into a level batch; its number.
 int32_t RegisterFirstEdition(MemoryDatabase& memory, const std::string& fileName, int32_t scale) {
-    return memory.RegisterChart(fileName, scale, 10, ChartVersion{1, 0, "20260101", "20260101"}, TableKind::kLevel)
+    return memory.RegisterChart(fileName, {scale, 10, 5, ChartVersion{1, 0, "20260101", "20260101"}}, TableKind::kLevel)
         .chartUid;
 }
 

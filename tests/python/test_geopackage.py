@@ -11,7 +11,7 @@ import sys
 from pathlib import Path
 
 import pytest
-from backends import LEVEL_TABLES, TABLES, rtree_differences, write_grid_cells
+from backends import LEVEL_TABLES, TABLES, rtree_differences, spatialite_reference, sqlite_rows, write_grid_cells
 
 from qorvel import convert_charts, convert_tiled_areas
 from qorvel.database import chart_rows, connect_spatial, format_summary
@@ -133,6 +133,40 @@ def test_gdal_validates_the_geopackage_and_lists_each_table_with_its_type_and_ro
                 for table in described_tables(db)}
     assert ogr_layers(database) == ours
     assert sum(count for _, count in ours.values()) > len(cells)
+
+
+def test_an_older_geopackage_gets_the_new_columns_and_table_and_stays_valid(tmp_path, resources):
+    if not Path(DEBIAN_PYTHON).is_file() or subprocess.run(
+            [DEBIAN_PYTHON, "-c", "import osgeo_utils.samples.validate_gpkg"], capture_output=True).returncode:
+        pytest.skip("GDAL's Python utilities are not installed (the Debian package python3-gdal)")
+    database = tmp_path / "out.gpkg"
+    old = write_grid_cells(tmp_path / "edition1", 1, size=10)
+    assert convert_charts(str(database), old, resources)["written"] == old
+    assert convert_tiled_areas(str(database), old, resources)["written"] == old
+    # The file as an older converter left it: no band, no minimum scales, no coverage table.
+    with sqlite3.connect(database) as db:
+        db.execute("ALTER TABLE CHART_FILE_NAME DROP COLUMN INTU")
+        for table in TABLES:
+            if "SCAMIN" in [name for name, _ in table["columns"]]:
+                db.execute(f"ALTER TABLE {table['name']} DROP COLUMN SCAMIN")
+        db.execute('DROP TABLE "rtree_AREA_COVERAGE_10_Geometry"')
+        db.execute("DROP TABLE AREA_COVERAGE_10")
+        for metadata in ("gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"):
+            db.execute(f"DELETE FROM {metadata} WHERE table_name = 'AREA_COVERAGE_10'")
+    newer = write_grid_cells(tmp_path / "edition2", 2, size=12, edition="2")
+    result = convert_charts(str(database), newer, resources)
+    assert (result["replaced"], result["written"], result["failed"]) == (newer[:1], newer[1:], []), result
+    assert convert_tiled_areas(str(database), newer, resources)["failed"] == []
+    validated = subprocess.run([DEBIAN_PYTHON, "-m", "osgeo_utils.samples.validate_gpkg", str(database)],
+                               capture_output=True, text=True, timeout=600)
+    assert (validated.returncode, validated.stdout, validated.stderr) == (0, "", "")
+    with sqlite3.connect(database) as db:
+        for table in TABLES:
+            stored = {row[1] for row in db.execute(f"PRAGMA table_info({table['name']})")}
+            assert {name for name, _ in table["columns"]} <= stored, table["name"]
+    assert rtree_differences(database) == []
+    # Both charts' rows were written anew: what a new file holds, through SpatiaLite's reading.
+    assert sqlite_rows(database) == spatialite_reference(tmp_path, newer, resources, tiled=True)
 
 
 def test_each_r_tree_holds_the_bounds_of_its_rows_through_new_editions_and_a_cancellation(tmp_path, resources):

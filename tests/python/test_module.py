@@ -123,7 +123,8 @@ def test_batch_progress_skips_unreadable_files(tmp_path, resources, cells, capfd
     assert f"[DEBUG] Loading chart file (3/3): {cells[2]}" in out
     assert not any("(2/3)" in line for line in out)
     assert out.count("[DEBUG] Closing database...") == 1
-    assert out[-2:] == ["[DEBUG] Processing point SOUNDG...", "[DEBUG] Closing database..."]
+    assert out[-3:] == ["[DEBUG] Processing point SOUNDG...", "[DEBUG] Processing coverage...",
+                        "[DEBUG] Closing database..."]
 
 
 NO_DSID = "[ERROR] Chart file holds no data set identification (DSID), nothing written: "
@@ -152,7 +153,7 @@ def test_a_file_that_is_not_a_cell_is_no_chart(tmp_path, resources, cells, capfd
     _, out, _ = run(capfd, str(db), [str(not_a_cell), cells[0]], resources)
     assert [entry for entry in out if entry.startswith("[ERROR]")] == [line + str(not_a_cell)]
     assert f"[DEBUG] Loading chart file (2/2): {cells[0]}" in out
-    assert sum(entry.startswith("[DEBUG] Processing") for entry in out) == 7
+    assert sum(entry.startswith("[DEBUG] Processing") for entry in out) == 8
     with sqlite3.connect(db) as connection:
         assert connection.execute("SELECT CHART_NAME FROM CHART_FILE_NAME").fetchall() == [("QV000001.000",)]
 

@@ -118,6 +118,27 @@ def test_new_editions_replace_rows_in_place_and_older_ones_are_skipped(tmp_path,
                        for name in postgis_registered(server, schema) for table, _ in SUMMARY_TABLES if table in got}
 
 
+def test_a_schema_made_before_bands_scales_and_coverage_gets_them_on_its_next_batch(tmp_path, server, schema,
+                                                                                    resources):
+    old = write_grid_cells(tmp_path / "edition1", 1, size=10)
+    assert convert_charts(server, old, resources, schema=schema)["written"] == old
+    assert convert_tiled_areas(server, old, resources, schema=schema)["written"] == old
+    # The schema as an older converter left it: no band, no minimum scales, no coverage table.
+    with psycopg.connect(server, autocommit=True) as db:
+        db.execute(sql.SQL("ALTER TABLE {} DROP COLUMN intu").format(sql.Identifier(schema, "chart_file_name")))
+        for table in TABLES:
+            if "SCAMIN" in [name for name, _ in table["columns"]]:
+                db.execute(sql.SQL("ALTER TABLE {} DROP COLUMN scamin").format(
+                    sql.Identifier(schema, table["name"].lower())))
+        db.execute(sql.SQL("DROP TABLE {}").format(sql.Identifier(schema, "area_coverage_10")))
+    newer = write_grid_cells(tmp_path / "edition2", 2, size=12, edition="2")
+    result = convert_charts(server, newer, resources, schema=schema)
+    assert (result["replaced"], result["written"], result["failed"]) == (newer[:1], newer[1:], []), result
+    assert convert_tiled_areas(server, newer, resources, schema=schema)["failed"] == []
+    # Every table has its columns again, and the rows of both charts are what a new schema holds.
+    assert postgis_rows(server, schema) == spatialite_reference(tmp_path, newer, resources, tiled=True)
+
+
 def test_the_summary_reads_the_same_chart_rows_from_either_backend(tmp_path, server, schema, resources):
     cells = write_grid_cells(tmp_path / "cells", 2, size=5)
     database = str(tmp_path / "charts.sqlite")

@@ -70,7 +70,7 @@ def test_descriptions_hold_what_readers_rely_on():
         ("AREA_DEPARE_10", "depth"), ("AREA_LNDARE_10", "land"), ("AREA_DRGARE_10", "dredged"),
         ("AREA_OBSTRN_10", "obstrn"), ("LINE_COMMON_ML_10", "lines"), ("POINT_COMMON_ICON_10", "icons"),
         ("POINT_SOUNDG_10", "soundings"), ("AREA_DEPARE_TILED_10", "depth tiles"),
-        ("AREA_LNDARE_TILED_10", "land tiles")]
+        ("AREA_LNDARE_TILED_10", "land tiles"), ("AREA_COVERAGE_10", "coverage")]
     assert table_name("soundings") == "POINT_SOUNDG_10"
     with pytest.raises(KeyError, match="'nowhere'"):
         table_name("nowhere")

@@ -32,11 +32,12 @@ def test_convert_ends_with_the_summary_that_summary_prints_then_the_counts(conve
                                    f"log: {db}.log"]
     lines = summary.stdout.splitlines()
     assert lines[0].split() == ["uid", "chart", "scale", "fill", "outline", "marker", "depth", "land", "dredged",
-                                "obstrn", "lines", "icons", "soundings", "total"]
+                                "obstrn", "lines", "icons", "soundings", "coverage", "total"]
     # Each sample cell: one depth area, one land area, one coastline, one buoy, three soundings.
-    assert lines[2].split() == ["1", "QV000001.000", "1:22,000", "0", "0", "0", "1", "1", "0", "0", "1", "1", "3", "7"]
+    assert lines[2].split() == ["1", "QV000001.000", "1:22,000", "0", "0", "0", "1", "1", "0", "0", "1", "1", "3", "0",
+                                "7"]
     assert lines[3].split()[:3] == ["2", "QV000002.000", "1:22,000"]
-    assert lines[5].split() == ["2", "charts", "0", "0", "0", "2", "2", "0", "0", "2", "2", "6", "14"]
+    assert lines[5].split() == ["2", "charts", "0", "0", "0", "2", "2", "0", "0", "2", "2", "6", "0", "14"]
 
 
 def test_summary_is_true_for_a_chart_that_failed_half_way(tmp_path, cells, resources):

@@ -188,6 +188,9 @@ void GeoPackageDatabase::EnsureTable(const TableDescription& table, const std::s
         extension.BindText(1, name);
         extension.StepChecked(name);
     }
+    // A table made before some of its columns were described gets them; the format minds no
+    // column but the geometry.
+    EnsureDescribedColumns(table, name);
     EnsureKeyIndex(name, KeyColumnList(table));
 }
 

@@ -98,7 +98,7 @@ std::optional<int32_t> NullableNumber(const PGresult* result, int column) {
     return static_cast<int32_t>(value);
 }
 
-PgParam VersionNumber(const std::optional<int32_t>& number) {
+PgParam NullableParam(const std::optional<int32_t>& number) {
     return number ? PgParam(std::to_string(*number)) : PgParam();
 }
 
@@ -286,6 +286,7 @@ PostgisDatabase::~PostgisDatabase() { EndChartWork(); }
 
 std::string PostgisDatabase::Open(const std::string& uri) {
     knownTables_.clear();
+    wholeTables_.clear();
     unusable_.clear();
     const std::string label = PostgresLabel(uri);
     const std::string problem = connection_.Open(uri);
@@ -381,7 +382,12 @@ bool PostgisDatabase::TableExists(const std::string& name) {
 void PostgisDatabase::CreateMissing(const std::vector<const TableDescription*>& tables, const std::string& level) {
     std::vector<const TableDescription*> missing;
     for (const TableDescription* table : tables) {
-        if (!TableExists(Lower(table->Name(level)))) missing.push_back(table);
+        const std::string name = Lower(table->Name(level));
+        if (TableExists(name)) {
+            AddMissingColumns(*table, name);
+        } else {
+            missing.push_back(table);
+        }
     }
     if (missing.empty()) return;
     const std::string first = Lower(missing.front()->Name(level));
@@ -395,21 +401,43 @@ void PostgisDatabase::CreateMissing(const std::vector<const TableDescription*>& 
                                 name);
         }
         knownTables_.insert(name);
+        wholeTables_.insert(name);
     }
 }
 
-RegistryEntry PostgisDatabase::RegisterName(const std::string& fileName, int32_t scale, int32_t level,
-                                            const ChartVersion& version) {
+void PostgisDatabase::AddMissingColumns(const TableDescription& table, const std::string& name) {
+    if (wholeTables_.count(name) != 0) return;
+    const PgResult found = connection_.Execute(
+        "SELECT column_name FROM information_schema.columns WHERE table_schema = $1 AND table_name = $2", name,
+        {schema_, name});
+    std::set<std::string> present;
+    for (int row = 0; row < PQntuples(found.get()); ++row) present.insert(PQgetvalue(found.get(), row, 0));
+    bool locked = false;
+    for (const ColumnDescription& column : table.columns) {
+        const std::string lower = Lower(column.name);
+        if (column.role == ColumnRole::kRowId || present.count(lower) != 0) continue;
+        if (!locked) connection_.Execute(kCreationLock, name);
+        locked = true;
+        // IF NOT EXISTS: another writer may have added it since the look above.
+        connection_.Execute("ALTER TABLE " + Qualified(name) + " ADD COLUMN IF NOT EXISTS " + lower + " " +
+                                PgType(column.sqlType),
+                            name);
+    }
+    wholeTables_.insert(name);
+}
+
+RegistryEntry PostgisDatabase::RegisterName(const std::string& fileName, const ChartFacts& facts) {
+    const ChartVersion& version = facts.version;
     CreateMissing(TablesOf(TableKind::kRegistry), "");
     // Against the unique name: of two writers registering one name, the second waits for the
     // first's chart and then finds its row.
     const PgResult inserted = connection_.Execute(
         "INSERT INTO " + Qualified(kRegistry) +
-            " (chart_name, chart_scale, chart_level, edtn, updn, isdt, uadt) VALUES ($1, $2, $3, $4, $5, $6, $7) "
-            "ON CONFLICT (chart_name) DO NOTHING RETURNING chart_uid",
+            " (chart_name, chart_scale, chart_level, edtn, updn, isdt, uadt, intu) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (chart_name) DO NOTHING RETURNING chart_uid",
         kRegistry,
-        {fileName, std::to_string(scale), std::to_string(level), VersionNumber(version.edtn),
-         VersionNumber(version.updn), version.isdt, version.uadt});
+        {fileName, std::to_string(facts.scale), std::to_string(facts.level), NullableParam(version.edtn),
+         NullableParam(version.updn), version.isdt, version.uadt, NullableParam(facts.band)});
     RegistryEntry entry;
     entry.justInserted = PQntuples(inserted.get()) > 0;
     const PgResult row = connection_.Execute(
@@ -425,12 +453,14 @@ RegistryEntry PostgisDatabase::RegisterName(const std::string& fileName, int32_t
     return entry;
 }
 
-void PostgisDatabase::KeepVersion(int32_t chartUid, int32_t scale, const ChartVersion& version) {
+void PostgisDatabase::KeepVersion(int32_t chartUid, const ChartFacts& facts) {
+    const ChartVersion& version = facts.version;
     connection_.Execute("UPDATE " + Qualified(kRegistry) +
-                            " SET chart_scale = $1, edtn = $2, updn = $3, isdt = $4, uadt = $5 WHERE chart_uid = $6",
+                            " SET chart_scale = $1, edtn = $2, updn = $3, isdt = $4, uadt = $5, intu = $6 "
+                            "WHERE chart_uid = $7",
                         kRegistry,
-                        {std::to_string(scale), VersionNumber(version.edtn), VersionNumber(version.updn),
-                         version.isdt, version.uadt, std::to_string(chartUid)});
+                        {std::to_string(facts.scale), NullableParam(version.edtn), NullableParam(version.updn),
+                         version.isdt, version.uadt, NullableParam(facts.band), std::to_string(chartUid)});
 }
 
 void PostgisDatabase::EnsureTables(TableKind kind, int32_t level) {
@@ -450,8 +480,9 @@ std::unique_ptr<TableFill> PostgisDatabase::FillTable(const TableDescription& ta
 }
 
 void PostgisDatabase::ForgetChartState() {
-    // Tables made in the transaction just undone are gone again.
+    // Tables made, and columns added, in the transaction just undone are gone again.
     knownTables_.clear();
+    wholeTables_.clear();
 }
 
 void PostgisDatabase::CloseDatabase() { connection_.Close(); }

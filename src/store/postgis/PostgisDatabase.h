@@ -40,9 +40,8 @@ private:
     class TableCopy;
 
     std::unique_ptr<ChartTransaction> BeginTransaction() override;
-    RegistryEntry RegisterName(const std::string& fileName, int32_t scale, int32_t level,
-                               const ChartVersion& version) override;
-    void KeepVersion(int32_t chartUid, int32_t scale, const ChartVersion& version) override;
+    RegistryEntry RegisterName(const std::string& fileName, const ChartFacts& facts) override;
+    void KeepVersion(int32_t chartUid, const ChartFacts& facts) override;
     bool HoldsRowsOf(const TableDescription& table, int32_t level, int32_t chartUid) override;
     void DeleteRowsOf(const TableDescription& table, int32_t level, int32_t chartUid) override;
     // Rows of a chart whose rows are absent go by COPY straight into the table; others through a
@@ -59,11 +58,16 @@ private:
     std::string unusable_;
     // Tables known to exist, by name; forgotten when a chart is rolled back.
     std::set<std::string> knownTables_;
+    // Tables known to hold every described column; forgotten with them.
+    std::set<std::string> wholeTables_;
 
     std::string Qualified(const std::string& table) const { return quotedSchema_ + "." + table; }
     // Creates the described tables of the level that are missing, with their key and spatial
-    // indexes; one writer at a time, so that two batches never create a table twice.
+    // indexes, and gives those made before some of their columns were described the columns they
+    // lack; one writer at a time, so that two batches never create a table twice.
     void CreateMissing(const std::vector<const TableDescription*>& tables, const std::string& level);
+    // Adds at its end each described column the existing table lacks; its rows hold NULL there.
+    void AddMissingColumns(const TableDescription& table, const std::string& name);
     bool TableExists(const std::string& name);
     void EnsurePostgis();
     // Makes the schema where missing, at opening: one writer at a time.

@@ -1,5 +1,5 @@
 // A SpatiaLite table: made as the stored definitions have it, then its geometry column and spatial
-// index by SpatiaLite's own functions, and its key index.
+// index by SpatiaLite's own functions, the columns a table made before them lacks, and its key index.
 #include "store/spatialite/SpatialiteDatabase.h"
 #include "store/sqlite/SqliteSchema.h"
 #include "store/sqlite/Statement.h"
@@ -14,6 +14,7 @@ void SpatialiteDatabase::EnsureTable(const TableDescription& table, const std::s
     const std::string name = table.Name(level);
     ExecuteChecked(db, CreateTableStatement(table, level), name);
     EnsureGeometryColumn(name, table.geometryType, table.dimensions);
+    EnsureDescribedColumns(table, name);
     EnsureKeyIndex(name, KeyColumnList(table));
 }
 

@@ -47,6 +47,10 @@ std::string CreateTableStatement(const TableDescription& table, const std::strin
     return sql + ")";
 }
 
+std::string AddColumnStatement(const std::string& tableName, const ColumnDescription& column) {
+    return "ALTER TABLE " + tableName + " ADD COLUMN " + column.name + " " + column.sqlType;
+}
+
 std::string KeyColumnList(const TableDescription& table) {
     return Joined(table.keyColumns, [](const char* name) { return std::string(name); });
 }

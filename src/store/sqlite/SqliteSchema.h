@@ -11,6 +11,9 @@ namespace qorvel {
 // "CREATE TABLE IF NOT EXISTS <name> (<columns>)", in the exact text the stored definitions have.
 std::string CreateTableStatement(const TableDescription& table, const std::string& level);
 
+// "ALTER TABLE <name> ADD COLUMN <column> <type>": the column added at the table's end.
+std::string AddColumnStatement(const std::string& tableName, const ColumnDescription& column);
+
 // The key columns as an index lists them: "CHARTID, RCID".
 std::string KeyColumnList(const TableDescription& table);
 

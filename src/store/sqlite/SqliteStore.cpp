@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kRegistry[] = "CHART_FILE_NAME";
 
-void BindVersionNumber(Statement& statement, int index, const std::optional<int32_t>& number) {
+void BindNullableNumber(Statement& statement, int index, const std::optional<int32_t>& number) {
     if (number) {
         statement.BindInt(index, *number);
     } else {
@@ -49,7 +49,7 @@ bool SqliteTableExists(sqlite3* db, const std::string& name) {
 
 std::string SqliteStore::Open(const std::string& path) {
     // Another database, or this one changed by others since: its registry is looked at anew.
-    versionColumnsChecked_ = false;
+    registryColumnsChecked_ = false;
     registryIndexChecked_ = false;
     duplicateKeyTables_.clear();
     levelTablesMade_.clear();
@@ -79,7 +79,7 @@ std::unique_ptr<ChartTransaction> SqliteStore::BeginTransaction() {
 void SqliteStore::ForgetChartState() {
     levelTablesMade_.clear();
     registryIndexChecked_ = false;
-    versionColumnsChecked_ = false;
+    registryColumnsChecked_ = false;
 }
 
 void SqliteStore::CloseDatabase() {
@@ -91,27 +91,28 @@ void SqliteStore::EnsureRegistry() {
     ExecuteChecked(db, CreateTableStatement(DescribedTable(kRegistry), ""), kRegistry);
 }
 
-RegistryEntry SqliteStore::RegisterName(const std::string& fileName, int32_t scale, int32_t level,
-                                               const ChartVersion& version) {
+RegistryEntry SqliteStore::RegisterName(const std::string& fileName, const ChartFacts& facts) {
+    const ChartVersion& version = facts.version;
     // Here rather than at opening: a batch that stops before its first chart changes nothing.
     journal.UseWriteAheadLog(db, *report);
     EnsureRegistry();
-    EnsureVersionColumns();
+    EnsureRegistryColumns();
     EnsureUniqueChartNames();
 
     Statement insert = PrepareChecked(db,
                                       "INSERT INTO CHART_FILE_NAME (CHART_NAME, CHART_SCALE, CHART_LEVEL, EDTN, UPDN, "
-                                      "ISDT, UADT) SELECT ?, ?, ?, ?, ?, ?, ? "
+                                      "ISDT, UADT, INTU) SELECT ?, ?, ?, ?, ?, ?, ?, ? "
                                       "WHERE NOT EXISTS (SELECT 1 FROM CHART_FILE_NAME WHERE CHART_NAME = ?)",
                                       kRegistry);
     insert.BindText(1, fileName);
-    insert.BindInt(2, scale);
-    insert.BindInt(3, level);
-    BindVersionNumber(insert, 4, version.edtn);
-    BindVersionNumber(insert, 5, version.updn);
+    insert.BindInt(2, facts.scale);
+    insert.BindInt(3, facts.level);
+    BindNullableNumber(insert, 4, version.edtn);
+    BindNullableNumber(insert, 5, version.updn);
     insert.BindText(6, version.isdt);
     insert.BindText(7, version.uadt);
-    insert.BindText(8, fileName);
+    BindNullableNumber(insert, 8, facts.band);
+    insert.BindText(9, fileName);
     insert.StepChecked(kRegistry);
 
     RegistryEntry entry;
@@ -130,17 +131,18 @@ RegistryEntry SqliteStore::RegisterName(const std::string& fileName, int32_t sca
     return entry;
 }
 
-void SqliteStore::KeepVersion(int32_t chartUid, int32_t scale, const ChartVersion& version) {
+void SqliteStore::KeepVersion(int32_t chartUid, const ChartFacts& facts) {
     Statement update = PrepareChecked(db,
                                       "UPDATE CHART_FILE_NAME SET CHART_SCALE = ?, EDTN = ?, UPDN = ?, ISDT = ?, "
-                                      "UADT = ? WHERE CHART_UID = ?",
+                                      "UADT = ?, INTU = ? WHERE CHART_UID = ?",
                                       kRegistry);
-    update.BindInt(1, scale);
-    BindVersionNumber(update, 2, version.edtn);
-    BindVersionNumber(update, 3, version.updn);
-    update.BindText(4, version.isdt);
-    update.BindText(5, version.uadt);
-    update.BindInt(6, chartUid);
+    update.BindInt(1, facts.scale);
+    BindNullableNumber(update, 2, facts.version.edtn);
+    BindNullableNumber(update, 3, facts.version.updn);
+    update.BindText(4, facts.version.isdt);
+    update.BindText(5, facts.version.uadt);
+    BindNullableNumber(update, 6, facts.band);
+    update.BindInt(7, chartUid);
     update.StepChecked(kRegistry);
 }
 
@@ -160,21 +162,25 @@ bool SqliteStore::HoldsRowsOf(const TableDescription& table, int32_t level, int3
     return find.StepChecked(name);
 }
 
-void SqliteStore::EnsureVersionColumns() {
-    if (versionColumnsChecked_) return;
-    versionColumnsChecked_ = true;
-    // A registry without the version columns gets them; its rows hold NULL there.
+void SqliteStore::EnsureRegistryColumns() {
+    if (registryColumnsChecked_) return;
+    registryColumnsChecked_ = true;
+    EnsureDescribedColumns(DescribedTable(kRegistry), kRegistry);
+}
+
+void SqliteStore::EnsureDescribedColumns(const TableDescription& table, const std::string& tableName) {
     std::set<std::string> present;
     {
-        Statement columns = PrepareChecked(db, "PRAGMA table_info(CHART_FILE_NAME)", kRegistry);
-        while (columns.StepChecked(kRegistry)) present.insert(columns.ColumnText(1));
+        // The table name is the catalogue's, never outside input.
+        Statement columns = PrepareChecked(db, "PRAGMA table_info(\"" + tableName + "\")", tableName);
+        while (columns.StepChecked(tableName)) present.insert(columns.ColumnText(1));
     }
-    for (const ColumnDescription& column : DescribedTable(kRegistry).columns) {
-        if (present.count(column.name) != 0) continue;
-        ExecuteChecked(db, std::string("ALTER TABLE CHART_FILE_NAME ADD COLUMN ") + column.name + " " + column.sqlType,
-                       kRegistry);
+    for (const ColumnDescription& column : table.columns) {
+        if (column.role == ColumnRole::kRowId || present.count(column.name) != 0) continue;
+        ExecuteChecked(db, AddColumnStatement(tableName, column), tableName);
     }
 }
+
 void SqliteStore::EnsureUniqueChartNames() {
     if (registryIndexChecked_) return;
     registryIndexChecked_ = true;

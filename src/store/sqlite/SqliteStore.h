@@ -45,6 +45,10 @@ public:
     // index and key index.
     virtual void EnsureTable(const TableDescription& table, const std::string& level) = 0;
 
+    // Adds at its end each described column the table lacks (a table made before the column was
+    // described); the rows it holds have NULL there. The row id is never added.
+    void EnsureDescribedColumns(const TableDescription& table, const std::string& tableName);
+
     // Gives the table a unique index on its key columns, or where the rows of an earlier batch
     // hold a key twice, a plain index (saying so once per batch), when not indexed so yet.
     void EnsureKeyIndex(const std::string& tableName, const std::string& keyColumns);
@@ -70,9 +74,8 @@ protected:
     virtual void EnsureRegistry();
 
     std::unique_ptr<ChartTransaction> BeginTransaction() override;
-    RegistryEntry RegisterName(const std::string& fileName, int32_t scale, int32_t level,
-                               const ChartVersion& version) override;
-    void KeepVersion(int32_t chartUid, int32_t scale, const ChartVersion& version) override;
+    RegistryEntry RegisterName(const std::string& fileName, const ChartFacts& facts) override;
+    void KeepVersion(int32_t chartUid, const ChartFacts& facts) override;
     bool HoldsRowsOf(const TableDescription& table, int32_t level, int32_t chartUid) override;
     void DeleteRowsOf(const TableDescription& table, int32_t level, int32_t chartUid) override;
     // The tables and the registry index may have been made in the transaction just undone.
@@ -81,14 +84,15 @@ protected:
 
 private:
     void EnsureUniqueChartNames();
-    // Adds the registry's version columns where the database lacks them (one that keeps no versions).
-    void EnsureVersionColumns();
+    // Gives a registry made before some of its columns were described those columns, once per
+    // chart transaction.
+    void EnsureRegistryColumns();
 
     std::set<int32_t> levelTablesMade_;
     // The tables of this batch whose rows hold a key twice: they keep their plain key index.
     std::set<std::string> duplicateKeyTables_;
     bool registryIndexChecked_ = false;
-    bool versionColumnsChecked_ = false;
+    bool registryColumnsChecked_ = false;
     int lockWaitMilliseconds_ = kBusyTimeoutMilliseconds;
 };
 
