@@ -18,6 +18,9 @@ public:
     // Opens (creating it when missing) the database at path, with SpatiaLite and a busy timeout
     // of that many milliseconds; returns SQLite's reason when it cannot, and then holds no connection.
     std::string Open(const std::string& path, int busyTimeoutMilliseconds);
+    // Opens the database at path to read it only: a missing file is not created and nothing is
+    // written. SpatiaLite's functions are there when asked for. SQLite's reason when it cannot.
+    std::string OpenToRead(const std::string& path, bool withSpatialite, int busyTimeoutMilliseconds);
     void Close();
 
     sqlite3* get() const { return db_; }
@@ -25,6 +28,8 @@ public:
     operator sqlite3*() const { return db_; }
 
 private:
+    std::string OpenWith(const std::string& path, int flags, bool withSpatialite, int busyTimeoutMilliseconds);
+
     sqlite3* db_ = nullptr;
     void* spatialiteCache_ = nullptr;
 };
