@@ -209,11 +209,26 @@ TEST_F(ConvertedBoth, SpatialiteAndGeoPackageReadBackEveryChartAndRow) {
         EXPECT_EQ(reader->Label(), (path == geopackagePath ? "GeoPackage " : "SpatiaLite database ") + path);
         ExpectSameAsMemory(*reader);
     }
-    // The soundings keep their depth, the grid's depth areas their minimum scale.
+    // The grid's soundings keep their depth, its nine depth areas are squares with their minimum scales.
     const std::unique_ptr<ChartRowsReader> reader = OpenConvertedDatabase(geopackagePath);
     const std::vector<StoredRow> soundings = reader->RowsOf(DescribedTable("POINT_SOUNDG_"), 10, 2);
-    ASSERT_FALSE(soundings.empty());
-    EXPECT_TRUE(soundings.front().geometry->HasZ());
+    ASSERT_EQ(soundings.size(), 3u);
+    EXPECT_EQ(WellKnownText(*soundings.front().geometry), "POINT Z(-70.895 42.305 12.5)");
+    const std::vector<StoredRow> depths = reader->RowsOf(DescribedTable("AREA_DEPARE_"), 10, 2);
+    ASSERT_EQ(depths.size(), 9u);
+    for (size_t i = 0; i < depths.size(); ++i) {
+        ASSERT_TRUE(depths[i].geometry);
+        EXPECT_EQ(depths[i].geometry->Polygons().size(), 1u);
+        const Envelope bounds = depths[i].geometry->Bounds();
+        EXPECT_NEAR(bounds.minX, -70.9 + 0.01 * static_cast<double>(i % 3), 1e-9);
+        EXPECT_NEAR(bounds.maxY, 42.31 + 0.01 * static_cast<double>(i / 3), 1e-9);
+        EXPECT_EQ(depths[i].values.back(), Value(int64_t{10000 * (1 + static_cast<int64_t>(i / 3))}));
+    }
+    const RegisteredChart grid = reader->Charts().at(1);
+    EXPECT_EQ(grid.name, "GRID0001.000");
+    EXPECT_EQ(grid.band, std::optional<int32_t>(5));
+    EXPECT_EQ(grid.version.edtn, std::optional<int32_t>(3));
+    EXPECT_EQ(reader->RowsOf(DescribedTable("AREA_COVERAGE_"), 10, 2).size(), 1u);
 }
 
 // The bytes of every file in the folder, by name.
@@ -405,6 +420,7 @@ TEST_F(ConvertedBoth, PostgisReadsBackEveryChartAndRow) {
     EXPECT_THROW(OpenConvertedDatabase(uri, "reader_none_" + std::to_string(getpid())), UnreadableDatabase);
     PgConnection cleanup;
     ASSERT_EQ(cleanup.Open(uri), "");
+    cleanup.Execute("SET client_min_messages = warning", schema);
     cleanup.Execute("DROP SCHEMA " + schema + " CASCADE", schema);
 }
 
