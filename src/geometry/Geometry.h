@@ -47,6 +47,8 @@ public:
     // The coordinates each vertex carries: 2, or 3 with z.
     size_t Dimensions() const { return hasZ_ ? 3 : 2; }
     int32_t Srid() const { return srid_; }
+    // The reference system a stored geometry names, when it is read back from a database.
+    void SetSrid(int32_t srid) { srid_ = srid; }
 
     // A multi type or the collection: a geometry of one part of that kind is then stored as the
     // multi type too, so that a table's rows all share it. Nothing declared stores one part as itself.

@@ -81,6 +81,49 @@ std::optional<Envelope> PointExtent(const unsigned char* wkb, size_t size) {
     return Envelope{x, y, x, y};
 }
 
+// What a blob's header says: its length, the SRS id, whether the geometry is empty, the envelope.
+struct BlobHeader {
+    size_t size = 0;
+    int32_t srsId = 0;
+    bool empty = false;
+    std::optional<Envelope> envelope;
+};
+
+// The header of any bytes; nothing, and why, for bytes that are no GeoPackage geometry (too
+// short, a wrong mark, an extended geometry type, an envelope kind the format does not know).
+std::optional<BlobHeader> ReadHeader(const unsigned char* bytes, size_t size, std::string& failure) {
+    if (bytes == nullptr || size < kFixedHeader || bytes[0] != 'G' || bytes[1] != 'P') {
+        failure = "no GeoPackage geometry header (\"GP\" and four bytes)";
+        return std::nullopt;
+    }
+    const uint8_t flags = bytes[3];
+    if ((flags & kExtendedType) != 0) {
+        failure = "an extended GeoPackage geometry type";
+        return std::nullopt;
+    }
+    const bool littleEndian = (flags & kLittleEndian) != 0;
+    static constexpr size_t kEnvelopeSizes[] = {0, 32, 48, 48, 64};
+    const unsigned kind = (flags >> 1) & 0x07;
+    if (kind >= sizeof kEnvelopeSizes / sizeof kEnvelopeSizes[0]) {
+        failure = "an envelope of unknown kind " + std::to_string(kind);
+        return std::nullopt;
+    }
+    BlobHeader header;
+    header.size = kFixedHeader + kEnvelopeSizes[kind];
+    if (size < header.size) {
+        failure = "a header of " + std::to_string(header.size) + " bytes in a blob of " + std::to_string(size);
+        return std::nullopt;
+    }
+    header.srsId = static_cast<int32_t>(ReadWord(bytes + 4, littleEndian));
+    header.empty = (flags & kEmpty) != 0;
+    if (kind != 0) {
+        const unsigned char* at = bytes + kFixedHeader;
+        header.envelope = Envelope{ReadReal(at, littleEndian), ReadReal(at + 16, littleEndian),
+                                   ReadReal(at + 8, littleEndian), ReadReal(at + 24, littleEndian)};
+    }
+    return header;
+}
+
 }  // namespace
 
 std::string GeoPackageBlob(const Geometry& geometry) {
@@ -101,26 +144,27 @@ std::string GeoPackageBlob(const Geometry& geometry) {
 }
 
 std::optional<GeoPackageExtent> ReadGeoPackageExtent(const unsigned char* bytes, size_t size) {
-    if (bytes == nullptr || size < kFixedHeader || bytes[0] != 'G' || bytes[1] != 'P') return std::nullopt;
-    const uint8_t flags = bytes[3];
-    if ((flags & kExtendedType) != 0) return std::nullopt;
-    const bool littleEndian = (flags & kLittleEndian) != 0;
-    static constexpr size_t kEnvelopeSizes[] = {0, 32, 48, 48, 64};
-    const unsigned kind = (flags >> 1) & 0x07;
-    if (kind >= sizeof kEnvelopeSizes / sizeof kEnvelopeSizes[0]) return std::nullopt;
-    const size_t envelopeSize = kEnvelopeSizes[kind];
-    if (size < kFixedHeader + envelopeSize) return std::nullopt;
+    std::string failure;
+    const std::optional<BlobHeader> header = ReadHeader(bytes, size, failure);
+    if (!header) return std::nullopt;
     GeoPackageExtent extent;
-    extent.empty = (flags & kEmpty) != 0;
+    extent.empty = header->empty;
     if (extent.empty) return extent;
-    if (envelopeSize > 0) {
-        const unsigned char* at = bytes + kFixedHeader;
-        extent.envelope = Envelope{ReadReal(at, littleEndian), ReadReal(at + 16, littleEndian),
-                                   ReadReal(at + 8, littleEndian), ReadReal(at + 24, littleEndian)};
+    if (header->envelope) {
+        extent.envelope = header->envelope;
         return extent;
     }
-    extent.envelope = PointExtent(bytes + kFixedHeader, size - kFixedHeader);
+    extent.envelope = PointExtent(bytes + header->size, size - header->size);
     return extent;
+}
+
+WkbReading ReadGeoPackageGeometry(const unsigned char* bytes, size_t size) {
+    WkbReading reading;
+    const std::optional<BlobHeader> header = ReadHeader(bytes, size, reading.failure);
+    if (!header) return reading;
+    reading = ReadWkb(bytes + header->size, size - header->size);
+    if (reading.geometry) reading.geometry->SetSrid(header->srsId);
+    return reading;
 }
 
 }  // namespace qorvel

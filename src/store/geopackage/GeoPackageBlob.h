@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry/Geometry.h"
+#include "geometry/WkbReader.h"
 
 #include <cstddef>
 #include <optional>
@@ -24,5 +25,10 @@ struct GeoPackageExtent {
 // Reads the header of any bytes: nothing for bytes that are no GeoPackage geometry (too short, a
 // wrong mark, an envelope kind the format does not know); never reads past size.
 std::optional<GeoPackageExtent> ReadGeoPackageExtent(const unsigned char* bytes, size_t size);
+
+// The geometry of a blob: the well-known binary after the header, whose length its flags give, with
+// the header's SRS id as its SRID. No geometry, and why, for bytes that are no GeoPackage geometry;
+// never reads past size.
+WkbReading ReadGeoPackageGeometry(const unsigned char* bytes, size_t size);
 
 }  // namespace qorvel

@@ -2,8 +2,7 @@
 // rows in each table the summary shows. convert reads it so, and needs nothing beyond the core.
 #pragma once
 
-#include "common/Error.h"
-#include "common/Utf8.h"
+#include "store/ChartRowsReader.h"
 
 #include <cstdint>
 #include <string>
@@ -19,13 +18,6 @@ struct ChartRowCount {
     std::string name;
     int64_t scale = 0;
     std::vector<std::pair<std::string, int64_t>> rows;
-};
-
-// A database that cannot be read as a conversion's output; the message names it and says why,
-// never with the URI's password, in valid UTF-8 whatever the server's message held.
-class UnreadableDatabase : public Error {
-public:
-    explicit UnreadableDatabase(const std::string& message) : Error(EscapedUtf8(message)) {}
 };
 
 // The registered charts of the schema, by chart number, with their rows in each summary table

@@ -1,12 +1,20 @@
 #include "store/sqlite/Connection.h"
 
-
 namespace qorvel {
 
 std::string Connection::Open(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load) {
+    return OpenWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busyTimeoutMilliseconds, load);
+}
+
+std::string Connection::OpenToRead(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load) {
+    return OpenWith(path, SQLITE_OPEN_READONLY, busyTimeoutMilliseconds, load);
+}
+
+std::string Connection::OpenWith(const std::string& path, int flags, int busyTimeoutMilliseconds,
+                                 ExtensionLoader load) {
     Close();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         std::string problem = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         return problem;

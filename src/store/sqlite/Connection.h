@@ -29,6 +29,9 @@ public:
     // given and a busy timeout of that many milliseconds; returns SQLite's reason when it cannot,
     // and then holds no connection.
     std::string Open(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
+    // Opens the database at path to read it only: a missing file is not created and nothing is
+    // written. SQLite's reason when it cannot.
+    std::string OpenToRead(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
     void Close();
 
     sqlite3* get() const { return db_; }
@@ -36,6 +39,8 @@ public:
     operator sqlite3*() const { return db_; }
 
 private:
+    std::string OpenWith(const std::string& path, int flags, int busyTimeoutMilliseconds, ExtensionLoader load);
+
     sqlite3* db_ = nullptr;
     std::unique_ptr<ConnectionExtension> extension_;
 };
