@@ -53,6 +53,8 @@ public:
     // A multi type or the collection: a geometry of one part of that kind is then stored as the
     // multi type too, so that a table's rows all share it. Nothing declared stores one part as itself.
     void Declare(GeometryType type) { declared_ = type; }
+    // The type declared, if any: a geometry derived from this one declares the same.
+    std::optional<GeometryType> Declared() const { return declared_; }
 
     void AddPoint(double x, double y);
     void AddPoint(double x, double y, double z);
