@@ -71,10 +71,11 @@ def _name(rcnm: int, rcid: int) -> bytes:
 class CellWriter:
     """Builds a cell record by record; coordinates are given in degrees, depths in metres."""
 
-    def __init__(self, name: str = "QV000001.000", scale: int = 22000, edition: str = "1", update: str = "0"):
+    def __init__(self, name: str = "QV000001.000", scale: int = 22000, edition: str = "1", update: str = "0",
+                 band: int = 2):
         self.records: list[bytes] = []
         self._add([
-            ("DSID", struct.pack("<BIBB", 10, 1, 1, 2) + _text(name) + _text(edition) + _text(update)
+            ("DSID", struct.pack("<BIBB", 10, 1, 1, band) + _text(name) + _text(edition) + _text(update)
              + b"2026010120260101"
              + b"03.1" + struct.pack("<B", 1) + _text("") + _text("") + struct.pack("<BH", 1, 550) + _text("")),
             ("DSSI", struct.pack("<BBB8I", 2, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0)),
@@ -208,6 +209,26 @@ def grid_cell(name: str = "QVGRID01.000", size: int = 100, sounding_groups: int 
         cell.feature(feature_id, 1, 129, {}, [(110, node)])
         node += 1
         feature_id += 1
+    return cell.bytes()
+
+
+def chart_cell(name: str, scale: int, band: int, box: tuple[float, float, float, float], depths: tuple[str, str],
+               soundings: Sequence[tuple[float, float, float, str]] = (), edition: str = "1") -> bytes:
+    """A chart of one square: its coverage (M_COVR of CATCOV 1) and one depth area over the box (west, south,
+    east, north), with soundings (lon, lat, depth, SCAMIN or "") each a SOUNDG feature of its own."""
+    cell = CellWriter(name, scale=scale, edition=edition, band=band)
+    west, south, east, north = box
+    for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
+        cell.connected_node(rcid, lon, lat)
+    for rcid, (start, end) in enumerate([(1, 2), (2, 3), (3, 4), (4, 1)], start=11):
+        cell.edge(rcid, start, end)
+    square = [(130, 11), (130, 12), (130, 13), (130, 14)]
+    cell.feature(1, 3, 302, {18: "1"}, square)  # M_COVR
+    cell.feature(2, 3, 42, {87: depths[0], 88: depths[1]}, square)  # DEPARE
+    for index, (lon, lat, depth, scamin) in enumerate(soundings):
+        node = 100 + index
+        cell.sounding_node(node, [(lon, lat, depth)])
+        cell.feature(10 + index, 1, 129, {133: scamin} if scamin else {}, [(110, node)])  # SOUNDG
     return cell.bytes()
 
 

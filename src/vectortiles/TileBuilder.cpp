@@ -6,7 +6,10 @@
 #include "tiles/ShareRegion.h"
 #include "tiles/SoundingThinning.h"
 #include "tiles/TileClip.h"
+#include "tiles/TileError.h"
 #include "vectortiles/ChartLayers.h"
+
+#include <cpl_error.h>
 
 #include <algorithm>
 #include <cmath>
@@ -195,18 +198,25 @@ WorldBox ShareBox(const ChartShare& share) {
 // Every feature the share's chart draws at the zoom, cut into the tiles of the share (within the
 // range's box and the selection).
 void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, const std::optional<WorldBox>& limit,
-                const TileSelection& selection, std::map<TileKey, PendingTile>& tiles) {
+                const TileSelection& selection, std::map<TileKey, PendingTile>& tiles, ReportChannel& channel) {
     const double tilesEachWay = std::ldexp(1.0, zoom);
     const double scale = tilesEachWay * kExtent;
     const double buffer = kBuffer / scale;
     WorldBox shareBox = ShareBox(share);
     if (limit) shareBox = Meet(shareBox, *limit);
     const Box box = BufferedTile(kExtent, kBuffer);
+    // Null where the share could not be met with the tile: the chart draws nothing there, said once.
     std::map<TileKey, std::unique_ptr<ShareRegion>> regions;
-    const auto regionOf = [&](int32_t x, int32_t y) -> const ShareRegion& {
+    const auto regionOf = [&](int32_t x, int32_t y) -> const ShareRegion* {
+        const auto found = regions.find({x, y});
+        if (found != regions.end()) return found->second.get();
         std::unique_ptr<ShareRegion>& region = regions[{x, y}];
-        if (!region) region = std::make_unique<ShareRegion>(share, TileAddress{zoom, x, y}, kExtent, box);
-        return *region;
+        try {
+            region = std::make_unique<ShareRegion>(share, TileAddress{zoom, x, y}, kExtent, box);
+        } catch (const TileError& error) {
+            Say(channel, "[WARNING] %s: the chart %s draws nothing there\n", error.what(), chart.facts.name.c_str());
+        }
+        return region.get();
     };
     for (size_t l = 0; l < chart.layers.size(); ++l) {
         for (const TileFeature& feature : chart.layers[l]) {
@@ -215,9 +225,16 @@ void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, con
             for (int32_t x = span.minX; x <= span.maxX; ++x) {
                 for (int32_t y = span.minY; y <= span.maxY; ++y) {
                     if (selection && selection->count({zoom, x, y}) == 0) continue;
-                    const ShareRegion& region = regionOf(x, y);
-                    if (region.Cover() == ShareCover::kMisses) continue;
-                    Geometry cut = region.Cut(InTile(feature.world, scale, -x * double{kExtent}, -y * double{kExtent}));
+                    const ShareRegion* region = regionOf(x, y);
+                    if (region == nullptr || region->Cover() == ShareCover::kMisses) continue;
+                    Geometry cut;
+                    try {
+                        cut = region->Cut(InTile(feature.world, scale, -x * double{kExtent}, -y * double{kExtent}));
+                    } catch (const TileError& error) {
+                        Say(channel, "[WARNING] %s: feature %llu of %s left out there\n", error.what(),
+                            static_cast<unsigned long long>(feature.id), chart.facts.name.c_str());
+                        continue;
+                    }
                     if (cut.Empty()) continue;
                     tiles[{x, y}].features.push_back({l, &feature, &chart, std::move(cut)});
                 }
@@ -251,8 +268,23 @@ TileRange DefaultTileRange(const std::vector<LoadedChart>& charts) {
     return range;
 }
 
+namespace {
+
+// GEOS's complaints about a feature that is not valid, while the cut retries it made valid, are no
+// line of ours: what cannot be cut at all throws and is said once.
+class QuietGeometryErrors {
+public:
+    QuietGeometryErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGeometryErrors() { CPLPopErrorHandler(); }
+    QuietGeometryErrors(const QuietGeometryErrors&) = delete;
+    QuietGeometryErrors& operator=(const QuietGeometryErrors&) = delete;
+};
+
+}  // namespace
+
 BuiltTiles BuildTiles(const std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
                       ReportChannel& channel, const TileVisitor& visit) {
+    const QuietGeometryErrors quiet;
     std::vector<ChartCover> covers;
     std::map<int32_t, const LoadedChart*> byId;
     for (const LoadedChart& chart : charts) {
@@ -270,7 +302,9 @@ BuiltTiles BuildTiles(const std::vector<LoadedChart>& charts, const TileRange& r
             leftOutSaid = true;
         }
         std::map<TileKey, PendingTile> tiles;
-        for (const ChartShare& share : shares.shares) PlaceShare(share, *byId.at(share.chartId), zoom, limit, selection, tiles);
+        for (const ChartShare& share : shares.shares) {
+            PlaceShare(share, *byId.at(share.chartId), zoom, limit, selection, tiles, channel);
+        }
         for (auto& [key, tile] : tiles) {
             const TileAddress address{zoom, key.first, key.second};
             std::string bytes = FittedTile(tile, address, channel);
