@@ -117,7 +117,10 @@ void AddParts(const OGRGeometry& result, int dimension, Geometry& into) {
     }
 }
 
-OGRGeometryH HandleOf(const OGRGeometry& geometry) { return OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&geometry)); }
+// GDAL's prepared predicates take handles, which are not const; they do not change the geometry.
+OGRGeometryH HandleOf(const OGRGeometry& geometry) {
+    return OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&geometry));
+}
 
 }  // namespace
 
