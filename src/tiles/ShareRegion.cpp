@@ -4,6 +4,7 @@
 #include "tiles/TileProjection.h"
 
 #include <ogr_api.h>
+#include <ogr_geometry.h>
 
 #include <string>
 
@@ -117,9 +118,19 @@ void AddParts(const OGRGeometry& result, int dimension, Geometry& into) {
     }
 }
 
-OGRGeometryH HandleOf(const OGRGeometry& geometry) { return OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&geometry)); }
+// GDAL's prepared predicates take handles, which are not const; they do not change the geometry.
+OGRGeometryH HandleOf(const OGRGeometry& geometry) {
+    return OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&geometry));
+}
 
 }  // namespace
+
+struct ShareRegion::Region {
+    std::unique_ptr<OGRMultiPolygon> polygons;
+    OGRPreparedGeometryUniquePtr prepared;
+};
+
+ShareRegion::~ShareRegion() = default;
 
 ShareRegion::ShareRegion(const ChartShare& share, const TileAddress& tile, uint32_t extent, const Box& box)
     : chartId_(share.chartId), tile_(tile), box_(box), clipper_(box) {
@@ -153,9 +164,10 @@ ShareRegion::ShareRegion(const ChartShare& share, const TileAddress& tile, uint3
     cover_ = ShareCover::kPart;
     const Envelope bounds = kept.Bounds();
     regionBounds_ = Box{bounds.minX, bounds.minY, bounds.maxX, bounds.maxY};
-    region_ = std::move(region);
-    prepared_.reset(OGRCreatePreparedGeometry(HandleOf(*region_)));
-    if (prepared_ == nullptr) {
+    region_ = std::make_unique<Region>();
+    region_->prepared.reset(OGRCreatePreparedGeometry(HandleOf(*region)));
+    region_->polygons = std::move(region);
+    if (region_->prepared == nullptr) {
         throw TileError("chart " + std::to_string(chartId_) + "'s share in tile " + TileName(tile_) +
                         " could not be prepared for cutting features");
     }
@@ -164,10 +176,10 @@ ShareRegion::ShareRegion(const ChartShare& share, const TileAddress& tile, uint3
 bool ShareRegion::TakesPoint(double x, double y) const {
     if (!Contains(regionBounds_, x, y)) return false;
     OGRPoint point(x, y);
-    if (OGRPreparedGeometryContains(prepared_.get(), OGRGeometry::ToHandle(&point))) return true;
-    if (!OGRPreparedGeometryIntersects(prepared_.get(), OGRGeometry::ToHandle(&point))) return false;
+    if (OGRPreparedGeometryContains(region_->prepared.get(), OGRGeometry::ToHandle(&point))) return true;
+    if (!OGRPreparedGeometryIntersects(region_->prepared.get(), OGRGeometry::ToHandle(&point))) return false;
     OGRPoint beyond(x + kProbeEast, y + kProbeSouth);
-    return OGRPreparedGeometryContains(prepared_.get(), OGRGeometry::ToHandle(&beyond)) != 0;
+    return OGRPreparedGeometryContains(region_->prepared.get(), OGRGeometry::ToHandle(&beyond)) != 0;
 }
 
 Geometry ShareRegion::Intersect(const Geometry& feature) const {
@@ -188,12 +200,12 @@ Geometry ShareRegion::Intersect(const Geometry& feature) const {
     // A feature wholly inside the region is kept as it is, one wholly outside dropped, and only one
     // across its border is overlaid.
     const auto cutPart = [&](const OGRGeometry& part, int dimension, const auto& copyWhole) {
-        if (OGRPreparedGeometryContains(prepared_.get(), HandleOf(part))) {
+        if (OGRPreparedGeometryContains(region_->prepared.get(), HandleOf(part))) {
             copyWhole();
             return;
         }
-        if (!OGRPreparedGeometryIntersects(prepared_.get(), HandleOf(part))) return;
-        const OgrGeometryPtr met = Intersection(*region_, part);
+        if (!OGRPreparedGeometryIntersects(region_->prepared.get(), HandleOf(part))) return;
+        const OgrGeometryPtr met = Intersection(*region_->polygons, part);
         if (met == nullptr) {
             throw TileError("a feature could not be cut to chart " + std::to_string(chartId_) + "'s share in tile " +
                             TileName(tile_) + " (GEOS failed on it, even made valid)");

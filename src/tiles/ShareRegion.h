@@ -8,8 +8,6 @@
 #include "tiles/TileAddress.h"
 #include "tiles/TileClip.h"
 
-#include <ogr_geometry.h>
-
 #include <cstdint>
 #include <memory>
 
@@ -31,6 +29,7 @@ public:
     // nothing drawn at whole tile units could show, covers it whole. Throws TileError naming the
     // chart and the tile when GEOS cannot intersect the share with the box, even made valid.
     ShareRegion(const ChartShare& share, const TileAddress& tile, uint32_t extent, const Box& box);
+    ~ShareRegion();
     ShareRegion(const ShareRegion&) = delete;
     ShareRegion& operator=(const ShareRegion&) = delete;
 
@@ -57,8 +56,9 @@ private:
     Box box_;
     ShareCover cover_ = ShareCover::kMisses;
     Box regionBounds_{0, 0, 0, 0};  // the region's extent, when cut
-    std::unique_ptr<OGRGeometry> region_;  // when cut: the share's polygons within the box
-    OGRPreparedGeometryUniquePtr prepared_;
+    // When cut: the share's polygons within the box, as GEOS reads them, and prepared.
+    struct Region;
+    std::unique_ptr<Region> region_;
     // Its buffers are reused by every feature cut to a box covered whole; a region serves one thread.
     mutable BoxClipper clipper_;
 };

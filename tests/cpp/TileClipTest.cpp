@@ -135,7 +135,9 @@ double AreaOf(const Geometry& geometry) {
 double LengthOf(const Geometry& geometry) {
     double length = 0.0;
     for (const Coordinates& line : geometry.Lines()) {
-        for (size_t i = 0; i + 3 < line.size(); i += 2) length += std::hypot(line[i + 2] - line[i], line[i + 3] - line[i + 1]);
+        for (size_t i = 0; i + 3 < line.size(); i += 2) {
+            length += std::hypot(line[i + 2] - line[i], line[i + 3] - line[i + 1]);
+        }
     }
     return length;
 }
@@ -220,8 +222,8 @@ double OgrArea(const OGRGeometry& geometry) {
     return 0.0;
 }
 
-// Random star-shaped rings (every vertex seen from the centre) about the box's edges, convex (every vertex on a circle) and concave:
-// the clipped area is GEOS's intersection's.
+// Random star-shaped rings (every vertex seen from the centre) about the box's edges, convex (every
+// vertex on a circle) and concave: the clipped area is GEOS's intersection's.
 TEST(TileClip, ClippedAreaIsTheIntersectionsArea) {
     const Box box = BufferedTile(kExtent, 64);
     const OGRPolygon boxPolygon = OgrPolygon({box.minX, box.minY, box.maxX, box.minY, box.maxX, box.maxY, box.minX,
@@ -331,7 +333,8 @@ TEST(ShareRegion, LinesAndAreasAcrossTheBorderAreSharedOut) {
         const ShareRegion coastal(charts.shares.at(1), tile, kExtent, box);
         const ShareRegion harbour(charts.shares.at(2), tile, kExtent, box);
         const Geometry line = Lines({{-30, 100, 1000, 3000, 4100, 900}, {50, 4000, 3900, 50}});
-        const Geometry area = Area({{-20, 300, 3500, -40, 4000, 3900, 200, 3000}, {1000, 1000, 1500, 1000, 1500, 1500}});
+        const Geometry area =
+            Area({{-20, 300, 3500, -40, 4000, 3900, 200, 3000}, {1000, 1000, 1500, 1000, 1500, 1500}});
         const Geometry lineCoastal = coastal.Cut(line);
         const Geometry lineHarbour = harbour.Cut(line);
         EXPECT_GT(LengthOf(lineCoastal), 0.0);
@@ -465,7 +468,9 @@ TEST(SoundingThinning, ASoundingKeptAtAZoomIsKeptAtEveryDeeperOne) {
         }
         const Geometry thinned = ThinSoundings(inTile, SoundingCellSize(zoom, native, kExtent));
         std::set<size_t> kept;
-        for (size_t i = 0; i < thinned.Points().size(); i += 3) kept.insert(which.at({thinned.Points()[i], thinned.Points()[i + 1]}));
+        for (size_t i = 0; i < thinned.Points().size(); i += 3) {
+            kept.insert(which.at({thinned.Points()[i], thinned.Points()[i + 1]}));
+        }
         EXPECT_TRUE(std::includes(kept.begin(), kept.end(), keptBefore.begin(), keptBefore.end())) << "zoom " << zoom;
         if (zoom < native) {
             EXPECT_LT(kept.size(), soundings.size()) << "zoom " << zoom;
