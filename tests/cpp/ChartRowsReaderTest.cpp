@@ -420,8 +420,18 @@ TEST_F(ConvertedBoth, PostgisReadsBackEveryChartAndRow) {
         ExpectSameAsMemory(*reader);
     }
     EXPECT_THROW(OpenConvertedDatabase(uri, "reader_none_" + std::to_string(getpid())), UnreadableDatabase);
+    // As a schema made before the band and the minimum scales holds them: NULL.
     PgConnection cleanup;
     ASSERT_EQ(cleanup.Open(uri), "");
+    cleanup.Execute("ALTER TABLE " + schema + ".chart_file_name DROP COLUMN intu", schema);
+    cleanup.Execute("ALTER TABLE " + schema + ".area_depare_10 DROP COLUMN scamin", schema);
+    {
+        const std::unique_ptr<ChartRowsReader> reader = OpenConvertedDatabase(uri, schema);
+        for (const RegisteredChart& chart : reader->Charts()) EXPECT_FALSE(chart.band) << chart.name;
+        const std::vector<StoredRow> depths = reader->RowsOfAllCharts(DescribedTable("AREA_DEPARE_"), 10);
+        ASSERT_EQ(depths.size(), memory_.RowsOf("AREA_DEPARE_10").size());
+        for (const StoredRow& depth : depths) EXPECT_EQ(depth.values.back(), Value());
+    }
     cleanup.Execute("SET client_min_messages = warning", schema);
     cleanup.Execute("DROP SCHEMA " + schema + " CASCADE", schema);
 }
