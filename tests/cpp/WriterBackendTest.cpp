@@ -6,6 +6,7 @@
 #include "store/MemoryDatabase.h"
 #include "store/geopackage/GeoPackageDatabase.h"
 #include "store/spatialite/SpatialiteDatabase.h"
+#include "store/spatialite/SpatialiteExtension.h"
 #include "store/sqlite/Statement.h"
 #include "tables/StoreError.h"
 
@@ -106,7 +107,7 @@ protected:
             return rows;
         }
         Connection db;
-        EXPECT_EQ(db.Open(DatabasePath(backend), kBusyTimeoutMilliseconds), "");
+        EXPECT_EQ(db.Open(DatabasePath(backend), kBusyTimeoutMilliseconds, LoadSpatialite), "");
         std::string columns;
         for (const std::string& column : WrittenColumnNames(table)) columns += column + ", ";
         // SpatiaLite reads the GeoPackage's geometries too, and says them in the same text.
@@ -132,7 +133,7 @@ protected:
             return bands;
         }
         Connection db;
-        EXPECT_EQ(db.Open(DatabasePath(backend), kBusyTimeoutMilliseconds), "");
+        EXPECT_EQ(db.Open(DatabasePath(backend), kBusyTimeoutMilliseconds, LoadSpatialite), "");
         Statement select(db, "SELECT INTU FROM CHART_FILE_NAME ORDER BY CHART_UID");
         while (select.StepRow()) bands.push_back(ColumnValue(select.get(), 0));
         return bands;
@@ -275,7 +276,7 @@ protected:
     std::string RegisteredVersion(int32_t chartUid) {
         if (std::string(GetParam()) == "memory") return VersionText(memory_.VersionOfChart(chartUid));
         Connection db;
-        EXPECT_EQ(db.Open(DatabasePath(GetParam()), kBusyTimeoutMilliseconds), "");
+        EXPECT_EQ(db.Open(DatabasePath(GetParam()), kBusyTimeoutMilliseconds, LoadSpatialite), "");
         Statement select(db, "SELECT EDTN, UPDN FROM CHART_FILE_NAME WHERE CHART_UID = " + std::to_string(chartUid));
         if (!select.StepRow()) return "unregistered";
         const auto number = [&](int column) {
@@ -497,7 +498,7 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
     Convert("spatialite", {{"V0000001.000", DepthCell("1", "0", {{1, "3"}, {2, "4"}})}});
     {
         Connection db;
-        ASSERT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
+        ASSERT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds, LoadSpatialite), "");
         ExecuteChecked(db,
                        "ALTER TABLE CHART_FILE_NAME DROP COLUMN EDTN; ALTER TABLE CHART_FILE_NAME DROP COLUMN UPDN; "
                        "ALTER TABLE CHART_FILE_NAME DROP COLUMN ISDT; ALTER TABLE CHART_FILE_NAME DROP COLUMN UADT",
@@ -520,7 +521,7 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
     }
     EXPECT_EQ(VersionText(memory_.VersionOfChart(1)), "edition 1 update 0");
     Connection db;
-    ASSERT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds), "");
+    ASSERT_EQ(db.Open(DatabasePath(), kBusyTimeoutMilliseconds, LoadSpatialite), "");
     Statement registry(db, "SELECT CHART_UID, EDTN, UPDN, ISDT, UADT FROM CHART_FILE_NAME");
     ASSERT_TRUE(registry.StepRow());
     EXPECT_EQ(registry.ColumnInt(0), 1);
@@ -535,7 +536,7 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
 // what the flavour's metadata says of it.
 void DropBandsScalesAndCoverage(const std::string& path, const std::string& backend) {
     Connection db;
-    ASSERT_EQ(db.Open(path, kBusyTimeoutMilliseconds), "");
+    ASSERT_EQ(db.Open(path, kBusyTimeoutMilliseconds, LoadSpatialite), "");
     std::string sql = "ALTER TABLE CHART_FILE_NAME DROP COLUMN INTU;";
     for (const TableDescription& table : TableCatalogue()) {
         for (const ColumnDescription& column : table.columns) {

@@ -4,7 +4,7 @@
 
 namespace qorvel {
 
-GeoPackageRowsReader::GeoPackageRowsReader(const std::string& path) : SqliteRowsReader(path, "GeoPackage", false) {}
+GeoPackageRowsReader::GeoPackageRowsReader(const std::string& path) : SqliteRowsReader(path, "GeoPackage", nullptr) {}
 
 std::string GeoPackageRowsReader::GeometryExpression() const { return "\"Geometry\""; }
 

@@ -2,6 +2,7 @@
 
 #include "store/spatialite/DeferredSpatialIndex.h"
 #include "store/spatialite/SpatialiteBlob.h"
+#include "store/spatialite/SpatialiteExtension.h"
 #include "store/sqlite/Statement.h"
 #include "store/sqlite/TableWriter.h"
 
@@ -10,6 +11,8 @@
 namespace qorvel {
 
 SpatialiteDatabase::~SpatialiteDatabase() { EndChartWork(); }
+
+ExtensionLoader SpatialiteDatabase::Extension() const { return LoadSpatialite; }
 
 std::string SpatialiteDatabase::SetUpDatabase() {
     Say(*report, "SpatiaLite version: %s\n", spatialite_version());

@@ -27,6 +27,7 @@ public:
     InsertTriggerCache insertTriggers;
 
 private:
+    ExtensionLoader Extension() const override;
     // Says the SpatiaLite version and makes its metadata where missing.
     std::string SetUpDatabase() override;
     std::unique_ptr<TableFill> FillTable(const TableDescription& table, int32_t level, bool chartRowsAbsent) override;

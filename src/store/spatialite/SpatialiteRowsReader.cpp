@@ -1,9 +1,11 @@
 #include "store/spatialite/SpatialiteRowsReader.h"
 
+#include "store/spatialite/SpatialiteExtension.h"
+
 namespace qorvel {
 
 SpatialiteRowsReader::SpatialiteRowsReader(const std::string& path)
-    : SqliteRowsReader(path, "SpatiaLite database", true) {}
+    : SqliteRowsReader(path, "SpatiaLite database", LoadSpatialite) {}
 
 // ISO well-known binary, z as the type + 1000; NULL for a value that is no SpatiaLite geometry.
 std::string SpatialiteRowsReader::GeometryExpression() const { return "AsBinary(\"Geometry\")"; }

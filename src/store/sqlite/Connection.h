@@ -1,12 +1,22 @@
-// The SQLite connection of a batch with SpatiaLite initialised on it; both handles are released
-// together when the connection closes or its owner goes.
+// The SQLite connection of a batch, with what its flavour loads into it (SpatiaLite's functions);
+// both are released together, the extension after the connection, when it closes or its owner goes.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 
 namespace qorvel {
+
+// What a flavour loads into a connection: let go of once the connection is closed.
+class ConnectionExtension {
+public:
+    virtual ~ConnectionExtension() = default;
+};
+
+// Loads an extension into a just opened connection.
+using ExtensionLoader = std::unique_ptr<ConnectionExtension> (*)(sqlite3* db);
 
 class Connection {
 public:
@@ -15,12 +25,12 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens (creating it when missing) the database at path, with SpatiaLite and a busy timeout
-    // of that many milliseconds; returns SQLite's reason when it cannot, and then holds no connection.
-    std::string Open(const std::string& path, int busyTimeoutMilliseconds);
-    // Opens the database at path to read it only: a missing file is not created and nothing is
-    // written. SpatiaLite's functions are there when asked for. SQLite's reason when it cannot.
-    std::string OpenToRead(const std::string& path, bool withSpatialite, int busyTimeoutMilliseconds);
+    // Opens (creating it when missing) the database at path, with the extension loaded when one is
+    // given and a busy timeout of that many milliseconds; returns SQLite's reason when it cannot,
+    // and then holds no connection.
+    std::string Open(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
+    // The same to read the database only: a missing file is not created and nothing is written.
+    std::string OpenToRead(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
     void Close();
 
     sqlite3* get() const { return db_; }
@@ -28,10 +38,10 @@ public:
     operator sqlite3*() const { return db_; }
 
 private:
-    std::string OpenWith(const std::string& path, int flags, bool withSpatialite, int busyTimeoutMilliseconds);
+    std::string OpenWith(const std::string& path, int flags, int busyTimeoutMilliseconds, ExtensionLoader load);
 
     sqlite3* db_ = nullptr;
-    void* spatialiteCache_ = nullptr;
+    std::unique_ptr<ConnectionExtension> extension_;
 };
 
 // How long a statement waits for a lock another connection holds: long enough for another

@@ -53,7 +53,7 @@ std::string SqliteStore::Open(const std::string& path) {
     registryIndexChecked_ = false;
     duplicateKeyTables_.clear();
     levelTablesMade_.clear();
-    std::string problem = db.Open(path, lockWaitMilliseconds_);
+    std::string problem = db.Open(path, lockWaitMilliseconds_, Extension());
     if (problem.empty()) problem = NotADatabase(db);
     if (!problem.empty()) {
         db.Close();

@@ -72,6 +72,8 @@ protected:
     virtual std::string SetUpDatabase() = 0;
     // The registry table, made where missing.
     virtual void EnsureRegistry();
+    // What the flavour loads into its connection; nothing by default.
+    virtual ExtensionLoader Extension() const { return nullptr; }
 
     std::unique_ptr<ChartTransaction> BeginTransaction() override;
     RegistryEntry RegisterName(const std::string& fileName, const ChartFacts& facts) override;
