@@ -264,7 +264,8 @@ WkbReading ReadHexWkb(std::string_view hex) {
         const int high = HexDigit(hex[2 * i]);
         const int low = HexDigit(hex[2 * i + 1]);
         if (high < 0 || low < 0) {
-            reading.failure = "a character that is no hexadecimal digit at " + std::to_string(high < 0 ? 2 * i : 2 * i + 1);
+            const size_t at = high < 0 ? 2 * i : 2 * i + 1;
+            reading.failure = "a character that is no hexadecimal digit at " + std::to_string(at);
             return reading;
         }
         bytes[i] = static_cast<char>(high * 16 + low);

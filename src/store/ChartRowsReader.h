@@ -39,7 +39,8 @@ struct RegisteredChart {
 
 // One row of a described table as stored: its row id, the values of the description's written
 // columns in stored order (NULL for a column the table lacks), and its geometry (none for NULL or
-// a table without one).
+// a table without one). A GeoPackage geometry keeps its header's SRS id; SpatiaLite's and PostGIS's
+// come as ISO well-known binary and keep the value's WGS 84, every stored table's system.
 struct StoredRow {
     int64_t rowId = 0;
     std::vector<Value> values;

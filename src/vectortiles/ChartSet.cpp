@@ -135,19 +135,6 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
         Geometry& coverage = charts[found->second].cover.coverage;
         for (const Polygon& polygon : row.geometry->Polygons()) coverage.AddPolygon() = polygon;
     });
-    for (size_t l = 0; l < ChartLayers().size(); ++l) {
-        const ChartLayer& layer = ChartLayers()[l];
-        const std::optional<size_t> chartAt = ValuePosition(*layer.table, "CHARTID");
-        const std::optional<size_t> rcidAt = ValuePosition(*layer.table, "RCID");
-        const std::optional<size_t> scaminAt = ValuePosition(*layer.table, "SCAMIN");
-        reader.VisitRows(*layer.table, kLevel, std::nullopt, [&](StoredRow& row) {
-            if (!row.geometry || !row.geometry->Storable()) return;
-            const std::optional<int64_t> uid = chartAt ? WholeValue(row.values[*chartAt]) : std::nullopt;
-            const auto found = uid ? byUid.find(*uid) : byUid.end();
-            if (found == byUid.end()) return;
-            charts[found->second].layers[l].push_back(FeatureOf(layer, row, rcidAt, scaminAt));
-        });
-    }
     std::vector<LoadedChart> covered;
     for (LoadedChart& chart : charts) {
         if (chart.cover.coverage.Polygons().empty()) {
@@ -158,6 +145,20 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
         covered.push_back(std::move(chart));
     }
     return covered;
+}
+
+void LoadFeatures(ChartRowsReader& reader, LoadedChart& chart) {
+    if (chart.featuresLoaded) return;
+    chart.featuresLoaded = true;
+    for (size_t l = 0; l < ChartLayers().size(); ++l) {
+        const ChartLayer& layer = ChartLayers()[l];
+        const std::optional<size_t> rcidAt = ValuePosition(*layer.table, "RCID");
+        const std::optional<size_t> scaminAt = ValuePosition(*layer.table, "SCAMIN");
+        reader.VisitRows(*layer.table, kLevel, chart.facts.chartUid, [&](StoredRow& row) {
+            if (!row.geometry || !row.geometry->Storable()) return;
+            chart.layers[l].push_back(FeatureOf(layer, row, rcidAt, scaminAt));
+        });
+    }
 }
 
 }  // namespace qorvel

@@ -9,6 +9,7 @@
 #include "tiles/BestChart.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace qorvel {
@@ -34,14 +35,18 @@ struct LoadedChart {
     // The zoom its compilation scale reaches: soundings are thinned below it.
     int nativeZoom = 0;
     ChartCover cover;
-    // Per layer of ChartLayers(), in its order.
+    // Per layer of ChartLayers(), in its order; filled when the chart is first drawn in a tile built.
     std::vector<std::vector<TileFeature>> layers;
+    bool featuresLoaded = false;
 };
 
-// Reads every registered chart with its coverage and features. A chart without a usable scale or
-// band, or without coverage (no M_COVR area of CATCOV 1), is left out with one line on the channel
-// naming it and why.
+// Reads every registered chart with its coverage. A chart without a usable scale or band, or without
+// coverage (no M_COVR area of CATCOV 1), is left out with one line on the channel naming it and why.
 std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel);
+
+// Reads the chart's features, once: every chart's share needs its coverage, but only the charts
+// drawn in the tiles being built need their features.
+void LoadFeatures(ChartRowsReader& reader, LoadedChart& chart);
 
 // The extent of a geometry on the world's square (of a polygon, its exterior rings).
 WorldBox WorldBoxOf(const Geometry& world);

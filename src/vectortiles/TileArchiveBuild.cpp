@@ -132,8 +132,9 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
     }
     std::vector<LoadedChart> charts;
     std::string label;
+    std::unique_ptr<ChartRowsReader> reader;
     try {
-        const std::unique_ptr<ChartRowsReader> reader = OpenConvertedDatabase(databasePath, options.schema);
+        reader = OpenConvertedDatabase(databasePath, options.schema);
         label = reader->Label();
         charts = LoadCharts(*reader, channel);
     } catch (const Error& error) {
@@ -190,9 +191,9 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
 
         state.Begin();
         state.ForgetTiles(selection);
-        const BuiltTiles built = BuildTiles(charts, range, selection, channel, [&](const TileAddress& tile, std::string gzipped) {
-            state.KeepTile(tile, gzipped);
-        });
+        const BuiltTiles built = BuildTiles(
+            charts, range, selection, [&](LoadedChart& chart) { LoadFeatures(*reader, chart); }, channel,
+            [&](const TileAddress& tile, std::string gzipped) { state.KeepTile(tile, gzipped); });
         result.tilesBuilt = built.tiles;
         state.KeepCharts(settings, current);
 

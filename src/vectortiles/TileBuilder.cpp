@@ -243,6 +243,21 @@ void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, con
     }
 }
 
+// Whether any tile of the selection (all, without one) at the zoom lies in the share's box.
+bool SelectionReaches(const TileSelection& selection, int zoom, WorldBox box, const std::optional<WorldBox>& limit) {
+    if (limit) box = Meet(box, *limit);
+    const TileSpan span = TilesReaching(box, zoom, kBuffer / (std::ldexp(1.0, zoom) * kExtent));
+    if (span.Empty()) return false;
+    if (!selection) return true;
+    const auto first = selection->lower_bound({zoom, span.minX, span.minY});
+    const auto last = selection->upper_bound({zoom, span.maxX, span.maxY});
+    for (auto tile = first; tile != last; ++tile) {
+        const int32_t y = std::get<2>(*tile);
+        if (y >= span.minY && y <= span.maxY) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TileSpan TilesReaching(const WorldBox& box, int zoom, double bufferFraction) {
@@ -282,12 +297,12 @@ public:
 
 }  // namespace
 
-BuiltTiles BuildTiles(const std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
-                      ReportChannel& channel, const TileVisitor& visit) {
+BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
+                      const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit) {
     const QuietGeometryErrors quiet;
     std::vector<ChartCover> covers;
-    std::map<int32_t, const LoadedChart*> byId;
-    for (const LoadedChart& chart : charts) {
+    std::map<int32_t, LoadedChart*> byId;
+    for (LoadedChart& chart : charts) {
         covers.push_back(chart.cover);
         byId[chart.cover.chartId] = &chart;
     }
@@ -303,7 +318,10 @@ BuiltTiles BuildTiles(const std::vector<LoadedChart>& charts, const TileRange& r
         }
         std::map<TileKey, PendingTile> tiles;
         for (const ChartShare& share : shares.shares) {
-            PlaceShare(share, *byId.at(share.chartId), zoom, limit, selection, tiles, channel);
+            if (!SelectionReaches(selection, zoom, ShareBox(share), limit)) continue;
+            LoadedChart& chart = *byId.at(share.chartId);
+            loadFeatures(chart);
+            PlaceShare(share, chart, zoom, limit, selection, tiles, channel);
         }
         for (auto& [key, tile] : tiles) {
             const TileAddress address{zoom, key.first, key.second};

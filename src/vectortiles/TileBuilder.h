@@ -41,11 +41,14 @@ struct BuiltTiles {
     TileAddress largest{0, 0, 0};
 };
 
+// Reads a chart's features the first time it is drawn in a tile being built.
+using FeatureLoader = std::function<void(LoadedChart& chart)>;
+
 // Builds the tiles of the range (or of the selection within it) from the charts, zoom by zoom, and
 // hands each non-empty one to the visitor. Lines go to the channel: a chart whose coverage could not
 // be used, a tile that stays above kMostTileBytes.
-BuiltTiles BuildTiles(const std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
-                      ReportChannel& channel, const TileVisitor& visit);
+BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
+                      const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit);
 
 // The first zoom the charts are drawn at (the least) and the zoom the most detailed one's scale
 // reaches, which is where its last detail shows: the default zoom range of an archive.

@@ -73,7 +73,8 @@ std::string GridCellBytes() {
             if (row < 3) cell.Edge(up(row, column), node(row, column), node(row + 1, column), {});
         }
     }
-    cell.SoundingNode(300, {{{423050000, -708950000}, 125}, {{423150000, -708850000}, 37}, {{423250000, -708750000}, 9}});
+    cell.SoundingNode(300,
+                      {{{423050000, -708950000}, 125}, {{423150000, -708850000}, 37}, {{423250000, -708750000}, 9}});
     int32_t rcid = 1;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
@@ -274,7 +275,8 @@ TEST_F(ConvertedBoth, OpeningReadsOnlyAndRefusesWhatIsNotOurs) {
         std::string path;
         std::string message;
     } cases[] = {
-        {(dir_ / "missing.sqlite").string(), "cannot open the SpatiaLite database " + (dir_ / "missing.sqlite").string()},
+        {(dir_ / "missing.sqlite").string(),
+         "cannot open the SpatiaLite database " + (dir_ / "missing.sqlite").string()},
         {(dir_ / "missing.gpkg").string(), "cannot open the GeoPackage " + (dir_ / "missing.gpkg").string()},
         {(dir_ / "notes.sqlite").string(), "of the SpatiaLite database " + (dir_ / "notes.sqlite").string()},
         {(dir_ / "empty.gpkg").string(),
@@ -308,8 +310,8 @@ TEST_F(ConvertedBoth, AnOlderDatabaseReadsMissingColumnsAsNullAndADamagedGeometr
             Connection db;
             ASSERT_EQ(db.Open(path, kBusyTimeoutMilliseconds), "");
             ExecuteChecked(db,
-                           "CREATE TABLE CHART_FILE_NAME (CHART_UID INTEGER PRIMARY KEY AUTOINCREMENT, CHART_NAME TEXT, "
-                           "CHART_SCALE INTEGER, CHART_LEVEL INTEGER);"
+                           "CREATE TABLE CHART_FILE_NAME (CHART_UID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "CHART_NAME TEXT, CHART_SCALE INTEGER, CHART_LEVEL INTEGER);"
                            "INSERT INTO CHART_FILE_NAME VALUES (1, 'OLD00001.000', 22000, 10);"
                            "CREATE TABLE AREA_DEPARE_10 (PK_UID INTEGER PRIMARY KEY AUTOINCREMENT, CHARTID INTEGER, "
                            "RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE, Geometry BLOB);"
@@ -349,8 +351,8 @@ TEST_F(ConvertedBoth, AnOlderDatabaseReadsMissingColumnsAsNullAndADamagedGeometr
             OpenConvertedDatabase(path)->RowsOfAllCharts(DescribedTable("AREA_DEPARE_"), 10);
             ADD_FAILURE() << "a damaged geometry was read";
         } catch (const UnreadableDatabase& error) {
-            EXPECT_NE(std::string(error.what()).find("cannot read the row 2 of AREA_DEPARE_10 of the " + reader->Label()),
-                      std::string::npos)
+            const std::string expected = "cannot read the row 2 of AREA_DEPARE_10 of the " + reader->Label();
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos)
                 << error.what();
         }
     }
@@ -364,12 +366,12 @@ TEST_F(RealCellsReadBack, EveryTableReadsBackAsTheMemoryBackendHoldsIt) {
     for (const fs::path& path : testing::CellsWithExtension(".000")) cells.push_back(path.string());
     ASSERT_FALSE(cells.empty());
     const testing::TempDir folder("qorvel-reader-real");
+    RecordingReport channel;
+    MemoryDatabase memory;
+    processChartsWith(memory, channel, "memory", cells, catalogue);
     for (const char* name : {"real.sqlite", "real.gpkg"}) {
         const std::string path = (folder.Path() / name).string();
         SCOPED_TRACE(path);
-        RecordingReport channel;
-        MemoryDatabase memory;
-        processChartsWith(memory, channel, "memory", cells, catalogue);
         std::unique_ptr<ChartStore> stored;
         if (IsGeoPackagePath(path)) {
             stored = std::make_unique<GeoPackageDatabase>(channel);
@@ -418,8 +420,18 @@ TEST_F(ConvertedBoth, PostgisReadsBackEveryChartAndRow) {
         ExpectSameAsMemory(*reader);
     }
     EXPECT_THROW(OpenConvertedDatabase(uri, "reader_none_" + std::to_string(getpid())), UnreadableDatabase);
+    // As a schema made before the band and the minimum scales holds them: NULL.
     PgConnection cleanup;
     ASSERT_EQ(cleanup.Open(uri), "");
+    cleanup.Execute("ALTER TABLE " + schema + ".chart_file_name DROP COLUMN intu", schema);
+    cleanup.Execute("ALTER TABLE " + schema + ".area_depare_10 DROP COLUMN scamin", schema);
+    {
+        const std::unique_ptr<ChartRowsReader> reader = OpenConvertedDatabase(uri, schema);
+        for (const RegisteredChart& chart : reader->Charts()) EXPECT_FALSE(chart.band) << chart.name;
+        const std::vector<StoredRow> depths = reader->RowsOfAllCharts(DescribedTable("AREA_DEPARE_"), 10);
+        ASSERT_EQ(depths.size(), memory_.RowsOf("AREA_DEPARE_10").size());
+        for (const StoredRow& depth : depths) EXPECT_EQ(depth.values.back(), Value());
+    }
     cleanup.Execute("SET client_min_messages = warning", schema);
     cleanup.Execute("DROP SCHEMA " + schema + " CASCADE", schema);
 }

@@ -29,8 +29,7 @@ public:
     // given and a busy timeout of that many milliseconds; returns SQLite's reason when it cannot,
     // and then holds no connection.
     std::string Open(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
-    // Opens the database at path to read it only: a missing file is not created and nothing is
-    // written. SQLite's reason when it cannot.
+    // The same to read the database only: a missing file is not created and nothing is written.
     std::string OpenToRead(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
     void Close();
 

@@ -39,9 +39,9 @@ Value ColumnValue(sqlite3_stmt* statement, int column) {
 
 }  // namespace
 
-SqliteRowsReader::SqliteRowsReader(const std::string& path, const std::string& kind, ExtensionLoader extension)
+SqliteRowsReader::SqliteRowsReader(const std::string& path, const std::string& kind, ExtensionLoader load)
     : label_(kind + " " + path) {
-    const std::string problem = connection_.OpenToRead(path, kBusyTimeoutMilliseconds, extension);
+    const std::string problem = connection_.OpenToRead(path, kBusyTimeoutMilliseconds, load);
     if (!problem.empty()) throw UnreadableDatabase("cannot open the " + label_ + " (" + problem + ")");
     const TableDescription& registry = *TablesOf(TableKind::kRegistry).front();
     if (ColumnsOf(registry.Name("")).empty()) {

@@ -17,10 +17,10 @@ public:
     const std::string& Label() const override { return label_; }
 
 protected:
-    // Opens the file at path to read only (with SpatiaLite's functions when asked for), as what
-    // messages call "the <label>". Throws UnreadableDatabase naming it when it cannot be opened, is
-    // no SQLite database or holds no chart registry.
-    SqliteRowsReader(const std::string& path, const std::string& kind, ExtensionLoader extension);
+    // Opens the file at path to read only, with the flavour's extension when one is given, as what
+    // messages call "the <kind> <path>". Throws UnreadableDatabase naming it when it cannot be
+    // opened, is no SQLite database or holds no chart registry.
+    SqliteRowsReader(const std::string& path, const std::string& kind, ExtensionLoader load);
 
     // The select expression of the table's Geometry column, giving bytes that DecodeGeometry reads.
     virtual std::string GeometryExpression() const = 0;
