@@ -202,3 +202,26 @@ def test_a_chart_without_coverage_is_left_out_with_a_line(tmp_path, gdal_data):
     said = finished.stdout + finished.stderr
     assert said.count("Chart QV000001.000 has no coverage") == 1, said
     assert (tmp_path / "out.pmtiles").exists()
+
+
+def test_every_backend_gives_the_same_tiles(output, tmp_path, gdal_data):
+    cells = [write(tmp_path / "v1", "QC000001.000", coastal()), write(tmp_path / "v1", "QH000001.000", harbour())]
+    schema = output.options[1] if output.options else "public"
+    assert convert_charts(output.database, cells, gdal_data, schema=schema)["written"] == cells
+    reference = str(tmp_path / "reference.sqlite")
+    assert convert_charts(reference, cells, gdal_data)["written"] == cells
+    ours = tmp_path / "ours.pmtiles"
+    theirs = tmp_path / "reference.pmtiles"
+    assert build_tiles(output.database, str(ours), schema=schema)["stopped"] == ""
+    assert build_tiles(reference, str(theirs))["stopped"] == ""
+    assert tiles_of(ours) == tiles_of(theirs)
+
+
+def test_convert_writes_the_tiles_after_the_conversion(tmp_path, gdal_data):
+    cells = [write(tmp_path / "v1", "QC000001.000", coastal()), write(tmp_path / "v1", "QH000001.000", harbour())]
+    archive = tmp_path / "charts.pmtiles"
+    finished = subprocess.run([sys.executable, "-m", "qorvel", "convert", str(tmp_path / "charts.sqlite"), *cells,
+                               "--resources", gdal_data, "--tiles", str(archive)], capture_output=True, text=True)
+    assert finished.returncode == 0, finished.stdout + finished.stderr
+    assert f"tiles: {archive} built: zooms 0 to 16" in finished.stdout
+    assert len(tiles_of(archive)) > 0
