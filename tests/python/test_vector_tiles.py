@@ -191,16 +191,19 @@ def test_bad_input_gets_one_line_and_leaves_nothing_at_out(database, tmp_path, g
     assert finished.returncode == 1 and not (tmp_path / "a.pmtiles").exists(), finished.stderr
 
 
-def test_a_chart_without_coverage_is_left_out_with_a_line(tmp_path, gdal_data):
+def test_a_chart_without_coverage_or_scale_and_band_is_left_out_with_a_line(tmp_path, gdal_data):
     from qorvel.samplecell import sample_cell
 
     db = str(tmp_path / "charts.sqlite")
-    cells = [write(tmp_path, "QV000001.000", sample_cell("QV000001.000")), write(tmp_path, "QC000001.000", coastal())]
+    unscaled = chart_cell("QU000001.000", 0, 0, HARBOUR_BOX, ("1", "2"))
+    cells = [write(tmp_path, "QV000001.000", sample_cell("QV000001.000")), write(tmp_path, "QC000001.000", coastal()),
+             write(tmp_path, "QU000001.000", unscaled)]
     assert convert_charts(db, cells, gdal_data)["written"] == cells
     finished = run_tiles(db, str(tmp_path / "out.pmtiles"), "--maxzoom", "8")
     assert finished.returncode == 0, finished.stderr
     said = finished.stdout + finished.stderr
     assert said.count("Chart QV000001.000 has no coverage") == 1, said
+    assert said.count("Chart QU000001.000 has no compilation scale or usage band") == 1, said
     assert (tmp_path / "out.pmtiles").exists()
 
 
