@@ -7,6 +7,8 @@
 #include "store/geopackage/GeoPackageBlob.h"
 #include "store/spatialite/SpatialiteBlob.h"
 
+#include "GeometryCases.h"
+
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>
 #include <sqlite3.h>
@@ -115,60 +117,10 @@ std::string OgrIsoWkb(const std::string& wkb) {
     return out;
 }
 
-Coordinates Square(double x0, double y0) { return {x0, y0, x0 + 1, y0, x0 + 1, y0 + 1, x0, y0 + 1, x0, y0}; }
-
-struct GeometryCase {
-    const char* name;
-    std::optional<GeometryType> declared;
-    std::function<void(Geometry&)> fill;
-    bool withDepth = false;
-};
-
-const std::vector<GeometryCase>& Cases() {
-    static const std::vector<GeometryCase> cases = {
-        {"point", std::nullopt, [](Geometry& g) { g.AddPoint(-70.5, 42.25); }},
-        {"sounding", std::nullopt, [](Geometry& g) { g.AddPoint(-70.5, 42.25, 12.3); }, true},
-        {"two soundings", std::nullopt, [](Geometry& g) { g.AddPoint(1, 2, 3); g.AddPoint(4, 5, 6); }, true},
-        {"line", std::nullopt, [](Geometry& g) { g.AddLine(3) = {0, 0, 1, 2, 2, 4}; }},
-        {"declared multi-linestring of one line", GeometryType::kMultiLineString,
-         [](Geometry& g) { g.AddLine(2) = {0, 0, 1, 1}; }},
-        {"two lines", GeometryType::kMultiLineString,
-         [](Geometry& g) { g.AddLine(2) = {0, 0, 1, 1}; g.AddLine(2) = {-5, 3, 7, -2}; }},
-        {"polygon with a hole", std::nullopt,
-         [](Geometry& g) {
-             Polygon& polygon = g.AddPolygon();
-             polygon.push_back(Square(0, 0));
-             polygon.push_back({0.2, 0.2, 0.4, 0.2, 0.3, 0.4, 0.2, 0.2});
-         }},
-        // An assembled area's later ring need not lie inside the first: the extent is the exterior's.
-        {"polygon whose second ring lies outside", std::nullopt,
-         [](Geometry& g) {
-             Polygon& polygon = g.AddPolygon();
-             polygon.push_back(Square(0, 0));
-             polygon.push_back(Square(10, 10));
-         }},
-        {"two polygons", std::nullopt,
-         [](Geometry& g) {
-             g.AddPolygon().push_back(Square(0, 0));
-             g.AddPolygon().push_back(Square(5, 5));
-         }},
-        {"declared multi-polygon of one", GeometryType::kMultiPolygon, [](Geometry& g) { g.AddPolygon().push_back(Square(0, 0)); }},
-        {"point and line", std::nullopt,
-         [](Geometry& g) {
-             g.AddPoint(3, 4);
-             g.AddLine(2) = {0, 0, 1, 1};
-         }},
-        {"declared collection of one point", GeometryType::kCollection, [](Geometry& g) { g.AddPoint(3, 4); }},
-    };
-    return cases;
-}
-
-Geometry Made(const GeometryCase& c) {
-    Geometry geometry = c.withDepth ? Geometry::WithDepth() : Geometry::Flat();
-    if (c.declared) geometry.Declare(*c.declared);
-    c.fill(geometry);
-    return geometry;
-}
+using testing::Cases;
+using testing::GeometryCase;
+using testing::Made;
+using testing::Square;
 
 TEST(GeometryEncoding, EachFormatIsWhatItsOwnLibraryWritesAndReads) {
     for (const GeometryCase& c : Cases()) {
