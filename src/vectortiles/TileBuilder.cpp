@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace qorvel {
 
@@ -149,8 +150,10 @@ std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, boo
         std::map<const LoadedChart*, std::vector<const PlacedFeature*>> byChart;
         for (const PlacedFeature* placed : soundings) byChart[placed->chart].push_back(placed);
         for (const auto& [chart, ofChart] : byChart) {
-            double cell = SoundingCellSize(zoom, chart->nativeZoom, kExtent);
-            if (cellFactor > 1.0) cell = std::max(cell, kExtent / 256.0) * cellFactor;
+            // Thinned by the chart's scale already when placed; here only harder, for a tile too large.
+            const double cell = cellFactor > 1.0
+                                    ? std::max(SoundingCellSize(zoom, chart->nativeZoom, kExtent), kExtent / 256.0) * cellFactor
+                                    : 0.0;
             for (const PlacedFeature* placed : ThinnedSoundings(ofChart, cell)) {
                 const ChartLayer& layer = ChartLayers()[placed->layer];
                 mvt.Layer(layer.name).AddFeature(placed->feature->id, AttributesOf(layer, *placed), placed->geometry);
@@ -197,6 +200,38 @@ WorldBox ShareBox(const ChartShare& share) {
 
 // Every feature the share's chart draws at the zoom, cut into the tiles of the share (within the
 // range's box and the selection).
+// The chart's soundings drawn at the zoom, thinned to the shoalest per cell of the whole grid (cells
+// nest in the tiles, so a cell across a tile's buffered edge keeps the same sounding in both tiles);
+// ties go to the northernmost, then the westernmost, as ThinSoundings has them. Null: every one.
+std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const LoadedChart& chart, size_t layer, int zoom,
+                                                          double scale) {
+    const double cell = SoundingCellSize(zoom, chart.nativeZoom, kExtent);
+    if (cell <= 0) return nullptr;
+    std::map<std::pair<int64_t, int64_t>, const TileFeature*> shoalest;
+    const auto place = [scale](const TileFeature& feature) {
+        const Coordinates& point = feature.world.Points();
+        return std::pair<double, double>{point[0] * scale, point[1] * scale};
+    };
+    for (const TileFeature& feature : chart.layers[layer]) {
+        if (feature.firstZoom > zoom || feature.world.Points().size() < 2) continue;
+        const auto [x, y] = place(feature);
+        const std::pair<int64_t, int64_t> key{static_cast<int64_t>(std::floor(y / cell)),
+                                              static_cast<int64_t>(std::floor(x / cell))};
+        const auto found = shoalest.find(key);
+        if (found == shoalest.end()) {
+            shoalest.emplace(key, &feature);
+            continue;
+        }
+        const auto [heldX, heldY] = place(*found->second);
+        const double depth = feature.depth;
+        const double heldDepth = found->second->depth;
+        if (depth < heldDepth || (depth == heldDepth && (y < heldY || (y == heldY && x < heldX)))) found->second = &feature;
+    }
+    auto kept = std::make_unique<std::set<const TileFeature*>>();
+    for (const auto& entry : shoalest) kept->insert(entry.second);
+    return kept;
+}
+
 void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, const std::optional<WorldBox>& limit,
                 const TileSelection& selection, std::map<TileKey, PendingTile>& tiles, ReportChannel& channel) {
     const double tilesEachWay = std::ldexp(1.0, zoom);
@@ -219,8 +254,10 @@ void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, con
         return region.get();
     };
     for (size_t l = 0; l < chart.layers.size(); ++l) {
+        const auto kept = ChartLayers()[l].soundings ? SoundingsKept(chart, l, zoom, scale) : nullptr;
         for (const TileFeature& feature : chart.layers[l]) {
             if (feature.firstZoom > zoom) continue;
+            if (kept && kept->count(&feature) == 0) continue;
             const TileSpan span = TilesReaching(Meet(feature.box, shareBox), zoom, buffer);
             for (int32_t x = span.minX; x <= span.maxX; ++x) {
                 for (int32_t y = span.minY; y <= span.maxY; ++y) {
