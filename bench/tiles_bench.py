@@ -6,7 +6,7 @@
    database and zoom range (GDAL's writer resolves no bands: every chart's features go into every tile), on the NOAA
    cells; N runs each, in turn, medians and their ratio; tiles per second, archive size and largest tile.
 2. update: one cell marked changed in the builder's state (as a new edition would leave it), re-tiled, against the
-   full build.
+   full build: on the NOAA pair (where the cell is half the set) and on every shared base cell (one cell of many).
 3. estimate: a national set of 7,000 cells, a full build and a day's updates, from the measured cost per cell and
    per tile.
 
@@ -96,6 +96,22 @@ def main() -> int:
         retile = statistics.median(retiles)
         print(f"update: {Path(cells[0]).name} re-tiled in {retile:.2f} s, {100 * retile / full:.0f}% of the full "
               f"build ({full:.2f} s)")
+
+        everything = sorted(str(p) for p in ENC.rglob("*.000"))
+        large = work / "every.sqlite"
+        subprocess.run([sys.executable, "-m", "qorvel", "convert", str(large), *everything, "--log",
+                        str(work / "log2")], stdout=subprocess.DEVNULL, check=True)
+        every = work / "every.pmtiles"
+        whole = ours(large, every, args.maxzoom)
+        parts = []
+        for _ in range(args.repeat):
+            with sqlite3.connect(str(every) + ".state") as state:
+                state.execute("UPDATE charts SET facts = 'changed' WHERE name = ?", (Path(cells[0]).name,))
+            parts.append(timed([sys.executable, "-m", "qorvel", "tiles", str(large), str(every),
+                                "--maxzoom", str(args.maxzoom)]))
+        part = statistics.median(parts)
+        print(f"update in every shared base cell ({len(everything)} cells): {Path(cells[0]).name} re-tiled in "
+              f"{part:.2f} s, {100 * part / whole:.0f}% of the full build ({whole:.2f} s)")
 
         per_cell = full / len(cells)
         print(f"estimate, 7,000 cells: full build about {7000 * per_cell / 60:.0f} min on one core "
