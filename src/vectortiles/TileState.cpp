@@ -8,12 +8,13 @@ namespace qorvel {
 
 namespace {
 
-const char* const kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS charts (name TEXT PRIMARY KEY, facts TEXT NOT NULL, coverage BLOB)",
+constexpr char kSettingsTable[] = "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+constexpr char kChartsTable[] =
+    "CREATE TABLE IF NOT EXISTS charts (name TEXT PRIMARY KEY, facts TEXT NOT NULL, coverage BLOB)";
+constexpr char kTilesTable[] =
     "CREATE TABLE IF NOT EXISTS tiles (z INTEGER NOT NULL, x INTEGER NOT NULL, y INTEGER NOT NULL, "
-    "data BLOB NOT NULL, PRIMARY KEY (z, x, y)) WITHOUT ROWID",
-};
+    "data BLOB NOT NULL, PRIMARY KEY (z, x, y)) WITHOUT ROWID";
+const char* const kSchema[] = {kSettingsTable, kChartsTable, kTilesTable};
 
 }  // namespace
 
