@@ -1,6 +1,5 @@
 #include "batch/ChartBuffer.h"
 
-#include <cstring>
 #include <stdexcept>
 
 namespace qorvel {
@@ -53,22 +52,18 @@ void RowBuffer::AbandonTable() noexcept {
 
 namespace {
 
-// Where the column stands among the table's written columns, which a row's values follow.
-size_t WrittenPosition(const TableDescription& table, const char* name) {
-    size_t position = 0;
-    for (const ColumnDescription& column : table.columns) {
-        if (!column.Written()) continue;
-        if (std::strcmp(column.name, name) == 0) return position;
-        ++position;
-    }
-    throw std::invalid_argument(std::string("the table ") + table.prefix + " writes no column " + name);
+// Where the column stands among the table's written columns; a table that writes none is a caller's mistake.
+size_t WrittenColumn(const TableDescription& table, const char* name) {
+    const std::optional<size_t> position = WrittenPosition(table, name);
+    if (!position) throw std::invalid_argument(std::string("the table ") + table.prefix + " writes no column " + name);
+    return *position;
 }
 
 }  // namespace
 
 size_t WriteBufferedTable(TableSink& database, ReportChannel& channel, BufferedTable& buffered,
                           const std::vector<RecordedLine>& lines, int32_t chartUid) {
-    const size_t chartId = WrittenPosition(*buffered.table, "CHARTID");
+    const size_t chartId = WrittenColumn(*buffered.table, "CHARTID");
     TableInProgress table(database, *buffered.table, buffered.level);
     size_t said = 0;
     for (size_t i = 0; i < buffered.rows.size(); ++i) {

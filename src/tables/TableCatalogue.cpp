@@ -113,6 +113,16 @@ std::vector<const TableDescription*> TablesToClear(TableKind batchKind) {
     return tables;
 }
 
+std::optional<size_t> WrittenPosition(const TableDescription& table, std::string_view column) {
+    size_t position = 0;
+    for (const ColumnDescription& described : table.columns) {
+        if (!described.Written()) continue;
+        if (column == described.name) return position;
+        ++position;
+    }
+    return std::nullopt;
+}
+
 const TableDescription& DescribedTable(const std::string& prefix) {
     for (const TableDescription& table : TableCatalogue()) {
         if (prefix == table.prefix) return table;

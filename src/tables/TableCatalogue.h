@@ -3,7 +3,10 @@
 // reads them.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qorvel {
@@ -66,5 +69,9 @@ std::vector<const TableDescription*> TablesToClear(TableKind batchKind);
 // The description of the table with this prefix; throws std::out_of_range naming the prefix when
 // the catalogue has none.
 const TableDescription& DescribedTable(const std::string& prefix);
+
+// Where the named column stands among the table's written columns, which a row's values follow;
+// none when the table writes no such column.
+std::optional<size_t> WrittenPosition(const TableDescription& table, std::string_view column);
 
 }  // namespace qorvel

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace qorvel {
@@ -49,17 +48,6 @@ Geometry OnWorldSquare(const Geometry& lonLat) {
 std::optional<int64_t> WholeValue(const Value& value) {
     if (const auto* number = std::get_if<int64_t>(&value)) return *number;
     if (const auto* real = std::get_if<double>(&value)) return static_cast<int64_t>(*real);
-    return std::nullopt;
-}
-
-// Where the named written column stands among the values; none when the table writes no such column.
-std::optional<size_t> ValuePosition(const TableDescription& table, const char* name) {
-    size_t position = 0;
-    for (const ColumnDescription& column : table.columns) {
-        if (!column.Written()) continue;
-        if (std::strcmp(column.name, name) == 0) return position;
-        ++position;
-    }
     return std::nullopt;
 }
 
@@ -127,8 +115,9 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
         byUid[chart.facts.chartUid] = charts.size();
         charts.push_back(std::move(chart));
     }
-    reader.VisitRows(DescribedTable("AREA_COVERAGE_"), kLevel, std::nullopt, [&](StoredRow& row) {
-        const auto chartAt = ValuePosition(DescribedTable("AREA_COVERAGE_"), "CHARTID");
+    const TableDescription& coverageTable = DescribedTable("AREA_COVERAGE_");
+    const std::optional<size_t> chartAt = WrittenPosition(coverageTable, "CHARTID");
+    reader.VisitRows(coverageTable, kLevel, std::nullopt, [&](StoredRow& row) {
         const std::optional<int64_t> uid = chartAt ? WholeValue(row.values[*chartAt]) : std::nullopt;
         const auto found = uid ? byUid.find(*uid) : byUid.end();
         if (found == byUid.end() || !row.geometry) return;
@@ -152,8 +141,8 @@ void LoadFeatures(ChartRowsReader& reader, LoadedChart& chart) {
     chart.featuresLoaded = true;
     for (size_t l = 0; l < ChartLayers().size(); ++l) {
         const ChartLayer& layer = ChartLayers()[l];
-        const std::optional<size_t> rcidAt = ValuePosition(*layer.table, "RCID");
-        const std::optional<size_t> scaminAt = ValuePosition(*layer.table, "SCAMIN");
+        const std::optional<size_t> rcidAt = WrittenPosition(*layer.table, "RCID");
+        const std::optional<size_t> scaminAt = WrittenPosition(*layer.table, "SCAMIN");
         reader.VisitRows(*layer.table, kLevel, chart.facts.chartUid, [&](StoredRow& row) {
             if (!row.geometry || !row.geometry->Storable()) return;
             chart.layers[l].push_back(FeatureOf(layer, row, rcidAt, scaminAt));

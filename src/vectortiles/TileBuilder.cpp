@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace qorvel {
 
@@ -104,32 +105,37 @@ std::vector<Attribute> AttributesOf(const ChartLayer& layer, const PlacedFeature
     return attributes;
 }
 
-// Of the soundings among the features, the shoalest per cell of the given size (0 keeps them all):
-// the same rule as ThinSoundings, kept per feature so that each keeps its attributes.
-std::vector<const PlacedFeature*> ThinnedSoundings(const std::vector<const PlacedFeature*>& soundings, double cell) {
-    if (cell <= 0) return soundings;
-    std::map<std::pair<int64_t, int64_t>, const PlacedFeature*> shoalest;
-    for (const PlacedFeature* placed : soundings) {
-        const Coordinates& point = placed->geometry.Points();
-        if (point.size() < 2) continue;
-        const std::pair<int64_t, int64_t> key{static_cast<int64_t>(std::floor(point[1] / cell)),
-                                              static_cast<int64_t>(std::floor(point[0] / cell))};
-        const auto found = shoalest.find(key);
-        if (found == shoalest.end()) {
-            shoalest.emplace(key, placed);
-            continue;
-        }
-        const Coordinates& held = found->second->geometry.Points();
-        const double depth = placed->feature->depth;
-        const double heldDepth = found->second->feature->depth;
-        if (depth < heldDepth || (depth == heldDepth && (point[1] < held[1] || (point[1] == held[1] && point[0] < held[0])))) {
-            found->second = placed;
+// Of the items, the shoalest in each square cell of `cell` units, as ThinSoundings keeps them: of
+// equal depths the northernmost (least y), then the westernmost, so that neither the order of the
+// items nor the tile they are drawn in changes which one stays. `place` gives an item's x and y.
+template <class Item, class Place>
+std::vector<Item> ShoalestPerCell(const std::vector<Item>& items, double cell, Place place) {
+    struct Held {
+        Item item;
+        double x, y, depth;
+    };
+    std::map<std::pair<int64_t, int64_t>, Held> shoalest;
+    for (const Item& item : items) {
+        const auto [x, y, depth] = place(item);
+        const std::pair<int64_t, int64_t> key{static_cast<int64_t>(std::floor(y / cell)),
+                                              static_cast<int64_t>(std::floor(x / cell))};
+        const auto [found, added] = shoalest.try_emplace(key, Held{item, x, y, depth});
+        if (added) continue;
+        const Held& held = found->second;
+        if (depth < held.depth || (depth == held.depth && (y < held.y || (y == held.y && x < held.x)))) {
+            found->second = Held{item, x, y, depth};
         }
     }
-    std::vector<const PlacedFeature*> kept;
+    std::vector<Item> kept;
     kept.reserve(shoalest.size());
-    for (const auto& entry : shoalest) kept.push_back(entry.second);
+    for (const auto& entry : shoalest) kept.push_back(entry.second.item);
     return kept;
+}
+
+// A placed sounding's x, y (tile units) and depth.
+std::tuple<double, double, double> PlacedSounding(const PlacedFeature* placed) {
+    const Coordinates& point = placed->geometry.Points();
+    return {point[0], point[1], placed->feature->depth};
 }
 
 // The tile's bytes, gzip-compressed, with soundings thinned at the cell size (and left out when
@@ -154,7 +160,9 @@ std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, boo
             const double cell = cellFactor > 1.0
                                     ? std::max(SoundingCellSize(zoom, chart->nativeZoom, kExtent), kExtent / 256.0) * cellFactor
                                     : 0.0;
-            for (const PlacedFeature* placed : ThinnedSoundings(ofChart, cell)) {
+            const std::vector<const PlacedFeature*> kept =
+                cell > 0 ? ShoalestPerCell(ofChart, cell, PlacedSounding) : ofChart;
+            for (const PlacedFeature* placed : kept) {
                 const ChartLayer& layer = ChartLayers()[placed->layer];
                 mvt.Layer(layer.name).AddFeature(placed->feature->id, AttributesOf(layer, *placed), placed->geometry);
             }
@@ -207,29 +215,16 @@ std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const LoadedChart& c
                                                           double scale) {
     const double cell = SoundingCellSize(zoom, chart.nativeZoom, kExtent);
     if (cell <= 0) return nullptr;
-    std::map<std::pair<int64_t, int64_t>, const TileFeature*> shoalest;
-    const auto place = [scale](const TileFeature& feature) {
-        const Coordinates& point = feature.world.Points();
-        return std::pair<double, double>{point[0] * scale, point[1] * scale};
-    };
+    std::vector<const TileFeature*> drawn;
     for (const TileFeature& feature : chart.layers[layer]) {
-        if (feature.firstZoom > zoom || feature.world.Points().size() < 2) continue;
-        const auto [x, y] = place(feature);
-        const std::pair<int64_t, int64_t> key{static_cast<int64_t>(std::floor(y / cell)),
-                                              static_cast<int64_t>(std::floor(x / cell))};
-        const auto found = shoalest.find(key);
-        if (found == shoalest.end()) {
-            shoalest.emplace(key, &feature);
-            continue;
-        }
-        const auto [heldX, heldY] = place(*found->second);
-        const double depth = feature.depth;
-        const double heldDepth = found->second->depth;
-        if (depth < heldDepth || (depth == heldDepth && (y < heldY || (y == heldY && x < heldX)))) found->second = &feature;
+        if (feature.firstZoom <= zoom && feature.world.Points().size() >= 2) drawn.push_back(&feature);
     }
-    auto kept = std::make_unique<std::set<const TileFeature*>>();
-    for (const auto& entry : shoalest) kept->insert(entry.second);
-    return kept;
+    const auto place = [scale](const TileFeature* feature) {
+        const Coordinates& point = feature->world.Points();
+        return std::tuple<double, double, double>{point[0] * scale, point[1] * scale, feature->depth};
+    };
+    const std::vector<const TileFeature*> shoalest = ShoalestPerCell(drawn, cell, place);
+    return std::make_unique<std::set<const TileFeature*>>(shoalest.begin(), shoalest.end());
 }
 
 void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, const std::optional<WorldBox>& limit,

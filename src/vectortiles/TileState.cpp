@@ -76,12 +76,18 @@ void TileState::ForgetTiles(const std::optional<std::set<std::tuple<int32_t, int
 }
 
 void TileState::KeepTile(const TileAddress& tile, const std::string& gzipped) {
-    Statement keep = PrepareChecked(db_, "INSERT OR REPLACE INTO tiles (z, x, y, data) VALUES (?, ?, ?, ?)", path_);
+    if (!keepTile_.Prepared()) {
+        keepTile_ = PrepareChecked(db_, "INSERT OR REPLACE INTO tiles (z, x, y, data) VALUES (?, ?, ?, ?)", path_);
+    }
+    Statement& keep = keepTile_;
+    sqlite3_reset(keep.get());
     keep.BindInt(1, tile.z);
     keep.BindInt(2, tile.x);
     keep.BindInt(3, tile.y);
     sqlite3_bind_blob(keep.get(), 4, gzipped.data(), static_cast<int>(gzipped.size()), SQLITE_STATIC);
     keep.StepChecked(path_);
+    // The bytes were bound without a copy and go with the caller.
+    sqlite3_clear_bindings(keep.get());
 }
 
 void TileState::KeepCharts(const std::string& settings, const std::map<std::string, KeptChart>& charts) {

@@ -6,6 +6,7 @@
 
 #include "geometry/Geometry.h"
 #include "store/sqlite/Connection.h"
+#include "store/sqlite/Statement.h"
 #include "tiles/TileAddress.h"
 
 #include <map>
@@ -51,6 +52,8 @@ public:
 private:
     std::string path_;
     Connection db_;
+    // Prepared at the first tile kept and reused for every other; finalized before the connection closes.
+    Statement keepTile_;
     bool inTransaction_ = false;
 };
 
