@@ -1,0 +1,2 @@
+"""Seeing a converted chart: the chart style (palettes, symbols, glyphs), the viewer's web server and page,
+and the picture the preview takes of that page in a headless browser."""
