@@ -1,0 +1,2 @@
+// The chart viewer's page: being written.
+window.qorvelReady = true;
