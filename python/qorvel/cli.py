@@ -277,19 +277,14 @@ def convert(args: argparse.Namespace) -> int:
 def write_tiles(database: str, out: str, minzoom: int | None, maxzoom: int | None,
                 bbox: tuple[float, float, float, float] | None, schema: str, log: str | None) -> int:
     """Builds or brings up to date the tile archive, saying in one line what was written; 1 when nothing could be."""
+    from qorvel.tilebuild import build_line
+
     result = _qorvel_core.build_tiles(database, out, minzoom=minzoom, maxzoom=maxzoom, bbox=bbox, schema=schema,
                                       log_path=log or "")
     if result["stopped"]:
         print(f"tiles not written: {result['stopped']}", file=sys.stderr)
         return 1
-    if result["unchanged"]:
-        print(f"tiles: {readable(out)} is up to date, no chart changed")
-        return 0
-    how = "built" if result["full"] else f"re-tiled for {len(result['changed_charts'])} changed charts"
-    print(f"tiles: {readable(out)} {how}: zooms {result['minzoom']} to {result['maxzoom']}, "
-          f"{result['tiles_built']} tiles built, {result['tiles_in_archive']} in the archive, "
-          f"{result['archive_bytes'] / 1e6:.2f} MB, largest tile {result['largest_tile']} "
-          f"({result['largest_tile_bytes'] / 1024:.0f} KB)")
+    print(build_line(out, result))
     return 0
 
 
@@ -349,12 +344,75 @@ def preview(args: argparse.Namespace) -> int:
     from qorvel.preview import View, draw
 
     out = picture_path(args.out)
+    width, height = args.size
     try:
-        drawn = draw(args.database, out, View(chart=args.chart, bbox=args.bbox))
+        drawn = draw(args.database, out, View(chart=args.chart, bbox=args.bbox, palette=args.palette,
+                                              size=args.size))
     except OSError as error:
         raise UsageError(f"cannot write the picture {readable(out)}: {error.strerror or error}") from None
-    print(f"wrote {readable(out)}: {drawn} features")
+    print(f"wrote {readable(out)}: {drawn} features, {args.palette} palette, {width}x{height}")
     return 0
+
+
+def is_tile_archive(path: str) -> bool:
+    """The name is an archive's (.pmtiles, .mbtiles); anything else names a database."""
+    return Path(path).suffix.lower() in (".pmtiles", ".mbtiles")
+
+
+def view(args: argparse.Namespace) -> int:
+    from qorvel.view.server import ViewerServer
+    from qorvel.view.tilesource import ViewSource, archive_source, database_source
+
+    schema = checked_schema(args)
+    if is_tile_archive(args.database):
+        if not Path(args.database).is_file():
+            raise UsageError(f"no such tile archive: {readable(args.database)}")
+        source: ViewSource = archive_source(args.database)
+    else:
+        source = database_source(args.database, schema, say=lambda line: print(line, flush=True))
+    try:
+        try:
+            server = ViewerServer(source, args.host, args.port, args.verbose)
+        except OSError as error:
+            raise UsageError(f"cannot listen on {args.host} port {args.port}: {error.strerror or error}; "
+                             "name another with --port") from None
+        try:
+            print(f"viewing {source.description} at {server.url} (Ctrl-C to stop)", flush=True)
+            if args.open:
+                import webbrowser
+
+                webbrowser.open(server.url)
+            server.serve_forever()
+        except KeyboardInterrupt:
+            pass  # the way a viewer is meant to end
+        finally:
+            server.server_close()
+    finally:
+        source.close()
+    return 0
+
+
+def window_size(text: str) -> tuple[int, int]:
+    """--size WxH: the window's width and height in pixels, each from 100 to 8000."""
+    parts = text.lower().split("x")
+    try:
+        width, height = (int(part) for part in parts)
+    except ValueError:
+        width = height = 0
+    if not (100 <= width <= 8000 and 100 <= height <= 8000):
+        raise argparse.ArgumentTypeError(f"not a window size WxH of 100 to 8000 pixels each: {text}")
+    return width, height
+
+
+def port_number(text: str) -> int:
+    """--port: 0 (any free port) to 65535."""
+    try:
+        port = int(text)
+    except ValueError:
+        port = -1
+    if not 0 <= port <= 65535:
+        raise argparse.ArgumentTypeError(f"not a port number from 0 to 65535: {text}")
+    return port
 
 
 def positive_count(text: str) -> int:
@@ -425,6 +483,10 @@ class VersionAction(argparse.Action):
 
 
 def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
+    from qorvel.preview import DEFAULT_SIZE
+    from qorvel.view.palette import PALETTES
+    from qorvel.view.server import DEFAULT_PORT
+
     parser = argparse.ArgumentParser(
         prog=prog,
         description="Convert IHO S-57 ENC cells into a SpatiaLite database ready for chart display.",
@@ -508,8 +570,9 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
 
     preview_parser = commands.add_parser(
         "preview", help="draw a database as a chart picture",
-        description="Draw depth areas, land, outlines, lines, point icons and soundings into a PNG "
-                    "(needs the preview extra: pip install 'qorvel[preview]').")
+        description="Draw the chart viewer's page over the database's vector tiles into a PNG, in headless "
+                    "Chromium (needs apt install chromium chromium-driver, and pip install 'qorvel[view]'). The "
+                    "tiles are built into the viewer's cache folder the first time, and brought up to date after.")
     preview_parser.add_argument("database", help="a database written by convert")
     preview_parser.add_argument("--out", required=True,
                                 help="the PNG file to write (.png is added to a name without an extension)")
@@ -521,8 +584,29 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
     # A box west of Greenwich in one text starts with a minus sign ("-71.06,42.37,-71.03,42.39"), which argparse
     # would read as an unknown option: the preview's parser takes any text that starts with a minus sign and a
     # digit for a value, as it takes a single negative number. None of its options looks like that.
+    preview_parser.add_argument("--palette", choices=PALETTES, default="day", help="the chart's colours (default: day)")
+    preview_parser.add_argument("--size", metavar="WxH", type=window_size, default=DEFAULT_SIZE,
+                                help="the picture's width and height in pixels (default: 1200x900)")
     preview_parser._negative_number_matcher = re.compile(r"^-\.?\d")
     preview_parser.set_defaults(run=preview)
+
+    view_parser = commands.add_parser(
+        "view", help="see a database or tile archive in the browser",
+        description="Serve the chart viewer on this machine: a web page that draws the vector tiles of a tile "
+                    "archive (.pmtiles or .mbtiles), or of a database (tiled first into the viewer's cache folder, "
+                    "$XDG_CACHE_HOME/qorvel/view or ~/.cache/qorvel/view, and brought up to date there each time). "
+                    "Ctrl-C stops it.")
+    view_parser.add_argument("database", metavar="DB_OR_TILES",
+                             help="a database written by convert (a file or a connection URI), or a tile archive")
+    view_parser.add_argument("--port", type=port_number, default=DEFAULT_PORT,
+                             help=f"the port to listen on (default {DEFAULT_PORT}; 0: any free port)")
+    view_parser.add_argument("--host", default="127.0.0.1",
+                             help="the address to listen on (default 127.0.0.1: this machine alone)")
+    view_parser.add_argument("--schema", metavar="NAME",
+                             help="the schema of a PostGIS database that holds the tables (default: public)")
+    view_parser.add_argument("--open", action="store_true", help="open the page in the web browser")
+    view_parser.add_argument("--verbose", action="store_true", help="show a line for every request")
+    view_parser.set_defaults(run=view)
     return parser
 
 
@@ -537,6 +621,7 @@ def quiet_after_broken_pipe() -> int:
 
 def main(argv: list[str] | None = None, prog: str = "qorvel") -> int:
     from qorvel.database import DatabaseError
+    from qorvel.view import ViewError
 
     try:
         args = build_parser(prog).parse_args(sys.argv[1:] if argv is None else argv)
@@ -549,6 +634,6 @@ def main(argv: list[str] | None = None, prog: str = "qorvel") -> int:
         # The converter stops after the chart it was converting; that one and those before it are whole.
         print("qorvel: interrupted; the charts converted before the interrupt are in the database", file=sys.stderr)
         return 130
-    except (UsageError, DatabaseError) as error:
+    except (UsageError, DatabaseError, ViewError) as error:
         print(f"qorvel: {readable(str(error))}", file=sys.stderr)
         return 2 if isinstance(error, UsageError) else 1

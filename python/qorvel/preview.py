@@ -1,30 +1,27 @@
-"""A picture of a converted database, for checking a conversion at a glance.
-
-Depth areas are shaded by DRVAL1 (deeper is darker), land is tan, area outlines and lines are
-drawn thin, point features are small markers labelled with their icon CATEGORY, and soundings
-are written as depth figures. Geometries are read through SpatiaLite (AsBinary; a GeoPackage's through
-GeomFromGPB) and drawn with shapely and matplotlib, the preview extra: pip install 'qorvel[preview]'.
+"""A picture of a converted database, for checking a conversion at a glance: the chart viewer's page, drawn in
+headless Chromium over the database's vector tiles (built into the viewer's cache folder, or brought up to date
+there), at a chart's extent or a box. Before anything is drawn the view is checked against the database through
+SpatiaLite: a chart it does not hold, or a box where nothing lies, is refused and no picture is written.
 """
 
 from __future__ import annotations
 
 import difflib
-import math
 import sqlite3
-from collections.abc import Iterable
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Any
 
-if TYPE_CHECKING:
-    from matplotlib.path import Path as MplPath
+from qorvel.database import SUMMARY_TABLES, DatabaseError, connect_spatial, geometry_sql
 
-from qorvel.database import DatabaseError, connect_spatial, geometry_sql, table_name
+Box = tuple[float, float, float, float]  # west, south, east, north
+DEFAULT_SIZE = (1200, 900)
 
 
 @dataclass
 class View:
     chart: str | None = None
-    bbox: tuple[float, float, float, float] | None = None  # west, south, east, north
+    bbox: Box | None = None
+    palette: str = "day"
+    size: tuple[int, int] = DEFAULT_SIZE  # the window's width and height in pixels
 
 
 # A value bound to a statement's placeholder: a chart number or a degree of the box.
@@ -59,132 +56,57 @@ def _box_text(bbox: tuple[float, float, float, float]) -> str:
     return ",".join(f"{value:g}" for value in bbox)
 
 
-def _rows(connection: sqlite3.Connection, sql: str, where: str, parameters: list[Parameter]) -> list[Any]:
-    present = {row[0] for row in connection.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
-    table = sql.split(" FROM ")[1].split()[0]
-    if table not in present:
-        return []
-    return connection.execute(sql + where, parameters).fetchall()
+def _feature_tables() -> list[str]:
+    """The tables of features a chart shows: every summary table but the charts' coverage and the tiled copies of
+    depth and land areas."""
+    return [name for name, short in SUMMARY_TABLES if short != "coverage" and "_TILED_" not in name]
 
 
-def _polygon_path(geometry: Any) -> MplPath:
-    """A (multi)polygon of shapely, which comes without types, as matplotlib's path of its rings."""
-    from matplotlib.path import Path as MplPath
-
-    polygons = getattr(geometry, "geoms", [geometry])
-    paths = []
-    for polygon in polygons:
-        for ring in [polygon.exterior, *polygon.interiors]:
-            coords = list(ring.coords)
-            codes = [MplPath.MOVETO] + [MplPath.LINETO] * (len(coords) - 2) + [MplPath.CLOSEPOLY]
-            paths.append(MplPath(coords, codes))
-    return MplPath.make_compound_path(*paths)
-
-
-def draw(db_path: str, out_path: str, view: View) -> int:
-    """Writes the picture; returns the number of features drawn. A box in which nothing lies raises
-    DatabaseError, and no picture is written."""
-    try:
-        import matplotlib
-
-        matplotlib.use("Agg")
-        import matplotlib.pyplot as plt
-        from matplotlib.collections import LineCollection, PatchCollection
-        from matplotlib.patches import PathPatch
-        from shapely import from_wkb
-    except ImportError:
-        raise DatabaseError("the preview needs shapely and matplotlib: pip install 'qorvel[preview]'") from None
-
+def features_in_view(db_path: str, view: View) -> int:
+    """How many features the view holds. A chart the database does not hold raises DatabaseError naming the charts
+    it may have meant, and so does a box in which nothing lies."""
     connection = connect_spatial(db_path)
     try:
-        geometry = geometry_sql(connection)
-        where, parameters = _filters(connection, view, geometry)
-        wkb = f"AsBinary({geometry})"
-        point = f"X({geometry}), Y({geometry})"
-        depth = _rows(connection, f"SELECT {wkb}, DRVAL1 FROM {table_name('depth')}", where, parameters)
-        land = _rows(connection, f"SELECT {wkb} FROM {table_name('land')}", where, parameters)
-        outlines = _rows(connection, f"SELECT {wkb} FROM {table_name('outline')}", where, parameters)
-        lines = _rows(connection, f"SELECT {wkb} FROM {table_name('lines')}", where, parameters)
-        icons = _rows(connection, f"SELECT {point}, CATEGORY FROM {table_name('icons')}", where, parameters)
-        soundings = _rows(connection, f"SELECT {point}, Z({geometry}) FROM {table_name('soundings')}", where,
-                          parameters)
+        present = {row[0] for row in connection.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
+        where, parameters = _filters(connection, view, geometry_sql(connection))
+        counted = sum(connection.execute(f"SELECT count(*) FROM {table}{where}", parameters).fetchone()[0]
+                      for table in _feature_tables() if table in present)
+    except sqlite3.Error as error:
+        raise DatabaseError(f"cannot read the features of {db_path}: {error}") from None
     finally:
         connection.close()
-    if view.bbox is not None and not (depth or land or outlines or lines or icons or soundings):
+    if view.bbox is not None and counted == 0:
         # An empty picture would look like a drawing that failed: no picture is written.
         of = f" of {view.chart}" if view.chart else ""
         raise DatabaseError(f"nothing{of} lies within --bbox {_box_text(view.bbox)}: no picture written")
+    return int(counted)
 
-    figure, axes = plt.subplots(figsize=(12, 12), dpi=100)
-    axes.set_facecolor("#f4f8fb")
-    bounds = [math.inf, math.inf, -math.inf, -math.inf]
 
-    def grow(geometry_bounds: tuple[float, float, float, float]) -> None:
-        bounds[0] = min(bounds[0], geometry_bounds[0])
-        bounds[1] = min(bounds[1], geometry_bounds[1])
-        bounds[2] = max(bounds[2], geometry_bounds[2])
-        bounds[3] = max(bounds[3], geometry_bounds[3])
-
-    if depth:
-        shapes = [(from_wkb(blob), drval1) for blob, drval1 in depth]
-        deepest = max((d for _, d in shapes if d is not None), default=1.0) or 1.0
-        colours = plt.get_cmap("Blues")
-        patches = []
-        faces = []
-        for geometry, drval1 in shapes:
-            patches.append(PathPatch(_polygon_path(geometry)))
-            faces.append(colours(0.15 + 0.75 * max(0.0, min(1.0, (drval1 or 0.0) / deepest))))
-            grow(geometry.bounds)
-        axes.add_collection(PatchCollection(patches, facecolors=faces, edgecolors="none", zorder=1))
-    if land:
-        patches = []
-        for (blob,) in land:
-            geometry = from_wkb(blob)
-            patches.append(PathPatch(_polygon_path(geometry)))
-            grow(geometry.bounds)
-        axes.add_collection(PatchCollection(patches, facecolors="#e8d7a8", edgecolors="#8a7a50", linewidths=0.4,
-                                            zorder=2))
-
-    def segments(rows: Iterable[tuple[bytes]]) -> list[list[tuple[float, float]]]:
-        result = []
-        for (blob,) in rows:
-            geometry = from_wkb(blob)
-            grow(geometry.bounds)
-            for part in getattr(geometry, "geoms", [geometry]):
-                result.append(list(part.coords))
-        return result
-
-    if outlines:
-        axes.add_collection(LineCollection(segments(outlines), colors="#7a8a99", linewidths=0.4, zorder=3))
-    if lines:
-        axes.add_collection(LineCollection(segments(lines), colors="#4a3b2a", linewidths=0.8, zorder=4))
-    for x, y, category in icons:
-        grow((x, y, x, y))
-    if icons:
-        axes.scatter([x for x, _, _ in icons], [y for _, y, _ in icons], s=12, c="#c2185b", zorder=6)
-        for x, y, category in icons:
-            axes.annotate(str(category), (x, y), xytext=(3, 3), textcoords="offset points", fontsize=6, zorder=7)
-    for x, y, z in soundings:
-        grow((x, y, x, y))
-        axes.text(x, y, f"{z:.1f}".rstrip("0").rstrip("."), fontsize=5, color="#333333", ha="center", va="center",
-                  zorder=5)
-
-    drawn = len(depth) + len(land) + len(outlines) + len(lines) + len(icons) + len(soundings)
+def page_query(view: View) -> dict[str, str]:
+    """The viewer page's query for the view: the box or the chart it fits, the palette, and the preview's mark (no
+    controls, and the page says when the map is drawn)."""
+    query = {"palette": view.palette, "preview": "1"}
     if view.bbox is not None:
-        bounds = list(view.bbox)
-    if drawn == 0 and view.bbox is None:
-        bounds = [-1.0, -1.0, 1.0, 1.0]
-    west, south, east, north = bounds
-    margin_x = (east - west) * 0.02 or 0.01
-    margin_y = (north - south) * 0.02 or 0.01
-    axes.set_xlim(west - margin_x, east + margin_x)
-    axes.set_ylim(south - margin_y, north + margin_y)
-    middle = max(-80.0, min(80.0, (south + north) / 2))
-    axes.set_aspect(1.0 / math.cos(math.radians(middle)))
-    title = view.chart or "all charts"
-    axes.set_title(f"{title}: {drawn} features")
-    axes.set_xlabel("longitude")
-    axes.set_ylabel("latitude")
-    figure.savefig(out_path, bbox_inches="tight")
-    plt.close(figure)
-    return drawn
+        query["bbox"] = _box_text(view.bbox)
+    if view.chart is not None:
+        query["chart"] = view.chart
+    return query
+
+
+def draw(db_path: str, out_path: str, view: View) -> int:
+    """Writes the picture of the view; returns the number of features in it. A view refused (see features_in_view),
+    a database without charts to draw, a browser missing or a page that does not finish raise, and no picture is
+    written."""
+    from qorvel.view.browser import installed_browser, take_picture
+    from qorvel.view.tilesource import EmptyTiles, database_source
+
+    features = features_in_view(db_path, view)
+    browser = installed_browser()
+    source = database_source(db_path, "public", say=lambda line: None)
+    try:
+        if isinstance(source.tiles, EmptyTiles):
+            raise DatabaseError(f"{source.message}: no picture written")
+        take_picture(source, page_query(view), out_path, view.size, browser)
+    finally:
+        source.close()
+    return features
