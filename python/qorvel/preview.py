@@ -98,14 +98,15 @@ def draw(db_path: str, out_path: str, view: View) -> int:
     a database without charts to draw, a browser missing or a page that does not finish raise, and no picture is
     written."""
     from qorvel.view.browser import installed_browser, take_picture
-    from qorvel.view.tilesource import EmptyTiles, database_source
+    from qorvel.view.tilesource import charts_and_coverage, database_source, nothing_to_draw
 
     features = features_in_view(db_path, view)
+    empty = nothing_to_draw(db_path, "public", *charts_and_coverage(db_path, "public"))
+    if empty is not None:
+        raise DatabaseError(f"{empty}: no picture written")
     browser = installed_browser()
     source = database_source(db_path, "public", say=lambda line: None)
     try:
-        if isinstance(source.tiles, EmptyTiles):
-            raise DatabaseError(f"{source.message}: no picture written")
         take_picture(source, page_query(view), out_path, view.size, browser)
     finally:
         source.close()

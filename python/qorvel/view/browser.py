@@ -87,6 +87,9 @@ def take_picture(source: ViewSource, query: dict[str, str], out: str, size: tupl
         except WebDriverException as error:
             raise PictureError(f"cannot start Chromium ({browser.chromium}) through {browser.chromedriver}: "
                                f"{first_line(error.msg)}") from None
+        # The window's frame would take its part of the window size: the page is given the whole of it.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
         driver.set_page_load_timeout(ready_seconds)
         try:
             driver.get(address)

@@ -403,6 +403,22 @@ def charts_and_coverage(database: str, schema: str) -> tuple[int, int]:
     return len(charts), sum(chart.rows.get(coverage, 0) for chart in charts)
 
 
+def shown_database(database: str, schema: str) -> str:
+    from qorvel.cli import readable
+
+    return f"{database} (schema {schema})" if _qorvel_core.is_postgres_uri(database) else readable(database)
+
+
+def nothing_to_draw(database: str, schema: str, charts: int, coverage: int) -> str | None:
+    """The line that says the database has nothing to draw, or None when it has charts with coverage."""
+    if charts == 0:
+        return f"the database {shown_database(database, schema)} holds no charts"
+    if coverage == 0:
+        return f"the database {shown_database(database, schema)} holds {charts} charts, none with coverage " \
+               "(M_COVR) to draw"
+    return None
+
+
 def database_source(database: str, schema: str, say: Callable[[str], None]) -> ViewSource:
     """The database's tiles, built into the cache folder or brought up to date there (nothing is written when no
     chart changed), with one line said about it. A database without charts to draw gives no tiles, and says so in
@@ -410,11 +426,10 @@ def database_source(database: str, schema: str, say: Callable[[str], None]) -> V
     from qorvel.cli import readable
     from qorvel.tilebuild import build_line
 
-    shown = readable(database) if not _qorvel_core.is_postgres_uri(database) else f"{database} (schema {schema})"
+    shown = shown_database(database, schema)
     charts, coverage = charts_and_coverage(database, schema)
-    if charts == 0 or coverage == 0:
-        message = (f"the database {shown} holds no charts" if charts == 0 else
-                   f"the database {shown} holds {charts} charts, none with coverage (M_COVR) to draw")
+    message = nothing_to_draw(database, schema, charts, coverage)
+    if message is not None:
         say(message)
         return ViewSource(EmptyTiles(), f"database {shown}", database, schema, charts, message)
     out = cached_archive_path(database, schema)
