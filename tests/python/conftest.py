@@ -12,6 +12,9 @@ from backends import file_output, postgis_output
 from qorvel.samplecell import write_sample_cells
 
 SHARED_ENC = Path(__file__).resolve().parents[2].parent / "shared" / "data" / "enc"
+# The boxes of the charted database's two charts: west, south, east, north.
+COASTAL_BOX = (-71.0, 42.2, -70.6, 42.6)
+HARBOUR_BOX = (-70.9, 42.3, -70.8, 42.4)
 RULE_ACRONYMS = Path(__file__).resolve().parents[2] / "src" / "catalogue" / "RuleAcronyms.cpp"
 
 
@@ -84,6 +87,36 @@ def gdal_data():
     if folder is None:
         pytest.skip("GDAL's catalogue files not found")
     return folder
+
+
+@pytest.fixture(scope="session")
+def charted(tmp_path_factory, gdal_data):
+    """A database of a coastal chart and a harbour chart inside it, with their coverage, so that they have tiles
+    (the sample cells have none): each a depth area and one sounding. Shared by the tests, which only read it."""
+    from qorvel import convert_charts
+    from qorvel.samplecell import chart_cell
+
+    folder = tmp_path_factory.mktemp("charted")
+    cells = []
+    for name, scale, band, box, depths in [("QC000001.000", 180000, 3, COASTAL_BOX, ("20", "50")),
+                                           ("QH000001.000", 12000, 5, HARBOUR_BOX, ("0", "10"))]:
+        path = folder / name
+        path.write_bytes(chart_cell(name, scale, band, box, depths, [(-70.85, 42.35, 3.5, "")]))
+        cells.append(str(path))
+    database = folder / "charts.sqlite"
+    assert convert_charts(str(database), cells, gdal_data)["written"] == cells
+    return database
+
+
+@pytest.fixture
+def chromium():
+    """Skips the test where the preview cannot drive a browser (Chromium, chromedriver or selenium missing)."""
+    from qorvel.view.browser import PictureError, installed_browser
+
+    try:
+        installed_browser()
+    except PictureError as error:
+        pytest.skip(str(error))
 
 
 @pytest.fixture(scope="session")

@@ -3,6 +3,7 @@ same WKB behind a GeoPackage header; a file GDAL validates and lists; an R-tree 
 bounds through new editions and cancellations; a SQLite file that is no GeoPackage refused; summary and preview
 reading it as they read SpatiaLite."""
 
+import os
 import shutil
 import sqlite3
 import struct
@@ -226,25 +227,32 @@ def test_a_sqlite_file_that_is_no_geopackage_is_refused_and_an_empty_or_new_one_
     assert rtree_differences(database) == []
 
 
-def qorvel(*args):
-    return subprocess.run([sys.executable, "-m", "qorvel", *args], capture_output=True, text=True, timeout=300)
+def qorvel(*args, env=None):
+    return subprocess.run([sys.executable, "-m", "qorvel", *args], capture_output=True, text=True, timeout=300,
+                          env=env)
 
 
-@pytest.mark.parametrize("view", [["--chart", "QV000002.000"], ["--bbox", "-180", "-90", "180", "90"], []])
-def test_summary_and_preview_read_a_geopackage_as_they_read_spatialite(tmp_path, cells, resources, view):
+@pytest.mark.parametrize("view", [["--chart", "QH000001.000"], ["--bbox", "-180", "-90", "180", "90"], []])
+def test_preview_reads_a_geopackage_as_it_reads_spatialite(tmp_path, charted, gdal_data, view, chromium):
+    cells = sorted(str(cell) for cell in charted.parent.glob("*.000"))
+    spatialite, geopackage = convert_both(tmp_path, cells, gdal_data, tiled=False)
+    pictures = [tmp_path / "spatialite.png", tmp_path / "geopackage.png"]
+    env = {**os.environ, "XDG_CACHE_HOME": str(tmp_path / "cache")}
+    drawn = [qorvel("preview", str(database), "--out", str(picture), *view, env=env)
+             for database, picture in zip((spatialite, geopackage), pictures)]
+    assert drawn[0].returncode == drawn[1].returncode == 0, drawn
+    assert drawn[1].stdout.replace("geopackage.png", "spatialite.png") == drawn[0].stdout
+    assert int(drawn[0].stdout.split(": ")[1].split()[0]) > 0
+    assert pictures[1].read_bytes() == pictures[0].read_bytes()
+
+
+def test_summary_reads_a_geopackage_as_it_reads_spatialite(tmp_path, cells, resources):
     spatialite, geopackage = convert_both(tmp_path, cells, resources)
     assert chart_rows(str(geopackage)) == chart_rows(str(spatialite))
     assert any(count for chart in chart_rows(str(geopackage)) for count in chart.rows.values())
     summaries = [qorvel("summary", str(database)) for database in (spatialite, geopackage)]
     assert summaries[0].returncode == summaries[1].returncode == 0, summaries
     assert summaries[1].stdout == summaries[0].stdout == format_summary(chart_rows(str(spatialite))) + "\n"
-    pictures = [tmp_path / "spatialite.png", tmp_path / "geopackage.png"]
-    drawn = [qorvel("preview", str(database), "--out", str(picture), *view)
-             for database, picture in zip((spatialite, geopackage), pictures)]
-    assert drawn[0].returncode == drawn[1].returncode == 0, drawn
-    assert drawn[1].stdout.replace("geopackage.png", "spatialite.png") == drawn[0].stdout
-    assert int(drawn[0].stdout.split(": ")[1].split()[0]) > 0
-    assert pictures[1].read_bytes() == pictures[0].read_bytes()
     # The table listing counts the same rows and leaves the R-trees' own tables out.
     listings = [subprocess.run([sys.executable, "-m", "qorvel.database", str(database)], capture_output=True,
                                text=True, timeout=60) for database in (spatialite, geopackage)]

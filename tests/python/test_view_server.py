@@ -15,36 +15,19 @@ import urllib.request
 from pathlib import Path
 
 import pytest
+from conftest import COASTAL_BOX, HARBOUR_BOX
 
 from qorvel import build_tiles, convert_charts
-from qorvel.samplecell import chart_cell
 from qorvel.view.server import RunningServer
 from qorvel.view.tilesource import EmptyTiles, archive_source, database_source, tile_id
 
 pmtiles_reader = pytest.importorskip("pmtiles.reader")
 pmtiles_tile = pytest.importorskip("pmtiles.tile")
 
-COASTAL_BOX = (-71.0, 42.2, -70.6, 42.6)
-HARBOUR_BOX = (-70.9, 42.3, -70.8, 42.4)
 STATIC = Path(__file__).resolve().parents[2] / "python" / "qorvel" / "view" / "static"
 
 
-@pytest.fixture(scope="module")
-def charted(tmp_path_factory, gdal_data):
-    """A database of a coastal chart and a harbour chart inside it, with their coverage."""
-    folder = tmp_path_factory.mktemp("charted")
-    cells = []
-    for name, scale, band, box, depths in [("QC000001.000", 180000, 3, COASTAL_BOX, ("20", "50")),
-                                           ("QH000001.000", 12000, 5, HARBOUR_BOX, ("0", "10"))]:
-        path = folder / name
-        path.write_bytes(chart_cell(name, scale, band, box, depths, [(-70.85, 42.35, 3.5, "")]))
-        cells.append(str(path))
-    database = folder / "charts.sqlite"
-    assert convert_charts(str(database), cells, gdal_data)["written"] == cells
-    return database
-
-
-@pytest.fixture(scope="module")
+@pytest.fixture(scope="session")
 def archives(charted):
     """The database's tiles as a PMTiles and an MBTiles archive, by the builder."""
     paths = {}
@@ -87,6 +70,31 @@ def test_tile_ids_are_those_of_the_pmtiles_package():
                  (16, 9935, 24242), (20, 1 << 19, (1 << 20) - 1), (30, (1 << 30) - 1, 0)]
     assert [tile_id(*address) for address in addresses] == \
         [pmtiles_tile.zxy_to_tileid(*address) for address in addresses]
+
+
+def test_an_archive_with_leaf_directories_is_read_through_them(tmp_path):
+    from _qorvel_core import write_pmtiles
+
+    from qorvel.view.tilesource import PmtilesArchive
+
+    # Tiles scattered over a zoom, each with bytes of its own: too many entries for the root directory.
+    import random
+
+    scatter = random.Random(1)
+    places = sorted({(scatter.randrange(1 << 14), scatter.randrange(1 << 14)) for _ in range(20000)})
+    tiles = [(14, x, y, b"%d/%d" % (x, y) * scatter.randrange(1, 9)) for x, y in places]
+    path = tmp_path / "leaves.pmtiles"
+    write_pmtiles(str(path), tiles, {"name": "leaves", "description": "", "vector_layers": []},
+                  tile_compression="none")
+    with open(path, "rb") as archive:
+        assert pmtiles_reader.Reader(pmtiles_reader.MmapSource(archive)).header()["leaf_directory_length"] > 0
+    source = PmtilesArchive(str(path))
+    try:
+        assert all(source.tile(z, x, y) == data for z, x, y, data in tiles)
+        absent = [(14, x, y) for x, y in [(1, 1), (16383, 16383), (8000, 123)] if (x, y) not in places]
+        assert [source.tile(*address) for address in absent + [(13, 0, 0), (15, 9, 9)]] == [None] * (len(absent) + 2)
+    finally:
+        source.close()
 
 
 def test_the_source_holds_every_tile_of_the_archive_and_no_other(served_archive):
@@ -270,17 +278,7 @@ def test_the_view_command_refuses_what_it_cannot_show_in_one_line(tmp_path, args
     assert len(result.stderr.splitlines()) == 1 and result.stderr.startswith(line.format(tmp=tmp_path)), result.stderr
 
 
-def browser_or_skip():
-    from qorvel.view.browser import PictureError, installed_browser
-
-    try:
-        return installed_browser()
-    except PictureError as error:
-        pytest.skip(str(error))
-
-
-def test_preview_draws_the_page_through_chromium(charted, tmp_path):
-    browser_or_skip()
+def test_preview_draws_the_page_through_chromium(charted, tmp_path, chromium):
     out = tmp_path / "harbour.png"
     env = {**os.environ, "XDG_CACHE_HOME": str(tmp_path / "cache")}
     result = subprocess.run([sys.executable, "-m", "qorvel", "preview", str(charted), "--chart", "QH000001.000",
