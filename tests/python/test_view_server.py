@@ -228,7 +228,7 @@ def test_a_database_without_charts_serves_an_empty_chart(tmp_path, cache, gdal_d
     with RunningServer(source) as server:
         view = json.loads(get(server.url + "view.json")[2])
         assert get(server.url + "tiles/5/3/7.pbf")[0] == 204
-        assert get(server.url + "charts.json")[0] == 500  # no registry to list
+        assert get(server.url + "charts.json")[2] == b"[]"
     assert (view["charts"], view["message"], view["bounds"], view["center"]) == (0, said[0], None, None)
     assert not cache.exists() or not list(cache.glob("*.pmtiles"))
 

@@ -218,7 +218,7 @@ class Viewer:
         }
 
     def charts(self) -> list[dict[str, Any]]:
-        if self.source.database is None:
+        if self.source.database is None or not self.source.charts:
             return []
         from qorvel.view.charts import chart_extents
 
