@@ -176,6 +176,53 @@ def test_view_json_of_an_archive(served_archive):
     assert get(url + "charts.json")[2] == b"[]"
 
 
+class GlyphError(ValueError):
+    pass
+
+
+def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkeypatch):
+    """The routes that hand over to the style, symbols and glyphs modules, with stand-ins for them: what they are
+    asked, and what comes back; without the modules, 503 with a line."""
+    import types
+
+    import qorvel.view.style
+
+    *_, url = served_archive
+    asked = []
+    monkeypatch.setattr(qorvel.view.style, "chart_style", lambda *args: asked.append(args) or {"version": 8})
+    symbols = types.ModuleType("qorvel.view.symbols")
+    symbols.sprite_sheet = lambda palette, ratio: (f"PNG {palette.name} {ratio}".encode(), {"buoy": {"x": ratio}})
+    glyphs = types.ModuleType("qorvel.view.glyphs")
+    glyphs.GlyphError = GlyphError
+
+    def glyph_range(fontstack, start):
+        if fontstack != "Noto Sans Regular":
+            raise GlyphError(f"no font {fontstack}")
+        return b"glyphs %d" % start
+
+    glyphs.glyph_range = glyph_range
+    monkeypatch.setitem(sys.modules, "qorvel.view.symbols", symbols)
+    monkeypatch.setitem(sys.modules, "qorvel.view.glyphs", glyphs)
+    cases = [
+        ("style/dusk.json", 200, "application/json", b'{"version": 8}'),
+        ("sprites/night.json", 200, "application/json", b'{"buoy": {"x": 1}}'),
+        ("sprites/night@2x.json", 200, "application/json", b'{"buoy": {"x": 2}}'),
+        ("sprites/day.png", 200, "image/png", b"PNG day 1"),
+        ("sprites/day@2x.png", 200, "image/png", b"PNG day 2"),
+        ("glyphs/Noto%20Sans%20Regular/256-511.pbf", 200, "application/x-protobuf", b"glyphs 256"),
+        ("glyphs/Nowhere/0-255.pbf", 404, "text/plain; charset=utf-8", b"no font Nowhere\n"),
+    ]
+    for path, status, content_type, body in cases:
+        answered, headers, answer = get(url + path)
+        assert (answered, headers["Content-Type"], answer) == (status, content_type, body), path
+    assert asked[0] == ("dusk", url.rstrip("/"), 0, 16, pytest.approx(COASTAL_BOX))
+    monkeypatch.setitem(sys.modules, "qorvel.view.symbols", None)  # as when the module is not there
+    monkeypatch.setitem(sys.modules, "qorvel.view.glyphs", None)
+    for path in ("sprites/dusk.png", "glyphs/Noto%20Sans%20Regular/0-255.pbf"):  # dusk: not drawn before
+        status, _, body = get(url + path)
+        assert status == 503 and body.count(b"\n") == 1 and b"is missing" in body, path
+
+
 def test_a_failing_handler_answers_500_with_one_line(served_archive, capsys):
     _, _, source, url = served_archive
 
