@@ -10,6 +10,9 @@ np = pytest.importorskip("numpy")
 
 from qorvel.view import glyphs  # noqa: E402
 
+if glyphs.font_file("DejaVuSans.ttf") is None:
+    pytest.skip("the DejaVu fonts (Debian's fonts-dejavu-core) are not installed", allow_module_level=True)
+
 BORDER = 3
 EDGE = 255 - 255 * 0.25  # the byte on the outline
 
@@ -87,6 +90,12 @@ def freetype_render(stack, char):
     coverage = np.array(bitmap.buffer, dtype=np.uint8).reshape(bitmap.rows, bitmap.pitch)[:, :bitmap.width]
     ascender = math.ceil(face.ascender * 24 / face.units_per_EM)
     return coverage, face.glyph.bitmap_left, face.glyph.bitmap_top, ascender
+
+
+def test_every_served_stack_has_its_own_file():
+    files = {stack: glyphs.font_file(name) for stack, name in glyphs.FONT_STACKS.items()}
+    assert all(path is not None and path.is_file() for path in files.values()), files
+    assert len(set(files.values())) == len(files)
 
 
 def test_the_range_names_its_stack_and_code_points(latin):

@@ -2,8 +2,9 @@
 protocol buffer a MapLibre style's `glyphs` URL answers with (`/glyphs/{fontstack}/{range}.pbf`).
 
 They are drawn here from DejaVu, a free font that Debian ships, so that the viewer needs nothing from outside
-the machine. Each glyph is rendered by FreeType at four times the map's 24 px, its exact Euclidean distance
-to the outline is measured at that resolution, and the distances are averaged down to 24 px pixels.
+the machine. Each glyph is rendered by FreeType at four times the map's 24 px, the exact Euclidean distance
+to its outline is measured at that resolution, and each 24 px pixel takes the mean of the four fine pixels
+about its centre.
 
 Wire format (proto2):
     glyphs    { repeated fontstack stacks = 1; }
@@ -64,8 +65,8 @@ FONT_FOLDERS = (
     Path("/usr/share/fonts/truetype"),
     Path("/usr/share/fonts"),
     Path("/usr/local/share/fonts"),
-    Path.home() / ".local/share/fonts",
-    Path.home() / ".fonts",
+    Path(os.path.expanduser("~/.local/share/fonts")),
+    Path(os.path.expanduser("~/.fonts")),
 )
 
 # A range is asked for on every page load and for every label's script: a few dozen of them cover any chart.
@@ -120,7 +121,7 @@ def served_font(fontstack: str) -> tuple[str, Path]:
         missing_files.append(f"{name} ({FONT_STACKS[name]})")
     if missing_files:
         raise UnknownFontStackError(f"font stack {fontstack!r}: the file of {', '.join(missing_files)} is in none "
-                                    f"of {', '.join(str(folder) for folder in FONT_FOLDERS)}")
+                                    f"of {', '.join(str(folder) for folder in FONT_FOLDERS)} nor known to fc-match")
     raise UnknownFontStackError(f"font stack {fontstack!r} names no font we serve "
                                 f"(we serve {', '.join(sorted(FONT_STACKS))})")
 
@@ -176,7 +177,8 @@ def _cached_range(name: str, path: str, mtime_ns: int, start: int) -> bytes:
 def _disk_cache_path(name: str, path: str, mtime_ns: int, start: int) -> Path | None:
     """Where the range is kept between runs: $XDG_CACHE_HOME/qorvel/glyphs (~/.cache by default), keyed by the
     font file, its modification time and this module's version; None when there is no home to keep it in."""
-    root = os.environ.get("XDG_CACHE_HOME") or (str(Path.home() / ".cache") if Path.home().is_dir() else "")
+    home = os.path.expanduser("~")
+    root = os.environ.get("XDG_CACHE_HOME") or (os.path.join(home, ".cache") if os.path.isdir(home) else "")
     if not root:
         return None
     key = hashlib.sha256(f"{MODULE_VERSION}\0{path}\0{mtime_ns}\0{name}".encode()).hexdigest()[:32]
@@ -220,7 +222,7 @@ def render_range(font_path: Path, start: int) -> list[Glyph]:
     face = freetype.Face(str(font_path))
     face.set_pixel_sizes(0, FONT_SIZE_PX * OVERSAMPLING)
     ascender = math.ceil(face.ascender * FONT_SIZE_PX / face.units_per_EM)
-    flags = freetype.FT_LOAD_RENDER | freetype.FT_LOAD_NO_HINTING
+    flags = freetype.FT_LOAD_RENDER | freetype.FT_LOAD_NO_HINTING | freetype.FT_LOAD_NO_BITMAP
     glyphs = []
     for codepoint in range(start, start + RANGE_SIZE):
         if face.get_char_index(codepoint) == 0:
@@ -268,11 +270,7 @@ def glyph_from_coverage(codepoint: int, coverage: NDArray[np.uint8], left_fine: 
     row0 = border + top * OVERSAMPLING - top_fine
     column0 = border + left_fine - left * OVERSAMPLING
     canvas[row0:row0 + rows, column0:column0 + columns] = coverage >= 128
-    distance = signed_distance(canvas) / OVERSAMPLING
-    # Each 24 px pixel takes the mean of its fine pixels' distances: the distance at its centre, near enough.
-    coarse = distance.reshape(height + 2 * BORDER_PX, OVERSAMPLING, width + 2 * BORDER_PX, OVERSAMPLING)
-    coarse_distance = coarse.mean(axis=(1, 3))
-    return Glyph(codepoint, sdf_bytes(coarse_distance), width, height, left, top - ascender, advance)
+    return Glyph(codepoint, sdf_bytes(pixel_distances(canvas)), width, height, left, top - ascender, advance)
 
 
 def sdf_bytes(distance: NDArray[np.float64]) -> bytes:
@@ -281,39 +279,51 @@ def sdf_bytes(distance: NDArray[np.float64]) -> bytes:
     return np.rint(255.0 - 255.0 * scaled).astype(np.uint8).tobytes()
 
 
+# The fine pixels whose centres lie nearest a 24 px pixel's centre, half a fine pixel across and down from it:
+# the second and third of each OVERSAMPLING, along rows and along columns.
+_CENTRE = slice(OVERSAMPLING // 2 - 1, OVERSAMPLING // 2 + 1)
 # How far, in fine pixels, a distance can change a byte: farther out than 6 px every byte is 0 (farther in than
-# 2 px, 255). A 24 px pixel's mean takes fine pixels up to 1.5 fine pixels across and down from its centre,
-# hence the margin.
-_REACH = round((1 - SDF_CUTOFF) * SDF_RADIUS_PX * OVERSAMPLING) + 3
+# 2 px, 255), and a centre's fine pixels lie within a fine pixel of it.
+_REACH = round((1 - SDF_CUTOFF) * SDF_RADIUS_PX * OVERSAMPLING) + 2
 
 
-def signed_distance(inside: NDArray[np.bool_]) -> NDArray[np.float64]:
-    """Each pixel centre's distance to the outline, in pixels, negative inside: the outline runs halfway
-    between an inside pixel and an outside one. Exact up to the reach that changes a byte, beyond it only
-    known to be farther."""
+def pixel_distances(inside: NDArray[np.bool_]) -> NDArray[np.float64]:
+    """Each 24 px pixel centre's distance to the outline of a fine (OVERSAMPLING times finer) image, in 24 px
+    pixels, negative inside: the mean of the signed distances of the four fine pixels around the centre. A fine
+    pixel's distance is exact up to the reach that changes a byte, beyond it only known to be farther; the
+    outline runs halfway between an inside fine pixel and an outside one."""
+    rows, columns = inside.shape[0] // OVERSAMPLING, inside.shape[1] // OVERSAMPLING
     # Both distances at once: from outside pixels to the nearest inside one, and from inside to outside.
-    distances = distance_to(np.stack([inside, ~inside]), _REACH)
-    signed: NDArray[np.float64] = np.where(inside, 0.5 - distances[1], distances[0] - 0.5).astype(np.float64)
-    return signed
+    distances = centre_distances(np.stack([inside, ~inside]), _REACH)
+    inside_centres = inside.reshape(rows, OVERSAMPLING, columns, OVERSAMPLING)[:, _CENTRE, :, _CENTRE]
+    signed = np.where(inside_centres, 0.5 - distances[1], distances[0] - 0.5)
+    mean: NDArray[np.float64] = signed.mean(axis=(1, 3), dtype=np.float64) / OVERSAMPLING
+    return mean
 
 
-def distance_to(targets: NDArray[np.bool_], reach: int) -> NDArray[np.float32]:
-    """For each image of the stack (images x rows x columns), each pixel's Euclidean distance to the nearest
-    target pixel of its image (0 on one), exact up to reach and more than reach beyond it. Two passes: the
-    distance along each column, then for each pixel the nearest of the columns within reach, each column's
-    distance combined with the horizontal offset."""
-    rows, columns = targets.shape[1:]
+def centre_distances(targets: NDArray[np.bool_], reach: int) -> NDArray[np.float32]:
+    """For each image of the stack (images x rows x columns, both multiples of OVERSAMPLING), the Euclidean
+    distance of each fine pixel about a coarse pixel's centre (images x coarse rows x 2 x coarse columns x 2) to
+    the nearest target pixel of its image (0 on one), exact up to reach and more than reach beyond it.
+    Two passes: the distance along each column, then for each pixel the nearest of the columns within reach,
+    each column's distance combined with the horizontal offset. Only the pixels asked for take the second,
+    the costly one."""
+    images, rows, columns = targets.shape
     far = np.float32(reach + 1)
     index = np.arange(rows, dtype=np.float32)[None, :, None]
     above = np.maximum.accumulate(np.where(targets, index, -np.inf).astype(np.float32), axis=1)
     below = np.minimum.accumulate(np.where(targets, index, np.inf).astype(np.float32)[:, ::-1], axis=1)[:, ::-1]
     vertical = np.minimum(np.minimum(index - above, below - index), far)
-    squared = vertical * vertical
-    best = squared.copy()
-    for offset in range(1, min(columns, reach + 1)):
-        shift = np.float32(offset * offset)
-        np.minimum(best[:, :, offset:], squared[:, :, :-offset] + shift, out=best[:, :, offset:])
-        np.minimum(best[:, :, :-offset], squared[:, :, offset:] + shift, out=best[:, :, :-offset])
+    centre_rows = vertical.reshape(images, rows // OVERSAMPLING, OVERSAMPLING, columns)[:, :, _CENTRE, :]
+    # Columns beyond the image are as far as anything need be.
+    padded = np.full(centre_rows.shape[:3] + (columns + 2 * reach,), far * far, dtype=np.float32)
+    padded[..., reach:reach + columns] = centre_rows * centre_rows
+    # For each centre column (in padded columns), every column within reach, and the squared offset to it.
+    offsets = np.arange(-reach, reach + 1)
+    centre_columns = np.arange(columns).reshape(-1, OVERSAMPLING)[:, _CENTRE].reshape(-1) + reach
+    candidates = padded[..., centre_columns[:, None] + offsets[None, :]]
+    best = (candidates + (offsets * offsets).astype(np.float32)).min(axis=-1)
+    best = best.reshape(best.shape[:3] + (columns // OVERSAMPLING, 2))
     distances: NDArray[np.float32] = np.sqrt(best)
     return distances
 
