@@ -16,8 +16,8 @@ A glyph's bitmap is (width + 6) x (height + 6) bytes, rows from the top: the gly
 Each byte is 255 - 255 * (d / 8 + 0.25), clipped to 0..255, where d is the signed distance in 24 px pixels
 from the pixel's centre to the outline, negative inside: about 191 on the outline, rising inside, falling
 to 0 six pixels out. `left` is the bearing from the pen to the box's left edge; `top` is the box's top
-above the baseline less the font's ascender at 24 px, so that a glyph's top counts down from the top of
-the line as the renderer's layout expects of server glyphs.
+above the baseline less the font's ascender at 24 px (rounded up to a whole pixel: 23 px for DejaVu Sans),
+so that a glyph's top counts down from the top of the line as the renderer's layout expects of server glyphs.
 """
 
 from __future__ import annotations
@@ -121,15 +121,15 @@ def served_font(fontstack: str) -> tuple[str, Path]:
         missing_files.append(f"{name} ({FONT_STACKS[name]})")
     if missing_files:
         raise UnknownFontStackError(f"font stack {fontstack!r}: the file of {', '.join(missing_files)} is in none "
-                                    f"of {', '.join(str(folder) for folder in FONT_FOLDERS)} nor known to fc-match")
+                                    f"of {', '.join(str(folder) for folder in FONT_FOLDERS)} nor known to fontconfig")
     raise UnknownFontStackError(f"font stack {fontstack!r} names no font we serve "
                                 f"(we serve {', '.join(sorted(FONT_STACKS))})")
 
 
 @functools.lru_cache(maxsize=None)
 def font_file(file_name: str) -> Path | None:
-    """The font file of that name in the standard font folders (each folder itself, then below it), else where
-    fontconfig's fc-match places it, if fc-match is installed; None when it is nowhere."""
+    """The font file of that name in the standard font folders (each folder itself, then below it), else among
+    the fonts fontconfig knows, if it is installed; None when it is nowhere."""
     for folder in FONT_FOLDERS:
         candidate = folder / file_name
         if candidate.is_file():
@@ -139,24 +139,21 @@ def font_file(file_name: str) -> Path | None:
             found = next((path for path in sorted(folder.rglob(file_name)) if path.is_file()), None)
             if found is not None:
                 return found
-    return _fc_match_file(file_name)
+    return _fontconfig_file(file_name)
 
 
-def _fc_match_file(file_name: str) -> Path | None:
-    """fc-match's file for the family the file name begins with, when it is that very file."""
-    fc_match = shutil.which("fc-match")
-    if fc_match is None:
+def _fontconfig_file(file_name: str) -> Path | None:
+    """The file of that name among the fonts fontconfig knows (fc-list), when fontconfig is installed."""
+    fc_list = shutil.which("fc-list")
+    if fc_list is None:
         return None
-    family = file_name.split("-")[0].removesuffix(".ttf")
     try:
-        answer = subprocess.run([fc_match, "--format=%{file}", family], capture_output=True, text=True,
-                                timeout=10, check=False)
+        answer = subprocess.run([fc_list, "--format=%{file}\\n"], capture_output=True, text=True, timeout=20,
+                                check=False)
     except (OSError, subprocess.SubprocessError):
         return None
-    candidate = Path(answer.stdout.strip())
-    if candidate.name != file_name or not candidate.is_file():
-        return None
-    return candidate
+    known = (Path(line.strip()) for line in answer.stdout.splitlines() if line.strip())
+    return next((path for path in sorted(known) if path.name == file_name and path.is_file()), None)
 
 
 @functools.lru_cache(maxsize=_MEMORY_CACHE_RANGES)
