@@ -167,6 +167,25 @@ def area_fill_opacity(classes: Classes) -> Expression:
             0.85]
 
 
+def area_pattern_layer(classes: Classes) -> Json:
+    """Patterns over the areas whose ground a colour alone does not tell (`qorvel.view.patterns`)."""
+    fill_type = ["get", "FillType"]
+    pattern: Expression = ["case",
+                           ["all", classes.is_one_of(("LNDRGN",)), ["==", fill_type, 1]], "pattern-marsh",
+                           ["all", classes.is_one_of(("SBDARE",)), ["==", fill_type, 1]], "pattern-rock",
+                           ["all", classes.is_one_of(("SBDARE",)), ["==", fill_type, 2]], "pattern-ground",
+                           ["all", classes.is_one_of(("VEGATN",)), ["==", fill_type, 1]], "pattern-trees",
+                           classes.is_one_of(("UNSARE",)), "pattern-unsurveyed",
+                           classes.is_one_of(("MARCUL",)), "pattern-mariculture",
+                           "pattern-traffic-zone"]
+    return {"id": "area-patterns", "source": SOURCE, "source-layer": "area_common_a", "type": "fill",
+            "filter": ["any",
+                       ["all", classes.is_one_of(("LNDRGN", "VEGATN")), ["==", fill_type, 1]],
+                       ["all", classes.is_one_of(("SBDARE",)), ["in", fill_type, ["literal", [1, 2]]]],
+                       classes.is_one_of(("UNSARE", "MARCUL", "TSEZNE"))],
+            "paint": {"fill-pattern": pattern}}
+
+
 def outline_layers(palette: Palette, classes: Classes) -> list[Json]:
     """Area outlines: regulated areas magenta and dashed, channels grey and dashed, dangers dotted, the rest
     black; a conspicuous feature (LineType 1 of the classes that have it) drawn heavier."""
@@ -263,8 +282,8 @@ def light_flare_filter(classes: Classes) -> Expression:
 # Text.
 
 def label_layer(layer_id: str, source_layer: str, minzoom: int, font: str, size: float, palette: Palette,
-                filter_: Expression | None = None, field: Expression | None = None, offset: tuple[float, float] = (0, 0),
-                anchor: str = "center") -> Json:
+                filter_: Expression | None = None, field: Expression | None = None,
+                offset: tuple[float, float] = (0, 0), anchor: str = "center") -> Json:
     named = ["!=", ["coalesce", ["get", "OBJNAM"], ""], ""]
     layer: Json = {
         "id": layer_id, "source": SOURCE, "source-layer": source_layer, "type": "symbol", "minzoom": minzoom,
@@ -303,7 +322,8 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
             "qorvel:classes": {str(code): [acronym, name] for acronym, (code, name) in classes.classes.items()},
             "qorvel:lights": light_sector_colours(colours),
         },
-        "sources": {SOURCE: source, SECTORS: {"type": "geojson", "data": {"type": "FeatureCollection", "features": []}}},
+        "sources": {SOURCE: source,
+                    SECTORS: {"type": "geojson", "data": {"type": "FeatureCollection", "features": []}}},
         "sprite": f"{base}/sprites/{palette}",
         "glyphs": f"{base}/glyphs/{{fontstack}}/{{range}}.pbf",
         "layers": layers,
@@ -347,6 +367,7 @@ def chart_layers(palette: Palette, contours: Contours, classes: Classes) -> list
          "paint": {"fill-color": palette.land, "fill-antialias": False}},
         {"id": "area-fills", "source": SOURCE, "source-layer": "area_common_a", "type": "fill",
          "paint": {"fill-color": area_fill_colour(palette, classes), "fill-opacity": area_fill_opacity(classes)}},
+        area_pattern_layer(classes),
         {"id": "obstruction-areas", "source": SOURCE, "source-layer": "area_obstrn", "type": "fill",
          "paint": {"fill-color": palette.very_shallow, "fill-opacity": 0.6}},
         {"id": "obstruction-outline", "source": SOURCE, "source-layer": "area_obstrn", "type": "line",

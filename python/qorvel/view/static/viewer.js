@@ -62,8 +62,12 @@
     if (chart) {
       const charts = await fetchJson("/charts.json");
       const wanted = chart.toUpperCase();
-      const found = charts.find((c) => c.name.toUpperCase() === wanted || c.name.toUpperCase() === `${wanted}.000`);
-      if (found && found.bounds) return { bounds: [[found.bounds[0], found.bounds[1]], [found.bounds[2], found.bounds[3]]] };
+      const named = (c) => c.name.toUpperCase() === wanted || c.name.toUpperCase() === `${wanted}.000`;
+      const found = charts.find(named);
+      if (found && found.bounds) {
+        const [west, south, east, north] = found.bounds;
+        return { bounds: [[west, south], [east, north]] };
+      }
       showMessage(`no chart named ${chart}`);
     }
     if (view.bounds) return { bounds: [[view.bounds[0], view.bounds[1]], [view.bounds[2], view.bounds[3]]] };
@@ -97,15 +101,21 @@
     const radius = SECTOR_RADIUS_PX * perPixel;
     const arc = [];
     const steps = Math.max(8, Math.ceil((second - first) / 4));
-    for (let i = 0; i <= steps; i += 1) arc.push(destination(lon, lat, first + ((second - first) * i) / steps, radius));
+    for (let i = 0; i <= steps; i += 1) {
+      arc.push(destination(lon, lat, first + ((second - first) * i) / steps, radius));
+    }
     const properties = { CATEGORY: light.properties.CATEGORY };
     const leg = (bearing) => ({
-      type: "Feature", properties: { ...properties, part: "leg" },
-      geometry: { type: "LineString", coordinates: [[lon, lat], destination(lon, lat, bearing, SECTOR_LEG_PX * perPixel)] },
+      type: "Feature",
+      properties: { ...properties, part: "leg" },
+      geometry: {
+        type: "LineString", coordinates: [[lon, lat], destination(lon, lat, bearing, SECTOR_LEG_PX * perPixel)],
+      },
     });
     const whole = second - first >= 359.9;
     return [
-      { type: "Feature", properties: { ...properties, part: "arc" }, geometry: { type: "LineString", coordinates: arc } },
+      { type: "Feature", properties: { ...properties, part: "arc" },
+        geometry: { type: "LineString", coordinates: arc } },
       ...(whole ? [] : [leg(first), leg(second)]),
     ];
   }
@@ -230,15 +240,24 @@
       showMessage(text);
     });
 
-    const restyle = () => {
+    // The new style is fetched first and then handed over whole, so that the map is never idle between
+    // the change and its drawing: the diff keeps the tiles, and only what differs is redrawn.
+    const restyle = async () => {
       window.qorvelReady = false;
       sectorsPending = true;
       const replace = new URL(window.location.href);
-      for (const name of ["palette", "shallow", "safety", "deep"]) replace.searchParams.set(name, String(settings[name]));
+      for (const name of ["palette", "shallow", "safety", "deep"]) {
+        replace.searchParams.set(name, String(settings[name]));
+      }
       window.history.replaceState(null, "", replace);
-      map.setStyle(styleUrl(), { diff: true });
-      map.once("style.load", readStyle);
-      map.once("styledata", readStyle);
+      try {
+        map.setStyle(await fetchJson(styleUrl()), { diff: true });
+        readStyle();
+        map.triggerRepaint();
+      } catch (error) {
+        showMessage(String(error.message || error));
+        window.qorvelReady = true;
+      }
     };
     window.qorvelRestyle = (changes) => { Object.assign(settings, changes); syncPanel(); restyle(); };
 
