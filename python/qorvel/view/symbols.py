@@ -472,18 +472,23 @@ class _Canvas:
             angle = 2 * math.pi * index / dots
             self.circle((centre[0] + radius * math.cos(angle), centre[1] + radius * math.sin(angle)), size, colour)
 
-    def banded(self, outline_points: list[Point], colours: tuple[int, ...], pattern: int, width: float = 1.0,
-               ink: Rgba | None = None) -> None:
-        """A body filled with its colours laid out by pattern, outlined."""
+    def banded(self, upright: list[Point], colours: tuple[int, ...], pattern: int, width: float = 1.0,
+               tilt: float = 0.0) -> None:
+        """A body filled with its colours laid out by pattern and outlined, turned tilt degrees clockwise about
+        the position with its bands."""
+        outline = _rotated(upright, tilt) if tilt else upright
         mask = Image.new("L", self.image.size, 0)
-        ImageDraw.Draw(mask).polygon([self.at(point) for point in outline_points], fill=255)
+        ImageDraw.Draw(mask).polygon([self.at(point) for point in outline], fill=255)
         paint = Image.new("RGBA", self.image.size, (0, 0, 0, 0))
-        _paint_pattern(ImageDraw.Draw(paint), self, outline_points, colours, pattern)
+        _paint_pattern(ImageDraw.Draw(paint), self, upright, colours, pattern)
+        if tilt:
+            paint = paint.rotate(-tilt, resample=Image.Resampling.BICUBIC, center=self.at((0.0, 0.0)))
         self.image.paste(paint, (0, 0), mask)
-        self.polygon(outline_points, None, ink or self.inks.ink, width)
+        self.polygon(outline, None, self.inks.ink, width)
 
     def finish(self) -> Image.Image:
-        return self.image.resize((self.width * self.ratio, self.height * self.ratio), Image.Resampling.LANCZOS)
+        # The mean of each square of supersampled pixels: the coverage of an edge becomes its alpha.
+        return self.image.reduce(_SUPERSAMPLE)
 
 
 def _paint_pattern(draw: ImageDraw.ImageDraw, canvas: _Canvas, points: list[Point], colours: tuple[int, ...],
@@ -553,10 +558,9 @@ def _buoy_body(shape: int) -> list[Point]:
 
 
 def _draw_buoy(canvas: _Canvas, symbol: Symbol) -> None:
-    body = _rotated(_buoy_body(symbol.shape), _TILT)
     canvas.line([(-6.0, 0.0), (-1.6, 0.0)], canvas.inks.ink, 0.9)
     canvas.line([(1.6, 0.0), (6.0, 0.0)], canvas.inks.ink, 0.9)
-    canvas.banded(body, symbol.colours, symbol.pattern)
+    canvas.banded(_buoy_body(symbol.shape), symbol.colours, symbol.pattern, tilt=_TILT)
     canvas.circle((0.0, 0.0), 1.5, None, canvas.inks.ink, 0.9)
 
 
@@ -623,8 +627,9 @@ def _topmark_parts(shape: int) -> list[list[Point]]:
         return [(0.0, cy - r), (r * 0.8, cy), (0.0, cy + r), (-r * 0.8, cy)]
 
     def cross(cy: float) -> list[Point]:
-        return [(-0.8, cy - 3.5), (0.8, cy - 3.5), (0.8, cy - 1.2), (3.0, cy - 1.2), (3.0, cy + 0.4), (0.8, cy + 0.4),
-                (0.8, cy + 3.0), (-0.8, cy + 3.0), (-0.8, cy + 0.4), (-3.0, cy + 0.4), (-3.0, cy - 1.2), (-0.8, cy - 1.2)]
+        return [(-0.8, cy - 3.5), (0.8, cy - 3.5), (0.8, cy - 1.2), (3.0, cy - 1.2), (3.0, cy + 0.4),
+                (0.8, cy + 0.4), (0.8, cy + 3.0), (-0.8, cy + 3.0), (-0.8, cy + 0.4), (-3.0, cy + 0.4),
+                (-3.0, cy - 1.2), (-0.8, cy - 1.2)]
 
     parts: dict[int, list[list[Point]]] = {
         1: [cone_up], 2: [cone_down], 3: [circle(0.0)], 4: [circle(-2.8, 2.3), circle(2.8, 2.3)],
@@ -645,7 +650,7 @@ def _topmark_parts(shape: int) -> list[list[Point]]:
         22: [[(-3.5, 2.2), (3.5, 2.2), (2.0, -2.2), (-2.0, -2.2)]],
         23: [[(-3.5, -2.2), (3.5, -2.2), (2.0, 2.2), (-2.0, 2.2)]],
         24: [[(-3.3, 2.5), (3.3, 2.5), (0.0, -3.3)]], 25: [[(-3.3, -2.5), (3.3, -2.5), (0.0, 3.3)]],
-        26: [circle(0.0, 3.0)], 27: [moved(cross(0.0), -1.0), moved(cross(0.0), 5.0)],
+        26: [circle(0.0, 3.0)], 27: [moved(cross(0.0), -3.2), moved(cross(0.0), 3.5)],
         28: [[(-3.2, -3.0), (3.2, -3.0), (3.2, -1.6), (0.8, -1.6), (0.8, 3.2), (-0.8, 3.2), (-0.8, -1.6),
               (-3.2, -1.6)]],
         29: [moved(cone_up, -2.5), circle(3.0, 2.0)], 30: [moved(cross(0.0), -2.8), circle(3.4, 1.8)],
@@ -659,10 +664,9 @@ def _draw_topmark(canvas: _Canvas, symbol: Symbol, scale: float = 1.0, centre: P
     colours = symbol.colours or (BLACK,)
     for index, part in enumerate(parts):
         points = [(centre[0] + x * scale, centre[1] + y * scale) for x, y in part]
-        colour = colours[index % len(colours)] if len(parts) > 1 else colours
-        if isinstance(colour, int):
-            colour = (colour,)
-        canvas.banded(points, colour if len(parts) > 1 else colours, symbol.pattern, 0.8)
+        # A compound topmark (two cones, two spheres) takes its colours part by part.
+        part_colours = (colours[index % len(colours)],) if len(parts) > 1 else colours
+        canvas.banded(points, part_colours, symbol.pattern, 0.8)
 
 
 def _draw_topmark_on_mark(canvas: _Canvas, symbol: Symbol) -> None:
@@ -921,7 +925,7 @@ def _draw_landmark(canvas: _Canvas, symbol: Symbol) -> None:
         if shape == 19:
             for angle in (-90.0, 30.0, 150.0):
                 a = math.radians(angle)
-                canvas.line([(0.0, -15.0), (5.5 * math.cos(a), -15.0 + 5.5 * math.sin(a))], ink, width)
+                canvas.line([(0.0, -15.0), (4.5 * math.cos(a), -15.0 + 4.5 * math.sin(a))], ink, width)
     elif shape == 18:  # windmill
         canvas.polygon([(-3.0, 0.0), (3.0, 0.0), (2.0, -8.0), (-2.0, -8.0)], fill, ink, width)
         canvas.line([(-5.0, -13.0), (5.0, -3.0)], ink, width)
@@ -1107,9 +1111,9 @@ def _draw_small(canvas: _Canvas, symbol: Symbol) -> None:
         canvas.line([(0.0, 6.0), (0.0, -2.0)], ink, 1.0)
         canvas.polygon([(-3.0, -2.0), (3.0, -2.0), (0.0, -7.0)], None, magenta, 1.2)
     elif kind == "signal_station":
-        canvas.circle((0.0, 0.0), 4.0, None, ink, 1.0)
-        canvas.line([(0.0, -4.0), (0.0, -10.0)], ink, 1.0)
-        canvas.polygon([(0.0, -10.0), (5.0, -8.5), (0.0, -7.0)], canvas.inks.colour(RED if variant else YELLOW),
+        canvas.circle((0.0, 2.0), 4.0, None, ink, 1.0)
+        canvas.line([(0.0, -2.0), (0.0, -8.5)], ink, 1.0)
+        canvas.polygon([(0.0, -8.5), (5.0, -7.0), (0.0, -5.5)], canvas.inks.colour(RED if variant else YELLOW),
                        ink, 0.6)
     elif kind == "fog_signal":
         for radius in (4.0, 7.0, 10.0):
@@ -1197,12 +1201,12 @@ def _draw_point(canvas: _Canvas, _symbol: Symbol) -> None:
 # Each kind: its image size in 1x pixels, position at the middle, and how it is drawn.
 Drawer = Callable[[_Canvas, Symbol], None]
 _KINDS: dict[str, tuple[int, int, Drawer]] = {
-    "buoy": (30, 36, _draw_buoy), "beacon": (16, 36, _draw_beacon), "light_float": (20, 30, _draw_light_float),
-    "light_vessel": (22, 32, _draw_light_float), "topmark": (18, 50, _draw_topmark_on_mark),
-    "daymark": (16, 16, _draw_daymark), "light": (40, 40, _draw_light), "landmark": (18, 36, _draw_landmark),
-    "wreck": (18, 18, _draw_wreck), "rock": (16, 16, _draw_rock), "obstruction": (18, 16, _draw_obstruction),
+    "buoy": (30, 36, _draw_buoy), "beacon": (16, 40, _draw_beacon), "light_float": (20, 30, _draw_light_float),
+    "light_vessel": (24, 36, _draw_light_float), "topmark": (24, 56, _draw_topmark_on_mark),
+    "daymark": (24, 24, _draw_daymark), "light": (40, 40, _draw_light), "landmark": (18, 42, _draw_landmark),
+    "wreck": (20, 18, _draw_wreck), "rock": (16, 16, _draw_rock), "obstruction": (18, 16, _draw_obstruction),
     "isolated_danger": (16, 16, _draw_isolated_danger), "anchorage": (20, 20, _draw_anchorage),
-    "restriction": (30, 18, _draw_restriction), "mooring": (30, 36, _draw_mooring),
+    "restriction": (30, 22, _draw_restriction), "mooring": (30, 36, _draw_mooring),
     "building": (18, 32, _draw_building),
 }
 _SMALL_SIZE = (20, 20)
@@ -1258,7 +1262,8 @@ def _sheet(palette_name: str, pixel_ratio: int) -> tuple[bytes, dict[str, dict[s
         images[name] = drawn[symbol]
     sheet, index = _pack(images, pixel_ratio)
     png = io.BytesIO()
-    sheet.save(png, format="PNG", optimize=True)
+    # The default compression: the sheet is made on a page load, where time counts more than bytes.
+    sheet.save(png, format="PNG", compress_level=6)
     return png.getvalue(), index
 
 
@@ -1272,20 +1277,24 @@ def sprite_sheet(palette: Palette, pixel_ratio: int) -> tuple[bytes, dict[str, d
     return png, {name: dict(place) for name, place in index.items()}
 
 
-def contact_sheet(palette: Palette, pixel_ratio: int = 2, columns: int = 10) -> Image.Image:
-    """Every sprite on the palette's deep water with its name beneath: a page for people to look at."""
+def contact_sheet(palette: Palette, pixel_ratio: int = 2, columns: int = 12) -> Image.Image:
+    """Every sprite on the palette's deep water with its name beneath: a page for people to look at
+    (docs/symbols.png is `contact_sheet(DAY).save(...)`)."""
     from PIL import ImageFont
 
     font = ImageFont.load_default()
     pictures = sprite_pictures()
-    cell_width, cell_height = 44 * pixel_ratio + 40, 50 * pixel_ratio + 16
+    cell_width, cell_height = 150, 40 * pixel_ratio + 16
     rows = (len(pictures) + columns - 1) // columns
     sheet = Image.new("RGBA", (columns * cell_width, rows * cell_height), _rgba(palette.deep))
     draw = ImageDraw.Draw(sheet)
     for number, (name, symbol) in enumerate(pictures.items()):
         image = draw_symbol(symbol, palette, pixel_ratio)
+        box = image.getbbox()
+        if box is not None:
+            image = image.crop(box)
         left, top = (number % columns) * cell_width, (number // columns) * cell_height
-        sheet.alpha_composite(image, (left + (cell_width - image.width) // 2, top + 2))
-        draw.text((left + 3, top + cell_height - 14), name, fill=_rgba(palette.text), font=font)
+        sheet.alpha_composite(image, (left + (cell_width - image.width) // 2, top + 3))
+        draw.text((left + 3, top + cell_height - 13), name, fill=_rgba(palette.text), font=font)
         draw.rectangle((left, top, left + cell_width - 1, top + cell_height - 1), outline=_rgba(palette.outline))
     return sheet
