@@ -97,7 +97,7 @@ _CARDINAL_COLOURS = {"1": (BLACK, YELLOW), "2": (BLACK, YELLOW, BLACK), "3": (YE
 _CLASS_COLOURS: dict[str, tuple[int, ...]] = {
     "BOYISD": (BLACK, RED, BLACK), "BCNISD": (BLACK, RED, BLACK), "BOYSAW": (RED, WHITE), "BCNSAW": (RED, WHITE),
     "BOYSPP": (YELLOW,), "BCNSPP": (YELLOW,), "BOYINB": (YELLOW,), "BOYCAR": (YELLOW, BLACK),
-    "BCNCAR": (YELLOW, BLACK), "LITVES": (RED,), "LITFLT": (RED,),
+    "BCNCAR": (YELLOW, BLACK),
 }
 # Lateral marks without a colour of their own, by CATLAM: port and starboard as in region A.
 _LATERAL_COLOURS = {"1": (RED,), "2": (GREEN,), "3": (GREEN, RED, GREEN), "4": (RED, GREEN, RED)}
@@ -588,7 +588,7 @@ def _beacon_body(shape: int) -> list[Point]:
     if shape == 7:  # buoyant beacon
         return [(-2.5, -1.5), (2.5, -1.5), (1.5, -15.0), (-1.5, -15.0)]
     # stake, pole, perch, post
-    return [(-1.1, -1.5), (1.1, -1.5), (1.1, -16.0), (-1.1, -16.0)]
+    return [(-1.5, -1.5), (1.5, -1.5), (1.5, -16.0), (-1.5, -16.0)]
 
 
 def _draw_beacon(canvas: _Canvas, symbol: Symbol) -> None:
@@ -1270,7 +1270,7 @@ def _sheet(palette_name: str, pixel_ratio: int) -> tuple[bytes, dict[str, dict[s
 def sprite_sheet(palette: Palette, pixel_ratio: int) -> tuple[bytes, dict[str, dict[str, int]]]:
     """The sprite sheet of every symbol in the palette's colours: the PNG bytes and MapLibre's sprite index (name
     to x, y, width, height and pixelRatio). pixel_ratio 1 or 2; the 2x pictures are drawn at twice the size.
-    Sheets are kept once made, by palette name and ratio."""
+    The palette is taken by its name (day, dusk, night), and each sheet is kept once made, by name and ratio."""
     if pixel_ratio not in (1, 2):
         raise ValueError(f"sprite sheets come at pixel ratio 1 or 2, not {pixel_ratio}")
     png, index = _sheet(palette.name, pixel_ratio)
