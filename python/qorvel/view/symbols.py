@@ -1277,14 +1277,14 @@ def sprite_sheet(palette: Palette, pixel_ratio: int) -> tuple[bytes, dict[str, d
     return png, {name: dict(place) for name, place in index.items()}
 
 
-def contact_sheet(palette: Palette, pixel_ratio: int = 2, columns: int = 12) -> Image.Image:
+def contact_sheet(palette: Palette, pixel_ratio: int = 2, columns: int = 11) -> Image.Image:
     """Every sprite on the palette's deep water with its name beneath: a page for people to look at
     (docs/symbols.png is `contact_sheet(DAY).save(...)`)."""
     from PIL import ImageFont
 
     font = ImageFont.load_default()
     pictures = sprite_pictures()
-    cell_width, cell_height = 150, 40 * pixel_ratio + 16
+    cell_width, cell_height = 172, 40 * pixel_ratio + 16
     rows = (len(pictures) + columns - 1) // columns
     sheet = Image.new("RGBA", (columns * cell_width, rows * cell_height), _rgba(palette.deep))
     draw = ImageDraw.Draw(sheet)
