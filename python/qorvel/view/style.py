@@ -148,7 +148,6 @@ WATER_LINES = ("RIVERS", "CANALS", "WATFAL")
 def area_fill_colour(palette: Palette, classes: Classes) -> Expression:
     return ["case",
             classes.is_one_of(WATER_AREAS), palette.shallow,
-            classes.is_one_of(("BUISGL", "SILTNK")), palette.chart_black,
             classes.is_one_of(BUILT_AREAS), palette.built_up,
             classes.is_one_of(INTERTIDAL_AREAS), palette.drying,
             classes.is_one_of(("UNSARE",)), palette.no_data,
@@ -159,7 +158,7 @@ def area_fill_colour(palette: Palette, classes: Classes) -> Expression:
 
 def area_fill_opacity(classes: Classes) -> Expression:
     return ["case",
-            classes.is_one_of(("BUISGL", "SILTNK")), 0.55,
+            classes.is_one_of(("BUAARE",)), 0.5,
             classes.is_one_of(MARINERS_AREAS), 0.12,
             classes.is_one_of(INTERTIDAL_AREAS), ["case", [">", ["get", "FillType"], 0], 0.7, 0.0],
             classes.is_one_of(("SEAARE",)), 0.0,
