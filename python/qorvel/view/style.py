@@ -246,6 +246,8 @@ def icon_image(classes: Classes) -> Expression:
         code = classes.code(acronym)
         if code >= 0:
             by_category[f"{code}:{category}"] = sprite
+    # The nature of the seabed is charted as its abbreviation alone (its label), with no mark.
+    by_category[f"{classes.code('SBDARE')}:-1"] = ""
     if not by_category:
         return ["literal", symbols.default_icon()]
     key = ["concat", ["to-string", ["get", "OBJL"]], ":", ["to-string", ["get", "CATEGORY"]]]
@@ -385,8 +387,7 @@ def chart_layers(palette: Palette, contours: Contours, classes: Classes) -> list
         *sector_layers(palette),
         # Lights first, so that the aid they stand on is drawn over their flare.
         {**icon_layer, "id": "light-flares", "filter": lights,
-         "layout": {"icon-image": icon_image(classes), "icon-allow-overlap": True, "icon-ignore-placement": True,
-                    "icon-anchor": "bottom-left", "icon-offset": [-2, 2]},
+         "layout": {"icon-image": icon_image(classes), "icon-allow-overlap": True, "icon-ignore-placement": True},
          "paint": {}},
         {**icon_layer, "id": "point-symbols", "filter": ["!", lights],
          "layout": {"icon-image": icon_image(classes), "icon-allow-overlap": True,

@@ -3,7 +3,8 @@
 //
 // The page's address may say what to show: ?palette=night&safety=12&bbox=w,s,e,n or chart=NAME, and
 // preview=1 for the headless browser that takes the preview's picture (no controls). window.qorvelReady is
-// true once the map has drawn everything it asked for, and false again while a change is being drawn.
+// true once the map has drawn everything it asked for, and false again while a change is being drawn;
+// window.qorvelError holds the first error the map met, for the preview to report.
 "use strict";
 
 (function () {
@@ -237,6 +238,7 @@
     map.on("click", (event) => showFeatures(map, event, classes));
     map.on("error", (event) => {
       const text = event.error && event.error.message ? event.error.message : String(event.error);
+      if (window.qorvelError === undefined) window.qorvelError = text;
       showMessage(text);
     });
 
@@ -283,7 +285,8 @@
   }
 
   start().catch((error) => {
-    showMessage(String(error.message || error));
+    window.qorvelError = String(error.message || error);
+    showMessage(window.qorvelError);
     window.qorvelReady = true;
   });
 })();
