@@ -173,6 +173,10 @@ def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
     UnreadableDatabase, its message naming the database without its password, when the schema name is no plain
     identifier, the server cannot be reached, the schema holds no converted charts or a statement fails."""
 
+def icon_rule_tables() -> dict[str, tuple[list[str], list[tuple[list[str], int]]]]:
+    """The point icon rules' tables by class acronym: (columns, rows of (cells, category))."""
+    ...
+
 def versions() -> list[LibraryVersion]:
     """The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that order: a
     list of dicts with 'library' (its name), 'built' (the version whose headers the core was built with) and

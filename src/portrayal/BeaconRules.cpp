@@ -162,6 +162,25 @@ const PointRules& BeaconRules() {
     return rules;
 }
 
+IconRuleTables BeaconTables() {
+    return {
+        {"BCNCAR", kBCNCAR.Describe()},
+        {"BCNISD", kBCNISD.Describe()},
+        {"BCNLAT", kBCNLAT.Describe()},
+        {"BCNSAW", kBCNSAW.Describe()},
+        {"BCNSPP", kBCNSPP.Describe()},
+    };
+}
+
+IconRuleTables DescribeIconRuleTables() {
+    IconRuleTables all;
+    for (IconRuleTables family : {BeaconTables(), FloatingAidTables(), DaymarkAndTopmarkTables(), LandmarkTables(),
+                                  OtherPointTables()}) {
+        all.merge(family);
+    }
+    return all;
+}
+
 int GetPointIconCategory(const RuleInput& input, const std::string& acronym) {
     static const PointRules rules = Dispatch();
     const auto rule = rules.find(acronym);

@@ -13,6 +13,17 @@ namespace qorvel {
 // A cell that holds when the attribute is present, whatever its text.
 constexpr const char* kPresent = "\x01present";
 
+// A table's rows as plain text, for the tools that draw what each category shows: a cell ""
+// places no condition, "present" asks only that the attribute be there.
+struct ColumnTableDescription {
+    struct Row {
+        std::vector<std::string> cells;
+        int category;
+    };
+    std::vector<std::string> columns;
+    std::vector<Row> rows;
+};
+
 // Each cell holds the exact whole text the column's attribute must have; an empty cell places
 // no condition. The first row whose cells all hold gives the category.
 template <size_t N>
@@ -36,7 +47,23 @@ public:
         return otherwise;
     }
 
+    // Every row in order; a category below zero hands the feature on to the rule's later steps.
+    ColumnTableDescription Describe() const {
+        ColumnTableDescription description{{columns_.begin(), columns_.end()}, {}};
+        for (const Row& row : rows_) {
+            std::vector<std::string> cells;
+            for (const char* cell : row.cells) cells.emplace_back(CellText(cell));
+            description.rows.push_back({std::move(cells), row.category});
+        }
+        return description;
+    }
+
 private:
+    static const char* CellText(const char* cell) {
+        if (cell == nullptr) return "";
+        return std::strcmp(cell, kPresent) == 0 ? "present" : cell;
+    }
+
     static bool Holds(const Row& row, const std::array<std::string, N>& values) {
         for (size_t i = 0; i < N; ++i) {
             const char* cell = row.cells[i];

@@ -229,4 +229,17 @@ const PointRules& FloatingAidRules() {
     return rules;
 }
 
+IconRuleTables FloatingAidTables() {
+    return {
+        {"BOYCAR", kBOYCAR.Describe()},
+        {"BOYINB", kBOYINB.Describe()},
+        {"BOYISD", kBOYISD.Describe()},
+        {"BOYLAT", kBOYLAT.Describe()},
+        {"BOYSAW", kBOYSAW.Describe()},
+        {"BOYSPP", kBOYSPP.Describe()},
+        {"LITFLT", kLITFLT.Describe()},
+        {"LITVES", kLITVES.Describe()},
+    };
+}
+
 }  // namespace qorvel

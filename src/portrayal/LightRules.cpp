@@ -152,4 +152,10 @@ const PointRules& LightAndLandmarkRules() {
     return rules;
 }
 
+IconRuleTables LandmarkTables() {
+    return {
+        {"LNDMRK", kLNDMRK.Describe()},
+    };
+}
+
 }  // namespace qorvel

@@ -132,4 +132,26 @@ const PointRules& OtherPointRules() {
     return rules;
 }
 
+IconRuleTables OtherPointTables() {
+    return {
+        {"BUISGL", kBUISGL.Describe()},
+        {"CHKPNT", kCHKPNT.Describe()},
+        {"CURENT", kCURENT.Describe()},
+        {"DAMCON", kDAMCON.Describe()},
+        {"DISMAR", kDISMAR.Describe()},
+        {"FSHFAC", kFSHFAC.Describe()},
+        {"HRBFAC", kHRBFAC.Describe()},
+        {"MORFAC", kMORFAC.Describe()},
+        {"NEWOBJ", kNEWOBJ.Describe()},
+        {"PRDARE", kPRDARE.Describe()},
+        {"RADSTA", kRADSTA.Describe()},
+        {"RDOCAL", kRDOCAL.Describe()},
+        {"RCTLPT", kRCTLPT.Describe()},
+        {"SLCONS", kSLCONS.Describe()},
+        {"SILTNK", kSILTNK.Describe()},
+        {"VEGATN", kVEGATN.Describe()},
+        {"TS_FEB", kTS_FEB.Describe()},
+    };
+}
+
 }  // namespace qorvel

@@ -1,6 +1,7 @@
 // Line categories and point icon categories.
 #pragma once
 
+#include "portrayal/ColumnTable.h"
 #include "portrayal/RuleTable.h"
 
 #include <map>
@@ -24,5 +25,17 @@ const PointRules& DaymarkAndTopmarkRules();
 const PointRules& LightAndLandmarkRules();
 const PointRules& DangerRules();
 const PointRules& OtherPointRules();
+
+// The tables behind the point rules, by class acronym: all of a class's rule where its rule is a
+// table, its first steps where it is not (DAYMAR, TOPMAR). Lights and dangers are rules without tables.
+using IconRuleTables = std::map<std::string, ColumnTableDescription>;
+IconRuleTables DescribeIconRuleTables();
+
+// Each family's tables, listed beside its rules.
+IconRuleTables BeaconTables();
+IconRuleTables FloatingAidTables();
+IconRuleTables DaymarkAndTopmarkTables();
+IconRuleTables LandmarkTables();
+IconRuleTables OtherPointTables();
 
 }  // namespace qorvel

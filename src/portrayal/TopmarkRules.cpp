@@ -270,4 +270,11 @@ const PointRules& DaymarkAndTopmarkRules() {
     return rules;
 }
 
+IconRuleTables DaymarkAndTopmarkTables() {
+    return {
+        {"DAYMAR", kDAYMAR.Describe()},
+        {"TOPMAR", kTOPMAR.Describe()},
+    };
+}
+
 }  // namespace qorvel

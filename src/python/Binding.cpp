@@ -2,6 +2,7 @@
 #include "catalogue/Catalogue.h"
 #include "python/LibraryVersions.h"
 #include "batch/ProcessCharts.h"
+#include "portrayal/PointRules.h"
 #include "s57/UpdateFileNames.h"
 #include "store/postgis/PgHandles.h"
 #include "store/postgis/PostgisChartRows.h"
@@ -19,9 +20,12 @@
 #include <array>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -393,6 +397,23 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "'geometry_type' (the type of the Geometry column, None for the registry), 'dimensions' (2, or 3 "
                "for soundings; 0 without geometry), 'key_columns' (the columns that tell rows apart) and 'tiled' "
                "(written only by the tiled writers)");
+    module.def(
+        "icon_rule_tables",
+        [] {
+            using Rows = std::vector<std::pair<std::vector<std::string>, int>>;
+            std::map<std::string, std::pair<std::vector<std::string>, Rows>> tables;
+            for (const auto& [acronym, table] : qorvel::DescribeIconRuleTables()) {
+                Rows rows;
+                for (const auto& row : table.rows) rows.emplace_back(row.cells, row.category);
+                tables.emplace(acronym, std::make_pair(table.columns, std::move(rows)));
+            }
+            return tables;
+        },
+        "The tables of the point icon rules, by class acronym: (columns, rows), the columns attribute acronyms, "
+        "each row (cells, category) in the order the rule tries them, the first row whose cells all hold giving "
+        "the category. A cell '' places no condition, 'present' asks only that the attribute be there. For "
+        "DAYMAR and TOPMAR the table is the rule's first step: a category below 0 hands the feature on to its "
+        "later steps. Lights and dangers have rules without tables and are not listed.");
     module.def("versions", &VersionList,
                "The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that "
                "order: a list of dicts with 'library' (its name), 'built' (the version whose headers the core was "

@@ -1,11 +1,403 @@
-"""The chart style: a MapLibre style document over the vector tiles, one per palette."""
+"""The chart style: a MapLibre style document over the vector tiles, one per palette and set of contours.
+
+The tiles carry what the converter decided (fill and line types, icon categories, marker names); this
+module says how each decision looks. Colours come from the palette, symbols from the sprite sheet drawn
+by `qorvel.view.symbols`, text from the glyph ranges of `qorvel.view.glyphs`. The mariner's depth
+contours are not in the tiles: the style shades depth areas and colours soundings by them, so that the
+viewer changes them by asking for the style again, with no new tiles.
+"""
 
 from __future__ import annotations
 
+import csv
+from collections.abc import Iterable, Mapping
+from dataclasses import dataclass
+from functools import lru_cache
+from pathlib import Path
 from typing import Any
 
+from qorvel.view.palette import Palette, palette_named
+
+SOURCE = "chart"
+# The arcs of sector lights, which the page draws from the lights in view: their radius is set in pixels.
+SECTORS = "light-sectors"
+FONT = "DejaVu Sans"
+FONT_BOLD = "DejaVu Sans Bold"
+FONT_ITALIC = "DejaVu Sans Oblique"
+
+Json = dict[str, Any]
+Expression = list[Any]
+
+
+@dataclass(frozen=True)
+class Contours:
+    """The mariner's depths, in metres: water shallower than `shallow` is the darkest blue, water between it
+    and `safety` a lighter blue, up to `deep` lighter still and deeper than that the deep water's colour.
+    Soundings shallower than `safety` are set apart."""
+
+    shallow: float = 2.0
+    safety: float = 10.0
+    deep: float = 30.0
+
+    def __post_init__(self) -> None:
+        for name in ("shallow", "safety", "deep"):
+            value = getattr(self, name)
+            if not (0.0 <= value <= 12000.0):
+                raise ValueError(f"the {name} contour must be between 0 and 12000 metres, not {value:g}")
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Object classes: the tiles carry OBJL, the class's code in the object-class catalogue the converter used.
+
+@lru_cache(maxsize=4)
+def object_classes(resource_folder: str) -> dict[str, tuple[int, str]]:
+    """Acronym → (code, the class's name) from the catalogue's s57objectclasses.csv."""
+    path = Path(resource_folder, "s57objectclasses.csv")
+    classes: dict[str, tuple[int, str]] = {}
+    with open(path, newline="", encoding="latin-1") as file:
+        for row in csv.DictReader(file):
+            try:
+                classes[row["Acronym"]] = (int(row["Code"]), row["ObjectClass"])
+            except (KeyError, ValueError):
+                continue
+    if not classes:
+        raise ValueError(f"no object classes in {path}")
+    return classes
+
+
+def default_resource_folder() -> str:
+    from qorvel.cli import gdal_data_folder
+
+    folder = gdal_data_folder()
+    if folder is None:
+        raise ValueError("no S-57 catalogue (s57objectclasses.csv) found: install gdal-data or set GDAL_DATA")
+    return folder
+
+
+class Classes:
+    """Acronyms turned into the codes the tiles carry; an acronym the catalogue lacks matches nothing."""
+
+    def __init__(self, classes: Mapping[str, tuple[int, str]]) -> None:
+        self.classes = classes
+
+    def codes(self, acronyms: Iterable[str]) -> list[int]:
+        return sorted({self.classes[a][0] for a in acronyms if a in self.classes})
+
+    def code(self, acronym: str) -> int:
+        return self.classes[acronym][0] if acronym in self.classes else -1
+
+    def is_one_of(self, acronyms: Iterable[str]) -> Expression:
+        return ["in", ["get", "OBJL"], ["literal", self.codes(acronyms)]]
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Depths.
+
+def depth_colour(palette: Palette, contours: Contours) -> Expression:
+    """A depth area's colour from its range: drying when it never covers, else by its shallowest depth."""
+    shallowest = ["to-number", ["coalesce", ["get", "DRVAL1"], 0]]
+    deepest = ["to-number", ["coalesce", ["get", "DRVAL2"], ["get", "DRVAL1"], 0]]
+    return ["case",
+            ["all", ["<", shallowest, 0], ["<=", deepest, 0]], palette.drying,
+            ["<", shallowest, contours.shallow], palette.very_shallow,
+            ["<", shallowest, contours.safety], palette.shallow,
+            ["<", shallowest, contours.deep], palette.medium_deep,
+            palette.deep]
+
+
+def sounding_text() -> Expression:
+    """Metres and tenths, the tenths smaller, as charts print them below 31 m; whole metres deeper. A drying
+    height is printed without its sign (charts underline it; its colour sets it apart here)."""
+    depth = ["abs", ["to-number", ["get", "DEPTH"]]]
+    whole = ["floor", depth]
+    tenths = ["floor", ["+", ["*", ["-", depth, whole], 10], 0.0001]]
+    return ["case",
+            ["all", ["<", depth, 31], [">", tenths, 0]],
+            ["format", ["to-string", whole], {}, ["to-string", tenths], {"font-scale": 0.75}],
+            ["format", ["to-string", ["round", depth]], {}]]
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Areas, outlines and lines by class.
+
+WATER_AREAS = ("LAKARE", "RIVERS", "LOKBSN", "DOCARE", "CANALS")
+BUILT_AREAS = ("BUISGL", "SILTNK", "SLCONS", "PONTON", "HULKES", "FLODOC", "DRYDOC", "DAMCON", "FORSTC", "OFSPLF",
+               "PYLONS", "CRANES", "RUNWAY", "GATCON", "MORFAC", "SMCFAC", "LNDMRK", "CAUSWY", "TUNNEL", "BUAARE")
+LAND_COVER_AREAS = ("LNDRGN", "VEGATN", "SLOGRD", "AIRARE", "ICEARE", "SNDWAV", "RAPIDS")
+MARINERS_AREAS = ("MARCUL", "PRCARE", "TSEZNE", "TSSCRS", "TSSRON", "TSSLPT", "ACHBRT")
+INTERTIDAL_AREAS = ("SBDARE",)
+
+# Limits a mariner must not cross unknowingly: magenta, dashed.
+REGULATED_OUTLINES = ("ACHARE", "ACHBRT", "ADMARE", "CBLARE", "CONZNE", "COSARE", "CTNARE", "CTSARE", "CUSZNE",
+                      "DMPGRD", "DWRTPT", "EXEZNE", "FERYRT", "FRPARE", "FSHGRD", "FSHZNE", "HRBARE", "ICNARE",
+                      "ISTZNE", "LOCMAG", "LOGPON", "MARCUL", "MIPARE", "OSPARE", "PILBOP", "PIPARE", "PRCARE",
+                      "RADRNG", "RECTRC", "RESARE", "SPLARE", "SUBTLN", "SWPARE", "TESARE", "TWRTPT", "FSHFAC",
+                      "TS_PRH", "TS_PNH", "TS_PAD", "TS_TIS", "T_HMON", "T_NHMN", "T_TIMS", "TS_FEB", "WATTUR",
+                      "WEDKLP")
+# Limits of water kept open or deepened: grey, dashed.
+CHANNEL_OUTLINES = ("FAIRWY", "DRGARE", "BERTHS", "CANALS")
+DANGER_OUTLINES = ("OBSTRN",)
+
+MAGENTA_LINES = ("CBLSUB", "PIPSOL", "FERYRT", "RECTRC", "NAVLNE", "TSELNE", "TSSBND", "DWRTCL", "RDOCAL",
+                 "MARCUL", "FSHFAC")
+QUIET_LINES = ("DEPCNT", "SLOTOP", "CONTLN", "LNDELV", "CBLOHD", "PIPOHD", "PIPARE", "RAILWY", "ROADWY")
+COAST_LINES = ("COALNE",)
+WATER_LINES = ("RIVERS", "CANALS", "WATFAL")
+
+
+def area_fill_colour(palette: Palette, classes: Classes) -> Expression:
+    return ["case",
+            classes.is_one_of(WATER_AREAS), palette.shallow,
+            classes.is_one_of(BUILT_AREAS), palette.built_up,
+            classes.is_one_of(INTERTIDAL_AREAS), palette.drying,
+            classes.is_one_of(("UNSARE",)), palette.no_data,
+            classes.is_one_of(MARINERS_AREAS), palette.magenta,
+            classes.is_one_of(("LNDRGN",)), ["case", ["==", ["get", "FillType"], 1], palette.drying, palette.land],
+            palette.land]
+
+
+def area_fill_opacity(classes: Classes) -> Expression:
+    return ["case",
+            classes.is_one_of(("BUAARE",)), 0.5,
+            classes.is_one_of(MARINERS_AREAS), 0.12,
+            classes.is_one_of(INTERTIDAL_AREAS), ["case", [">", ["get", "FillType"], 0], 0.7, 0.0],
+            classes.is_one_of(("SEAARE",)), 0.0,
+            classes.is_one_of(LAND_COVER_AREAS), 0.5,
+            0.85]
+
+
+def area_pattern_layer(classes: Classes) -> Json:
+    """Patterns over the areas whose ground a colour alone does not tell (`qorvel.view.patterns`)."""
+    fill_type = ["get", "FillType"]
+    pattern: Expression = ["case",
+                           ["all", classes.is_one_of(("LNDRGN",)), ["==", fill_type, 1]], "pattern-marsh",
+                           ["all", classes.is_one_of(("SBDARE",)), ["==", fill_type, 1]], "pattern-rock",
+                           ["all", classes.is_one_of(("SBDARE",)), ["==", fill_type, 2]], "pattern-ground",
+                           ["all", classes.is_one_of(("VEGATN",)), ["==", fill_type, 1]], "pattern-trees",
+                           classes.is_one_of(("UNSARE",)), "pattern-unsurveyed",
+                           classes.is_one_of(("MARCUL",)), "pattern-mariculture",
+                           "pattern-traffic-zone"]
+    return {"id": "area-patterns", "source": SOURCE, "source-layer": "area_common_a", "type": "fill",
+            "filter": ["any",
+                       ["all", classes.is_one_of(("LNDRGN", "VEGATN")), ["==", fill_type, 1]],
+                       ["all", classes.is_one_of(("SBDARE",)), ["in", fill_type, ["literal", [1, 2]]]],
+                       classes.is_one_of(("UNSARE", "MARCUL", "TSEZNE"))],
+            "paint": {"fill-pattern": pattern}}
+
+
+def outline_layers(palette: Palette, classes: Classes) -> list[Json]:
+    """Area outlines: regulated areas magenta and dashed, channels grey and dashed, dangers dotted, the rest
+    black; a conspicuous feature (LineType 1 of the classes that have it) drawn heavier."""
+    layer = {"source": SOURCE, "source-layer": "area_common_l", "type": "line", "layout": {"line-join": "round"}}
+    conspicuous = ["==", ["get", "LineType"], 1]
+    return [
+        {**layer, "id": "outline-regulated", "filter": classes.is_one_of(REGULATED_OUTLINES),
+         "paint": {"line-color": palette.magenta, "line-width": 1.2, "line-dasharray": [4, 2]}},
+        {**layer, "id": "outline-channel", "filter": classes.is_one_of(CHANNEL_OUTLINES),
+         "paint": {"line-color": palette.outline, "line-width": 1.0, "line-dasharray": [4, 2]}},
+        {**layer, "id": "outline-danger", "filter": classes.is_one_of(DANGER_OUTLINES),
+         "paint": {"line-color": palette.chart_black, "line-width": 1.0, "line-dasharray": [1, 1.5]}},
+        {**layer, "id": "outline-structure",
+         "filter": ["!", classes.is_one_of(REGULATED_OUTLINES + CHANNEL_OUTLINES + DANGER_OUTLINES)],
+         "paint": {"line-color": palette.chart_black, "line-width": ["case", conspicuous, 1.6, 0.7]}},
+    ]
+
+
+def line_layers(palette: Palette, classes: Classes) -> list[Json]:
+    """Line features: the coastline heaviest, shoreline constructions black (dashed where they cover and
+    uncover), depth contours quiet, cables, pipes and routes magenta, rivers blue."""
+    layer = {"source": SOURCE, "source-layer": "line_common_ml", "type": "line",
+             "layout": {"line-join": "round", "line-cap": "round"}}
+    category = ["get", "CATEGORY"]
+    special = COAST_LINES + MAGENTA_LINES + QUIET_LINES + WATER_LINES + ("SLCONS", "OBSTRN")
+    return [
+        {**layer, "id": "line-quiet", "filter": classes.is_one_of(QUIET_LINES),
+         "paint": {"line-color": palette.outline, "line-width": 0.7}},
+        {**layer, "id": "line-water", "filter": classes.is_one_of(WATER_LINES),
+         "paint": {"line-color": palette.very_shallow, "line-width": 1.2}},
+        {**layer, "id": "line-mariners", "filter": classes.is_one_of(MAGENTA_LINES),
+         "paint": {"line-color": palette.magenta, "line-width": 1.1, "line-dasharray": [5, 2]}},
+        {**layer, "id": "line-danger", "filter": classes.is_one_of(("OBSTRN",)),
+         "paint": {"line-color": palette.chart_black, "line-width": 1.0, "line-dasharray": [1, 1.5]}},
+        # Shoreline constructions: categories 3 and 4 cover and uncover, 1 is of doubtful position.
+        {**layer, "id": "line-shoreline-uncovering",
+         "filter": ["all", classes.is_one_of(("SLCONS",)), ["in", category, ["literal", [1, 3, 4]]]],
+         "paint": {"line-color": palette.chart_black, "line-width": 1.0, "line-dasharray": [3, 2]}},
+        {**layer, "id": "line-shoreline",
+         "filter": ["all", classes.is_one_of(("SLCONS",)), ["!", ["in", category, ["literal", [1, 3, 4]]]]],
+         "paint": {"line-color": palette.chart_black, "line-width": 1.1}},
+        {**layer, "id": "line-coast", "filter": classes.is_one_of(COAST_LINES),
+         "paint": {"line-color": palette.chart_black, "line-width": ["case", ["==", category, 1], 0.9, 1.4]}},
+        {**layer, "id": "line-other", "filter": ["!", classes.is_one_of(special)],
+         "paint": {"line-color": palette.chart_black, "line-width": 0.9}},
+    ]
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Symbols.
+
+def icon_image(classes: Classes) -> Expression:
+    """The sprite of a point feature by its class and icon category (a class without a rule has category -1),
+    else the sheet's generic point."""
+    from qorvel.view import symbols
+
+    by_category: dict[str, str] = {}
+    for (acronym, category), sprite in symbols.icon_symbols().items():
+        code = classes.code(acronym)
+        if code >= 0:
+            by_category[f"{code}:{category}"] = sprite
+    # The nature of the seabed is charted as its abbreviation alone (its label), with no mark.
+    by_category[f"{classes.code('SBDARE')}:-1"] = ""
+    if not by_category:
+        return ["literal", symbols.default_icon()]
+    key = ["concat", ["to-string", ["get", "OBJL"]], ":", ["to-string", ["get", "CATEGORY"]]]
+    return ["match", key, *_pairs(sorted(by_category.items())), symbols.default_icon()]
+
+
+def _pairs(items: Iterable[tuple[Any, str]]) -> list[Any]:
+    flat: list[Any] = []
+    for label, value in items:
+        flat += [label, value]
+    return flat
+
+
+def marker_layers(palette: Palette) -> list[Json]:
+    """An area's symbols at its centre: the first marker, and the restriction marker beside it."""
+    layer = {"source": SOURCE, "source-layer": "area_common_m", "type": "symbol"}
+    return [
+        {**layer, "id": f"marker-{number}", "minzoom": 10,
+         "filter": ["!=", ["coalesce", ["get", f"MarkerName{number}"], ""], ""],
+         "layout": {"icon-image": ["get", f"MarkerName{number}"], "icon-allow-overlap": False,
+                    "icon-offset": [offset, 0], "icon-rotation-alignment": "map",
+                    "icon-rotate": ["to-number", ["coalesce", ["get", "ORIENT"], 0]] if number == 1 else 0},
+         "paint": {}}
+        for number, offset in ((1, 0), (2, 14))
+    ]
+
+
+def light_flare_filter(classes: Classes) -> Expression:
+    return ["==", ["get", "OBJL"], classes.code("LIGHTS")]
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Text.
+
+def label_layer(layer_id: str, source_layer: str, minzoom: int, font: str, size: float, palette: Palette,
+                filter_: Expression | None = None, field: Expression | None = None,
+                offset: tuple[float, float] = (0, 0), anchor: str = "center") -> Json:
+    named = ["!=", ["coalesce", ["get", "OBJNAM"], ""], ""]
+    layer: Json = {
+        "id": layer_id, "source": SOURCE, "source-layer": source_layer, "type": "symbol", "minzoom": minzoom,
+        "filter": ["all", named, filter_] if filter_ else named,
+        "layout": {"text-field": field or ["get", "OBJNAM"], "text-font": [font], "text-size": size,
+                   "text-offset": list(offset), "text-anchor": anchor, "text-max-width": 10,
+                   "text-optional": True},
+        "paint": {"text-color": palette.text, "text-halo-color": palette.halo, "text-halo-width": 1.2},
+    }
+    return layer
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The style.
 
 def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
-                bounds: tuple[float, float, float, float] | None) -> dict[str, Any]:
-    """The style of the named palette, its tiles, sprites and glyphs under base_url (http://host:port)."""
-    raise NotImplementedError("the chart style is being written")
+                bounds: tuple[float, float, float, float] | None, contours: Contours | None = None,
+                resource_folder: str | None = None) -> dict[str, Any]:
+    """The style of the named palette, its tiles, sprites and glyphs under base_url (http://host:port).
+    KeyError names an unknown palette."""
+    colours = palette_named(palette)
+    contours = contours or Contours()
+    classes = Classes(object_classes(resource_folder or default_resource_folder()))
+    base = base_url.rstrip("/")
+    source: Json = {"type": "vector", "tiles": [f"{base}/tiles/{{z}}/{{x}}/{{y}}.pbf"], "minzoom": minzoom,
+                    "maxzoom": maxzoom}
+    if bounds is not None:
+        source["bounds"] = list(bounds)
+    layers = chart_layers(colours, contours, classes)
+    return {
+        "version": 8,
+        "name": f"qorvel chart, {palette}",
+        "metadata": {
+            "qorvel:palette": palette,
+            "qorvel:contours": {"shallow": contours.shallow, "safety": contours.safety, "deep": contours.deep},
+            "qorvel:classes": {str(code): [acronym, name] for acronym, (code, name) in classes.classes.items()},
+            "qorvel:lights": light_sector_colours(colours),
+        },
+        "sources": {SOURCE: source,
+                    SECTORS: {"type": "geojson", "data": {"type": "FeatureCollection", "features": []}}},
+        "sprite": f"{base}/sprites/{palette}",
+        "glyphs": f"{base}/glyphs/{{fontstack}}/{{range}}.pbf",
+        "layers": layers,
+    }
+
+
+def light_sector_colours(palette: Palette) -> dict[str, str]:
+    """The colour of a sector light's arc by its icon category (red, green, white or yellow, other)."""
+    return {"201": palette.colours[3], "202": palette.colours[4], "203": palette.colours[6],
+            "204": palette.magenta}
+
+
+def sector_layers(palette: Palette) -> list[Json]:
+    arc = ["==", ["get", "part"], "arc"]
+    colours = light_sector_colours(palette)
+    return [
+        {"id": "light-sector-legs", "source": SECTORS, "type": "line", "filter": ["==", ["get", "part"], "leg"],
+         "paint": {"line-color": palette.chart_black, "line-width": 0.8, "line-dasharray": [4, 3]}},
+        {"id": "light-sector-arcs-casing", "source": SECTORS, "type": "line", "filter": arc,
+         "layout": {"line-cap": "butt"}, "paint": {"line-color": palette.chart_black, "line-width": 5}},
+        {"id": "light-sector-arcs", "source": SECTORS, "type": "line", "filter": arc,
+         "layout": {"line-cap": "butt"},
+         "paint": {"line-color": ["match", ["to-string", ["get", "CATEGORY"]], *_pairs(sorted(colours.items())),
+                                  palette.magenta],
+                   "line-width": 3}},
+    ]
+
+
+def chart_layers(palette: Palette, contours: Contours, classes: Classes) -> list[Json]:
+    icon_layer = {"source": SOURCE, "source-layer": "point_common_icon", "type": "symbol"}
+    lights = light_flare_filter(classes)
+    return [
+        {"id": "background", "type": "background", "paint": {"background-color": palette.no_data}},
+        {"id": "depth-areas", "source": SOURCE, "source-layer": "area_depare", "type": "fill",
+         "paint": {"fill-color": depth_colour(palette, contours), "fill-antialias": False}},
+        {"id": "dredged-areas", "source": SOURCE, "source-layer": "area_drgare", "type": "fill",
+         "paint": {"fill-color": depth_colour(palette, contours), "fill-antialias": False}},
+        {"id": "dredged-outline", "source": SOURCE, "source-layer": "area_drgare", "type": "line",
+         "paint": {"line-color": palette.outline, "line-width": 0.8, "line-dasharray": [4, 2]}},
+        {"id": "land", "source": SOURCE, "source-layer": "area_lndare", "type": "fill",
+         "paint": {"fill-color": palette.land, "fill-antialias": False}},
+        {"id": "area-fills", "source": SOURCE, "source-layer": "area_common_a", "type": "fill",
+         "paint": {"fill-color": area_fill_colour(palette, classes), "fill-opacity": area_fill_opacity(classes)}},
+        area_pattern_layer(classes),
+        {"id": "obstruction-areas", "source": SOURCE, "source-layer": "area_obstrn", "type": "fill",
+         "paint": {"fill-color": palette.very_shallow, "fill-opacity": 0.6}},
+        {"id": "obstruction-outline", "source": SOURCE, "source-layer": "area_obstrn", "type": "line",
+         "paint": {"line-color": palette.chart_black, "line-width": 1.0, "line-dasharray": [1, 1.5]}},
+        *outline_layers(palette, classes),
+        *line_layers(palette, classes),
+        {"id": "land-outline", "source": SOURCE, "source-layer": "area_lndare", "type": "line",
+         "paint": {"line-color": palette.chart_black, "line-width": 0.6}},
+        {"id": "soundings", "source": SOURCE, "source-layer": "point_soundg", "type": "symbol",
+         "layout": {"text-field": sounding_text(), "text-font": [FONT], "text-size": 11,
+                    "text-allow-overlap": False, "text-padding": 1},
+         "paint": {"text-color": ["case", ["<", ["to-number", ["get", "DEPTH"]], contours.safety],
+                                  palette.sounding_shoal, palette.sounding],
+                   "text-halo-color": palette.halo, "text-halo-width": 0.8}},
+        *marker_layers(palette),
+        *sector_layers(palette),
+        # Lights first, so that the aid they stand on is drawn over their flare.
+        {**icon_layer, "id": "light-flares", "filter": lights,
+         "layout": {"icon-image": icon_image(classes), "icon-allow-overlap": True, "icon-ignore-placement": True},
+         "paint": {}},
+        {**icon_layer, "id": "point-symbols", "filter": ["!", lights],
+         "layout": {"icon-image": icon_image(classes), "icon-allow-overlap": True,
+                    "symbol-sort-key": ["get", "OBJL"]},
+         "paint": {}},
+        label_layer("water-names", "area_common_a", 11, FONT_ITALIC, 12, palette,
+                    filter_=classes.is_one_of(("SEAARE",))),
+        label_layer("land-names", "area_lndare", 12, FONT, 11, palette),
+        label_layer("place-names", "area_common_a", 13, FONT, 10, palette,
+                    filter_=classes.is_one_of(("BUAARE", "LNDRGN"))),
+        label_layer("point-names", "point_common_icon", 15, FONT, 10, palette,
+                    filter_=["!", classes.is_one_of(("LIGHTS",))], offset=(0.9, 0), anchor="left"),
+    ]

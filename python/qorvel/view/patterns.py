@@ -1,0 +1,93 @@
+"""Area patterns, drawn by us for the sprite sheet: what a chart shows over an area's colour where the
+colour alone does not tell the kind of ground (marsh, rock, trees, unsurveyed water, fish farms, zones
+kept clear by traffic). Each is a small tile that MapLibre repeats over the area."""
+
+from __future__ import annotations
+
+from collections.abc import Callable
+
+from PIL import Image, ImageDraw
+
+from qorvel.view.palette import Palette
+
+# Drawn this many times larger, then reduced: smooth strokes at any pixel ratio.
+_OVERSAMPLE = 4
+
+Painter = Callable[[ImageDraw.ImageDraw, float, Palette], None]
+
+
+def _marsh(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
+    # Tufts of grass: a short base with three blades, two per tile, offset.
+    for x, y in ((4, 6), (12, 14)):
+        base_y = y * unit
+        draw.line([((x - 2.5) * unit, base_y), ((x + 2.5) * unit, base_y)], fill=palette.chart_black, width=int(unit))
+        for dx in (-1.5, 0, 1.5):
+            draw.line([((x + dx) * unit, base_y), ((x + dx * 1.4) * unit, base_y - 3 * unit)],
+                      fill=palette.chart_black, width=max(1, int(unit * 0.8)))
+
+
+def _rock(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
+    # Rocky ground that dries: small crosses, staggered.
+    for x, y in ((4, 4), (12, 12)):
+        arm = 1.8 * unit
+        draw.line([(x * unit - arm, y * unit), (x * unit + arm, y * unit)], fill=palette.chart_black,
+                  width=max(1, int(unit)))
+        draw.line([(x * unit, y * unit - arm), (x * unit, y * unit + arm)], fill=palette.chart_black,
+                  width=max(1, int(unit)))
+
+
+def _ground(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
+    # Sand, mud or stones that dry: dots.
+    for x, y in ((3, 3), (11, 7), (6, 12), (14, 14)):
+        r = 0.8 * unit
+        draw.ellipse([x * unit - r, y * unit - r, x * unit + r, y * unit + r], fill=palette.chart_black)
+
+
+def _trees(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
+    for x, y in ((5, 5), (13, 13)):
+        r = 2.2 * unit
+        draw.ellipse([x * unit - r, y * unit - r, x * unit + r, y * unit + r], outline=palette.chart_black,
+                     width=max(1, int(unit * 0.8)))
+
+
+def _hatch(colour: Callable[[Palette], str]) -> Painter:
+    def paint(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
+        # Diagonals that meet across the tile's edges, so the repeat shows no seam.
+        for offset in (-16, 0, 16):
+            draw.line([((offset) * unit, 16 * unit), ((offset + 16) * unit, 0)], fill=colour(palette),
+                      width=max(1, int(unit * 0.9)))
+
+    return paint
+
+
+def _dots(colour: Callable[[Palette], str]) -> Painter:
+    def paint(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
+        for x, y in ((4, 4), (12, 12)):
+            r = 1.1 * unit
+            draw.ellipse([x * unit - r, y * unit - r, x * unit + r, y * unit + r], fill=colour(palette))
+
+    return paint
+
+
+PATTERNS: dict[str, Painter] = {
+    "pattern-marsh": _marsh,
+    "pattern-rock": _rock,
+    "pattern-ground": _ground,
+    "pattern-trees": _trees,
+    "pattern-unsurveyed": _hatch(lambda palette: palette.outline),
+    "pattern-mariculture": _hatch(lambda palette: palette.magenta),
+    "pattern-traffic-zone": _dots(lambda palette: palette.magenta),
+}
+
+TILE_PIXELS = 16
+
+
+def pattern_images(palette: Palette, pixel_ratio: int) -> dict[str, Image.Image]:
+    """Every pattern as a transparent tile of 16 pixels a side at that pixel ratio."""
+    images = {}
+    size = TILE_PIXELS * pixel_ratio
+    for name, paint in PATTERNS.items():
+        large = Image.new("RGBA", (size * _OVERSAMPLE, size * _OVERSAMPLE), (0, 0, 0, 0))
+        paint(ImageDraw.Draw(large), pixel_ratio * _OVERSAMPLE, palette)
+        images[name] = large.resize((size, size), Image.Resampling.LANCZOS)
+    return images

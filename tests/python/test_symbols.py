@@ -1,0 +1,95 @@
+"""The viewer's sprite sheets: a picture for every icon category and marker name, at both pixel ratios."""
+
+import io
+import re
+from pathlib import Path
+
+import pytest
+from PIL import Image, ImageStat
+
+import _qorvel_core
+from qorvel.view import symbols
+from qorvel.view.palette import DAY, NIGHT
+
+PORTRAYAL = Path(__file__).resolve().parents[2] / "src" / "portrayal"
+
+
+def sheet_image(palette, ratio):
+    png, index = symbols.sprite_sheet(palette, ratio)
+    return Image.open(io.BytesIO(png)).convert("RGBA"), index
+
+
+def rgba_pixels(image):
+    data = image.tobytes()
+    return [tuple(data[offset:offset + 4]) for offset in range(0, len(data), 4)]
+
+
+def marker_names_in_rules():
+    """Every eight-character symbol name the area marker rules' sources write."""
+    names = set()
+    for source in ("AreaMarkerRules.cpp", "RestrictionMarkers.cpp", "SharedRules.cpp"):
+        names.update(re.findall(r'"([A-Z0-9]{8})"', (PORTRAYAL / source).read_text()))
+    return names
+
+
+def test_a_known_table_row_comes_through():
+    columns, rows = _qorvel_core.icon_rule_tables()["BOYLAT"]
+    assert columns == ["BOYSHP", "CATLAM", "COLOUR", "COLPAT"]
+    assert (["2", "", "3", ""], 3) in rows
+    _, rdocal_rows = _qorvel_core.icon_rule_tables()["RDOCAL"]
+    assert rdocal_rows[0] == (["1", "present"], 2)
+
+
+def test_every_category_and_marker_has_a_sprite():
+    _, index = symbols.sprite_sheet(DAY, 1)
+    icons = symbols.icon_symbols()
+    for acronym, (_, rows) in _qorvel_core.icon_rule_tables().items():
+        for _, category in rows:
+            if category >= 0:
+                assert icons[(acronym, category)] in index, (acronym, category)
+    assert set(icons.values()) <= set(index)
+    assert symbols.default_icon() in index
+    markers = symbols.marker_symbols()
+    assert marker_names_in_rules() <= set(markers)
+    assert all(markers[name] == name and name in index for name in markers)
+
+
+def test_both_ratios_list_the_same_names_at_twice_the_size():
+    sheet1, index1 = sheet_image(DAY, 1)
+    sheet2, index2 = sheet_image(DAY, 2)
+    assert index1.keys() == index2.keys()
+    for name, place in index1.items():
+        double = index2[name]
+        assert (double["width"], double["height"]) == (2 * place["width"], 2 * place["height"]), name
+        assert (place["pixelRatio"], double["pixelRatio"]) == (1, 2)
+        assert place["x"] + place["width"] <= sheet1.width and place["y"] + place["height"] <= sheet1.height
+        assert double["x"] + double["width"] <= sheet2.width and double["y"] + double["height"] <= sheet2.height
+
+
+def test_the_night_sheet_is_darker_than_the_day_sheet():
+    def seen(palette):
+        """The sheet's mean luminance on the palette's own water, and its brightest ink."""
+        image, _ = sheet_image(palette, 1)
+        water = Image.new("RGBA", image.size, palette.deep)
+        mean = ImageStat.Stat(Image.alpha_composite(water, image).convert("L")).mean[0]
+        ink = sorted(pixel[0] for pixel, alpha in zip(rgba_pixels(image.convert("L").convert("RGBA")),
+                                                      image.getchannel("A").tobytes()) if alpha == 255)
+        return mean, ink[int(len(ink) * 0.99)]
+
+    (night_mean, night_ink), (day_mean, day_ink) = seen(NIGHT), seen(DAY)
+    assert night_mean < day_mean * 0.3
+    assert night_ink < day_ink * 0.7
+
+
+@pytest.mark.parametrize("acronym, category, colour, share", [
+    ("BOYLAT", 3, (0xE0, 0x26, 0x2B), 0.5),  # BOYSHP 2, COLOUR 3: a red can
+    ("BOYLAT", 4, (0x1D, 0x9A, 0x3C), 0.5),  # BOYSHP 2, COLOUR 4: a green can
+    ("LIGHTS", 3, (0x1D, 0x9A, 0x3C), 0.5),  # a green light's flare
+])
+def test_a_known_case_shows_its_colour(acronym, category, colour, share):
+    image, index = sheet_image(DAY, 2)
+    place = index[symbols.icon_symbols()[(acronym, category)]]
+    sprite = image.crop((place["x"], place["y"], place["x"] + place["width"], place["y"] + place["height"]))
+    painted = [pixel[:3] for pixel in rgba_pixels(sprite) if pixel[3] == 255]
+    near = [rgb for rgb in painted if sum(abs(a - b) for a, b in zip(rgb, colour)) < 60]
+    assert len(near) > share * len(painted)
