@@ -190,6 +190,7 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
     *_, url = served_archive
     asked = []
     monkeypatch.setattr(qorvel.view.style, "chart_style", lambda *args: asked.append(args) or {"version": 8})
+    contours = qorvel.view.style.Contours
     symbols = types.ModuleType("qorvel.view.symbols")
     symbols.sprite_sheet = lambda palette, ratio: (f"PNG {palette.name} {ratio}".encode(), {"buoy": {"x": ratio}})
     glyphs = types.ModuleType("qorvel.view.glyphs")
@@ -205,6 +206,9 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
     monkeypatch.setitem(sys.modules, "qorvel.view.glyphs", glyphs)
     cases = [
         ("style/dusk.json", 200, "application/json", b'{"version": 8}'),
+        ("style/night.json?shallow=3&safety=12.5&deep=40", 200, "application/json", b'{"version": 8}'),
+        ("style/night.json?safety=deep", 400, "text/plain; charset=utf-8", None),
+        ("style/night.json?deep=-1", 400, "text/plain; charset=utf-8", None),
         ("sprites/night.json", 200, "application/json", b'{"buoy": {"x": 1}}'),
         ("sprites/night@2x.json", 200, "application/json", b'{"buoy": {"x": 2}}'),
         ("sprites/day.png", 200, "image/png", b"PNG day 1"),
@@ -214,8 +218,10 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
     ]
     for path, status, content_type, body in cases:
         answered, headers, answer = get(url + path)
-        assert (answered, headers["Content-Type"], answer) == (status, content_type, body), path
-    assert asked[0] == ("dusk", url.rstrip("/"), 0, 16, pytest.approx(COASTAL_BOX))
+        assert (answered, headers["Content-Type"]) == (status, content_type), path
+        assert answer == body if body is not None else answer.count(b"\n") == 1, path
+    assert asked == [("dusk", url.rstrip("/"), 0, 16, pytest.approx(COASTAL_BOX), contours()),
+                     ("night", url.rstrip("/"), 0, 16, pytest.approx(COASTAL_BOX), contours(3, 12.5, 40))]
     monkeypatch.setitem(sys.modules, "qorvel.view.symbols", None)  # as when the module is not there
     monkeypatch.setitem(sys.modules, "qorvel.view.glyphs", None)
     for path in ("sprites/dusk.png", "glyphs/Noto%20Sans%20Regular/0-255.pbf"):  # dusk: not drawn before

@@ -15,7 +15,7 @@ from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 from typing import Any
-from urllib.parse import unquote, urlsplit
+from urllib.parse import parse_qs, unquote, urlsplit
 
 from qorvel.view.palette import PALETTES, palette_named
 from qorvel.view.tilesource import ViewSource
@@ -45,6 +45,14 @@ MAPLIBRE_FILES = {"maplibre-gl.js", "maplibre-gl.css"}
 STATIC_NAME = re.compile(r"[A-Za-z0-9_][A-Za-z0-9_.-]*")
 # What a Host header may hold to be used in the style's addresses: a host name or address and a port.
 HOST_HEADER = re.compile(r"[A-Za-z0-9.\-]+(:[0-9]{1,5})?|\[[0-9A-Fa-f:.]+\](:[0-9]{1,5})?")
+
+
+@dataclass(frozen=True)
+class Request:
+    """What a route reads of a GET besides its path: the address the client reached us by, and the query."""
+
+    base_url: str
+    query: dict[str, list[str]]
 
 
 @dataclass
@@ -132,35 +140,35 @@ class Viewer:
         self.bound_address = bound_address
         self.sprites: dict[tuple[str, int], tuple[bytes, bytes]] = {}
         self.sprites_lock = threading.Lock()
-        self.routes: list[tuple[re.Pattern[str], Callable[[re.Match[str], str], Response]]] = [
-            (re.compile(r"/"), lambda match, host: static_file("index.html")),
-            (re.compile(r"/static/(.*)"), lambda match, host: static_file(unquote(match[1]))),
+        self.routes: list[tuple[re.Pattern[str], Callable[[re.Match[str], Request], Response]]] = [
+            (re.compile(r"/"), lambda match, request: static_file("index.html")),
+            (re.compile(r"/static/(.*)"), lambda match, request: static_file(unquote(match[1]))),
             (re.compile(r"/maplibre/([^/]+)"), self.maplibre),
             (re.compile(r"/tiles/([^/]*)/([^/]*)/([^/]*)\.pbf"), self.tile),
             (re.compile(r"/style/([^/]+)\.json"), self.style),
             (re.compile(r"/sprites/([^/@]+)(@2x)?\.(json|png)"), self.sprite),
             (re.compile(r"/glyphs/([^/]+)/([^/]+)\.pbf"), self.glyphs),
-            (re.compile(r"/view\.json"), lambda match, host: json_response(self.view())),
-            (re.compile(r"/charts\.json"), lambda match, host: json_response(self.charts())),
+            (re.compile(r"/view\.json"), lambda match, request: json_response(self.view())),
+            (re.compile(r"/charts\.json"), lambda match, request: json_response(self.charts())),
         ]
 
     def respond(self, target: str, host: str | None) -> Response:
         """The response to a GET of the target (path and query); the query is the page's own."""
-        path = urlsplit(target).path
+        parts = urlsplit(target)
         for pattern, route in self.routes:
-            match = pattern.fullmatch(path)
+            match = pattern.fullmatch(parts.path)
             if match:
-                return route(match, self.base_url(host))
+                return route(match, Request(self.base_url(host), parse_qs(parts.query)))
         return NOT_FOUND
 
     def base_url(self, host: str | None) -> str:
         """http:// and the host the client reached us by, where it names one plainly; else the bound address."""
         return f"http://{host if host and HOST_HEADER.fullmatch(host) else self.bound_address}"
 
-    def maplibre(self, match: re.Match[str], base_url: str) -> Response:
+    def maplibre(self, match: re.Match[str], request: Request) -> Response:
         return maplibre_file(match[1]) if match[1] in MAPLIBRE_FILES else NOT_FOUND
 
-    def tile(self, match: re.Match[str], base_url: str) -> Response:
+    def tile(self, match: re.Match[str], request: Request) -> Response:
         address = grid_address((match[1], match[2], match[3]))
         if isinstance(address, Response):
             return address
@@ -168,15 +176,23 @@ class Viewer:
         # A tile the archive lacks inside the grid is no error to the map: it is simply empty there.
         return protobuf(data) if data else Response(204)
 
-    def style(self, match: re.Match[str], base_url: str) -> Response:
+    def style(self, match: re.Match[str], request: Request) -> Response:
+        """The palette's style, with the mariner's contours the query names (shallow, safety, deep in metres;
+        the style's own where it names none)."""
         if match[1] not in PALETTES:
             return NOT_FOUND
-        from qorvel.view.style import chart_style
+        from qorvel.view.style import Contours, chart_style
 
+        given = {name: request.query[name][-1] for name in ("shallow", "safety", "deep") if name in request.query}
+        try:
+            contours = Contours(**{name: float(value) for name, value in given.items()})
+        except ValueError as error:
+            return text(400, f"contours are depths in metres from 0 to 12000: {error}")
         metadata = self.source.tiles.metadata
-        return json_response(chart_style(match[1], base_url, metadata.minzoom, metadata.maxzoom, metadata.bounds))
+        return json_response(chart_style(match[1], request.base_url, metadata.minzoom, metadata.maxzoom,
+                                         metadata.bounds, contours))
 
-    def sprite(self, match: re.Match[str], base_url: str) -> Response:
+    def sprite(self, match: re.Match[str], request: Request) -> Response:
         name, ratio, kind = match[1], 2 if match[2] else 1, match[3]
         if name not in PALETTES:
             return NOT_FOUND
@@ -191,7 +207,7 @@ class Viewer:
                 self.sprites[(name, ratio)] = sheet
         return Response(200, sheet[0], "image/png") if kind == "png" else Response(200, sheet[1], JSON)
 
-    def glyphs(self, match: re.Match[str], base_url: str) -> Response:
+    def glyphs(self, match: re.Match[str], request: Request) -> Response:
         numbers = re.fullmatch(r"([0-9]{1,6})-([0-9]{1,6})", match[2])
         if numbers is None or int(numbers[2]) != int(numbers[1]) + 255:
             return text(400, "a glyph range is START-END with END = START + 255")
