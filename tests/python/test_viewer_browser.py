@@ -114,6 +114,12 @@ class Page:
         self.driver.execute_script("window.qorvelRestyle(arguments[0])", changes)
         self.wait_until_drawn()
 
+    def set_visibility(self, layer: str, visibility: str) -> None:
+        self.driver.execute_script("window.qorvelReady = false; "
+                                   "window.qorvelMap.setLayoutProperty(arguments[0], 'visibility', arguments[1])",
+                                   layer, visibility)
+        self.wait_until_drawn()
+
     def pixel_of(self, place: Place) -> tuple[int, int]:
         x, y = self.driver.execute_script(
             "const p = window.qorvelMap.project(arguments[0]); return [p.x, p.y];", [place.lon, place.lat])
@@ -158,7 +164,7 @@ def chart_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[tuple[Page,
     database = folder / "boston.sqlite"
     resources = gdal_data_folder()
     assert resources is not None
-    result = _qorvel_core.process_charts(str(database), [str(CELL)], resources)
+    result = _qorvel_core.convert_charts(str(database), [str(CELL)], resources)
     assert result["written"], result
     tiles = folder / "boston.pmtiles"
     built = _qorvel_core.build_tiles(str(database), str(tiles))
@@ -210,16 +216,15 @@ def test_a_buoy_is_drawn_where_it_is_and_a_click_on_it_shows_its_attributes(
 
     page, places = chart_page
     buoy = places["buoy"]
+    # Close enough for the buoy's SCAMIN.
+    page.driver.execute_script("window.qorvelReady = false; window.qorvelMap.jumpTo(arguments[0])",
+                               {"center": [buoy.lon, buoy.lat], "zoom": 16})
+    page.wait_until_drawn()
     x, y = page.pixel_of(buoy)
     with_symbols = page.screenshot()
-    page.driver.execute_script("window.qorvelMap.setLayoutProperty('point-symbols', 'visibility', 'none')")
-    page.driver.execute_script("window.qorvelMap.triggerRepaint()")
-    time.sleep(0.5)
-    page.wait_until_drawn()
+    page.set_visibility("point-symbols", "none")
     without_symbols = page.screenshot()
-    page.driver.execute_script("window.qorvelMap.setLayoutProperty('point-symbols', 'visibility', 'visible')")
-    time.sleep(0.5)
-    page.wait_until_drawn()
+    page.set_visibility("point-symbols", "visible")
 
     changed = sum(1 for dx in range(-10, 11) for dy in range(-12, 11)
                   if with_symbols.getpixel((x + dx, y + dy)) != without_symbols.getpixel((x + dx, y + dy)))
