@@ -343,3 +343,21 @@ def test_preview_draws_the_page_through_chromium(charted, tmp_path, chromium):
     assert png[:8] == b"\x89PNG\r\n\x1a\n"
     assert (int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")) == (640, 480)
     assert len(list((tmp_path / "cache" / "qorvel" / "view").glob("*.pmtiles"))) == 1
+
+
+def test_a_map_that_meets_an_error_gives_no_picture(archives, tmp_path, chromium):
+    from qorvel.view.browser import PictureError, take_picture
+
+    source = archive_source(str(archives["pmtiles"]))
+
+    def broken(z, x, y):
+        raise RuntimeError("the archive went away")
+
+    source.tiles.tile = broken
+    out = tmp_path / "broken.png"
+    try:
+        with pytest.raises(PictureError, match="^the viewer page met an error, no picture written: "):
+            take_picture(source, {"bbox": ",".join(map(str, HARBOUR_BOX)), "preview": "1"}, str(out), (400, 300))
+    finally:
+        source.close()
+    assert not out.exists()

@@ -93,11 +93,18 @@ def take_picture(source: ViewSource, query: dict[str, str], out: str, size: tupl
         driver.set_page_load_timeout(ready_seconds)
         try:
             driver.get(address)
-            WebDriverWait(driver, ready_seconds, poll_frequency=0.2).until(
-                lambda page: page.execute_script("return window.qorvelReady === true"))
+            # Until the map is drawn, or has met an error (after which it may never be idle).
+            WebDriverWait(driver, ready_seconds, poll_frequency=0.2).until(lambda page: page.execute_script(
+                "return window.qorvelReady === true || window.qorvelError !== undefined"))
         except TimeoutException:
             raise PictureError(f"the viewer page {address} did not finish within {ready_seconds:g} s: "
                                f"{what_did_not_finish(driver)}") from None
+        # A map that met an error (a style, tile, sprite or glyph it could not use) draws what it could: that
+        # picture would pass for the chart, so none is written.
+        page_error = driver.execute_script(
+            "return window.qorvelError === undefined ? null : String(window.qorvelError)")
+        if page_error:
+            raise PictureError(f"the viewer page met an error, no picture written: {first_line(str(page_error))}")
         if not driver.save_screenshot(out):
             raise PictureError(f"cannot write the picture {out}")
     except WebDriverException as error:
