@@ -211,13 +211,6 @@ def test_reading_leaves_the_folder_as_it_was(converted, shelf, case, command, re
     if command == "preview":
         request.getfixturevalue("chromium")
         source = request.getfixturevalue("charted")
-        if case in ("wal mode", "wal mode, writable folder"):
-            # The preview draws the tiles, which the tile builder reads through the core's own read-only
-            # connection: unlike qorvel.database's, it does not open a database in WAL mode without pages in its
-            # log as immutable, so it cannot read one in a read-only folder and leaves -wal and -shm files in a
-            # writable one. Strict: the day the builder reads as the rest does, this mark must go.
-            request.applymarker(pytest.mark.xfail(strict=True, reason="the tile builder's read-only connection "
-                                                                      "needs the -shm file of a WAL database"))
     else:
         source, _ = converted
     folder = os.path.join(shelf, "charts")

@@ -29,7 +29,8 @@ public:
     // given and a busy timeout of that many milliseconds; returns SQLite's reason when it cannot,
     // and then holds no connection.
     std::string Open(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
-    // The same to read the database only: a missing file is not created and nothing is written.
+    // The same to read the database only: a missing file is not created and nothing is written, not even
+    // the -wal and -shm files of a database in WAL mode (opened immutable, unless its log holds pages).
     std::string OpenToRead(const std::string& path, int busyTimeoutMilliseconds, ExtensionLoader load = nullptr);
     void Close();
 
