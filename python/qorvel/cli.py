@@ -392,6 +392,17 @@ def view(args: argparse.Namespace) -> int:
     return 0
 
 
+def style(args: argparse.Namespace) -> int:
+    from qorvel.view.export import export_style
+
+    if not is_tile_archive(args.archive):
+        raise UsageError(f"the style is made for a tile archive (.pmtiles or .mbtiles): {readable(args.archive)}")
+    if Path(args.folder).exists() and not Path(args.folder).is_dir():
+        raise UsageError(f"not a folder: {readable(args.folder)}")
+    export_style(args.archive, args.folder, args.base_url, args.tiles_url)
+    return 0
+
+
 def window_size(text: str) -> tuple[int, int]:
     """--size WxH: the window's width and height in pixels, each from 100 to 8000."""
     parts = text.lower().split("x")
@@ -607,6 +618,22 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
     view_parser.add_argument("--open", action="store_true", help="open the page in the web browser")
     view_parser.add_argument("--verbose", action="store_true", help="show a line for every request")
     view_parser.set_defaults(run=view)
+
+    style_parser = commands.add_parser(
+        "style", help="write the chart style for a web server",
+        description="Write the chart style of the three palettes (style/), its sprite sheets (sprites/) and glyph "
+                    "ranges (glyphs/) into FOLDER, to be published at BASE_URL beside a tile archive, so that "
+                    "MapLibre maps draw the archive from any web server or object store. A PMTiles archive is "
+                    "read by the maps themselves from BASE_URL/ARCHIVE'S NAME (the PMTiles protocol), unless "
+                    "--tiles-url names another place; an MBTiles archive needs a tile server's --tiles-url.")
+    style_parser.add_argument("archive", help="the tile archive written by tiles (.pmtiles or .mbtiles)")
+    style_parser.add_argument("folder", help="the folder to write into (made when absent)")
+    style_parser.add_argument("--base-url", required=True,
+                              help="where the folder will be published (https://charts.example.org/enc)")
+    style_parser.add_argument("--tiles-url",
+                              help="where maps find the tiles: a {z}/{x}/{y} URL of a tile server, or "
+                                   "pmtiles://URL of the archive")
+    style_parser.set_defaults(run=style)
     return parser
 
 

@@ -302,17 +302,23 @@ def label_layer(layer_id: str, source_layer: str, minzoom: int, font: str, size:
 
 def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
                 bounds: tuple[float, float, float, float] | None, contours: Contours | None = None,
-                resource_folder: str | None = None) -> dict[str, Any]:
+                resource_folder: str | None = None, tiles_url: str | None = None) -> dict[str, Any]:
     """The style of the named palette, its tiles, sprites and glyphs under base_url (http://host:port).
-    KeyError names an unknown palette."""
+    tiles_url names the tiles elsewhere: a z/x/y template ({z}, {x}, {y}), or pmtiles://URL of a PMTiles archive
+    that the map reads through the PMTiles protocol. KeyError names an unknown palette."""
     colours = palette_named(palette)
     contours = contours or Contours()
     classes = Classes(object_classes(resource_folder or default_resource_folder()))
     base = base_url.rstrip("/")
-    source: Json = {"type": "vector", "tiles": [f"{base}/tiles/{{z}}/{{x}}/{{y}}.pbf"], "minzoom": minzoom,
-                    "maxzoom": maxzoom}
-    if bounds is not None:
-        source["bounds"] = list(bounds)
+    source: Json
+    if tiles_url is not None and tiles_url.startswith("pmtiles://"):
+        # The archive's own header gives the map its zooms and bounds.
+        source = {"type": "vector", "url": tiles_url}
+    else:
+        source = {"type": "vector", "tiles": [tiles_url or f"{base}/tiles/{{z}}/{{x}}/{{y}}.pbf"],
+                  "minzoom": minzoom, "maxzoom": maxzoom}
+        if bounds is not None:
+            source["bounds"] = list(bounds)
     layers = chart_layers(colours, contours, classes)
     return {
         "version": 8,
