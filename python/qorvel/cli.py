@@ -16,6 +16,8 @@ from typing import TYPE_CHECKING, Literal, Protocol, TextIO
 
 import _qorvel_core
 
+from qorvel.archives import ArchiveFolder, is_archive_path
+
 if TYPE_CHECKING:
     from _qorvel_core import BatchResult, ChartProgress
 
@@ -39,13 +41,20 @@ def gdal_data_folder() -> str | None:
     return None
 
 
-def find_cells(inputs: list[str]) -> list[str]:
-    """Cell files named directly, then base cells (*.000) found under each folder, sorted."""
+def find_cells(inputs: list[str], archives: ArchiveFolder | None = None) -> list[str]:
+    """Cell files named directly, then base cells (*.000) found under each folder, sorted. Given an archive folder,
+    a zip archive named (or found in a folder, after its cells) is unpacked into it and its base cells found so."""
     cells: list[str] = []
     for item in inputs:
         path = Path(item)
-        if path.is_dir():
+        if archives is not None and is_archive_path(item) and not path.is_dir():
+            cells.extend(archives.base_cells(item))
+        elif path.is_dir():
             cells.extend(sorted(str(found) for found in path.rglob("*.000") if found.is_file()))
+            if archives is not None:
+                for archive in sorted(str(found) for found in path.rglob("*") if is_archive_path(found.name)
+                                      and found.is_file()):
+                    cells.extend(archives.base_cells(archive))
         else:
             # An update file (CELL.001, CELL.002, ...) stands for its base cell CELL.000 beside it.
             cells.append(_qorvel_core.base_cell_path(item))
@@ -69,20 +78,43 @@ def looks_like_cell(path: Path) -> bool:
     return len(leader) == 24 and leader[:5].isdigit() and leader[5:6] in (b"1", b"2", b"3") and leader[6:7] == b"L"
 
 
-def checked_cells(inputs: list[str]) -> list[str]:
-    """The cells to convert, after checking that every input is a cell or a folder holding some."""
+def holds_cells_or_archives(folder: Path) -> bool:
+    return any(found.is_file() and (found.suffix == ".000" or is_archive_path(found.name))
+               for found in folder.rglob("*"))
+
+
+def checked_cells(inputs: list[str], archives: ArchiveFolder | None = None) -> list[str]:
+    """The cells to convert, after checking that every input is a cell, a folder holding some or, given an archive
+    folder, a zip archive holding some (unpacked into it)."""
     for item in inputs:
         path = Path(item)
         if path.is_dir():
-            if not any(found.is_file() for found in path.rglob("*.000")):
+            if archives is not None and not holds_cells_or_archives(path):
+                raise UsageError(f"no base cells (*.000) or zip archives under the folder {item}")
+            if archives is None and not any(found.is_file() for found in path.rglob("*.000")):
                 raise UsageError(f"no base cells (*.000) under the folder {item}")
         elif not path.exists():
             raise UsageError(f"no such cell or folder: {item}")
+        elif archives is not None and is_archive_path(item):
+            checked_archive(item, archives)
         elif not path.is_file() or not looks_like_cell(path):
             raise UsageError(f"not an S-57 cell (ISO 8211 file): {item}")
         elif not Path(_qorvel_core.base_cell_path(item)).is_file():
             raise UsageError(f"no base cell beside the update file {item}: {_qorvel_core.base_cell_path(item)}")
-    return find_cells(inputs)
+    return find_cells(inputs, archives)
+
+
+def checked_archive(item: str, archives: ArchiveFolder) -> None:
+    """Refuses a zip archive named on the command line that is no zip, or that holds no base cell at all; one whose
+    cells failed to unpack goes on, its members named."""
+    if not Path(item).is_file():
+        raise UsageError(f"not a zip archive (not a file): {item}")
+    archives.base_cells(item)
+    unpacked = archives.unpacked(item)
+    if unpacked.problems and unpacked.problems[0].where == unpacked.shown:
+        raise UsageError(f"{unpacked.problems[0].where}: {unpacked.problems[0].reason}")
+    if unpacked.base_cells == 0 and not unpacked.problems:
+        raise UsageError(f"no base cells (*.000) in the zip archive {item}")
 
 
 # The lists of a batch's result that hold paths, and those that hold a path and a reason each.
@@ -90,23 +122,28 @@ PathKind = Literal["written", "unchanged", "replaced", "older", "cancelled"]
 NoteKind = Literal["incomplete", "skipped", "failed"]
 
 
-def format_outcome(results: list[BatchResult]) -> str:
+def unchanged_text(text: str) -> str:
+    return text
+
+
+def format_outcome(results: list[BatchResult], shown: Callable[[str], str] = unchanged_text) -> str:
     """The update files applied and the charts a batch did not simply write, one line each; empty when every
-    chart was written as it came."""
+    chart was written as it came. `shown` writes a path as the user knows it (a cell unpacked from an archive
+    as the archive and its member)."""
     lines = []
     if results and results[0]["updates_applied"]:
         lines.append("updates applied: " + ", ".join(results[0]["updates_applied"]))
     listed: tuple[PathKind, ...] = ("replaced", "older", "cancelled")
     for kind in listed:
         for path in results[0][kind] if results else []:
-            lines.append(f"{kind}: {path}")
+            lines.append(f"{kind}: {shown(path)}")
     for result in results:
         if result["stopped"]:
-            lines.append(f"stopped: {result['stopped']}")
+            lines.append(f"stopped: {shown(result['stopped'])}")
         noted: tuple[NoteKind, ...] = ("failed", "incomplete", "skipped")
         for note_kind in noted:
             for note in result[note_kind]:
-                lines.append(f"{note_kind}: {note['path']}: {note['reason']}")
+                lines.append(f"{note_kind}: {shown(note['path'])}: {shown(note['reason'])}")
     return "\n".join(lines)
 
 
@@ -147,10 +184,12 @@ class BatchProgress:
     per second; elsewhere one line per cell. The lines a cell's conversion says that are no [DEBUG] notes come
     under it either way."""
 
-    def __init__(self, cells: list[str], title: str, out: TextIO) -> None:
+    def __init__(self, cells: list[str], title: str, out: TextIO,
+                 shown: Callable[[str], str] = unchanged_text) -> None:
         self.cells = cells
         self.title = title
         self.out = out
+        self.shown = shown
         self.rows = 0
         self.done = 0
         self.started = time.monotonic()
@@ -172,13 +211,13 @@ class BatchProgress:
         self.done += 1
         bar = self.bar
         if bar is None:
-            print(f"[{chart['index']}/{chart['total']}] {self.title} {chart['path']}: {chart['outcome']}, "
-                  f"{chart['rows']} rows", file=self.out, flush=True)
+            print(f"[{chart['index']}/{chart['total']}] {self.title} {self.shown(chart['path'])}: "
+                  f"{chart['outcome']}, {chart['rows']} rows", file=self.out, flush=True)
             for notice in chart["notices"]:
-                print(f"    {notice}", file=self.out, flush=True)
+                print(f"    {self.shown(notice)}", file=self.out, flush=True)
             return
         for notice in chart["notices"]:
-            bar.write(f"{Path(chart['path']).name}: {notice}", file=self.out)
+            bar.write(f"{Path(chart['path']).name}: {self.shown(notice)}", file=self.out)
         bar.update(1)
         self.show_current(bar, chart["index"])
 
@@ -214,13 +253,13 @@ class BatchFunction(Protocol):
 
 
 def run_batch(function: BatchFunction, args: argparse.Namespace, cells: list[str], resources: str, schema: str,
-              title: str) -> BatchResult:
+              title: str, shown: Callable[[str], str] = unchanged_text) -> BatchResult:
     """One batch of the command: on the console as the converter says it with --verbose, else its lines into the
     log and its progress shown."""
     apply_updates = not args.no_updates
     if args.verbose:
         return function(args.database, cells, resources, apply_updates, schema, threads=args.threads)
-    progress = BatchProgress(cells, title, sys.stdout)
+    progress = BatchProgress(cells, title, sys.stdout, shown)
     try:
         return function(args.database, cells, resources, apply_updates, schema, progress=progress,
                         log_path=args.log, threads=args.threads)
@@ -229,10 +268,26 @@ def run_batch(function: BatchFunction, args: argparse.Namespace, cells: list[str
 
 
 def convert(args: argparse.Namespace) -> int:
+    # Zip archives among the inputs are unpacked into a temporary folder that lives as long as the command.
+    with ArchiveFolder() as archives:
+        return convert_with_archives(args, archives)
+
+
+def format_archive_counts(archives: ArchiveFolder) -> str:
+    """How many zip archives were read, and how many of their members (or archives) were not unpacked."""
+    kinds = [problem.kind for problem in archives.problems]
+    counts = [f"{len(archives.archives)} read"] + [f"{kinds.count(kind)} {kind}" for kind in ("failed", "refused",
+                                                                                             "skipped")]
+    return "zip archives: " + ", ".join(counts) + " (named above)" * bool(kinds)
+
+
+def convert_with_archives(args: argparse.Namespace, archives: ArchiveFolder) -> int:
     from qorvel import check_resource_folder, convert_charts, convert_tiled_areas
     from qorvel.database import chart_rows, format_summary
 
-    cells = checked_cells(args.inputs)
+    cells = checked_cells(args.inputs, archives)
+    for problem in archives.problems:
+        print(problem.line(), flush=True)
     resources = args.resources or gdal_data_folder()
     if resources is None:
         raise UsageError("cannot find GDAL's data folder with s57objectclasses.csv and s57attributes.csv; "
@@ -248,12 +303,12 @@ def convert(args: argparse.Namespace) -> int:
         checked_database_path(args.database)
     if not args.verbose:
         args.log = started_log(args.log, args.database)
-    results = [run_batch(convert_charts, args, cells, resources, schema, "converting")]
+    results = [run_batch(convert_charts, args, cells, resources, schema, "converting", archives.shown)]
     if stopped_before_any_chart(results[0]):
         # The database could not be opened: the converter's line says why, and nothing else is to be said.
         raise UsageError(results[0]["stopped"])
     if args.tiled:
-        results.append(run_batch(convert_tiled_areas, args, cells, resources, schema, "tiling"))
+        results.append(run_batch(convert_tiled_areas, args, cells, resources, schema, "tiling", archives.shown))
     tiles_status = 0
     if args.tiles:
         tiles_status = write_tiles(args.database, args.tiles, None, None, None, schema, args.log)
@@ -262,16 +317,21 @@ def convert(args: argparse.Namespace) -> int:
     try:
         print(format_summary(chart_rows(args.database, schema)))
     finally:  # also when no chart made it into the database
-        outcome = format_outcome(results)
+        outcome = format_outcome(results, archives.shown)
         if outcome:
             print()
             print(outcome)
         print()
         print(format_counts(results[0]))
+        if archives.archives:
+            print(format_archive_counts(archives))
         if not args.verbose:
             print(f"log: {readable(args.log)}")
-    # A chart rolled back, or a batch that converted nothing, is a failure the caller must see.
-    return 1 if any(result["failed"] or result["stopped"] for result in results) or tiles_status else 0
+    # A chart rolled back, a member of an archive that could not be unpacked, or a batch that converted nothing,
+    # is a failure the caller must see.
+    unpacked_whole = all(problem.kind == "skipped" for problem in archives.problems)
+    failed = any(result["failed"] or result["stopped"] for result in results) or not unpacked_whole
+    return 1 if failed or tiles_status else 0
 
 
 def write_tiles(database: str, out: str, minzoom: int | None, maxzoom: int | None,
@@ -509,12 +569,13 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
         "convert",
         help="convert cells into a database",
         description="Convert S-57 cells into one SpatiaLite database (created or extended). "
-                    "Folders are searched recursively for base cells (*.000), in sorted order.",
+                    "Folders are searched recursively for base cells (*.000), in sorted order, then for zip "
+                    "archives (*.zip), each unpacked into a temporary folder and searched so.",
     )
     convert_parser.add_argument(
         "database", help="the SpatiaLite database to create or extend (a GeoPackage when its name ends in .gpkg), "
                          "or a PostgreSQL connection URI (postgresql://... or postgres://...) to write into PostGIS")
-    convert_parser.add_argument("inputs", nargs="+", metavar="CELL_OR_FOLDER", help="cell files or folders of cells")
+    convert_parser.add_argument("inputs", nargs="+", metavar="CELL_OR_FOLDER", help="cell files, zip archives of cells, or folders of either")
     convert_parser.add_argument(
         "--resources", metavar="DIR",
         help="folder holding s57objectclasses.csv and s57attributes.csv (default: GDAL's data folder)",
