@@ -24,6 +24,7 @@ import zlib
 from dataclasses import dataclass, field
 from pathlib import Path, PurePosixPath
 from types import FrameType, TracebackType
+from typing import IO
 
 # A member that would grow more than this many times its compressed size is taken for an archive bomb: cells and
 # the text files beside them compress a few times, never a thousand.
@@ -89,7 +90,7 @@ class MemberTooLarge(Exception):
     """The member's data goes on past the size its directory declares."""
 
 
-def copy_limited(source: zipfile.ZipExtFile, target: Path, declared: int) -> None:
+def copy_limited(source: IO[bytes], target: Path, declared: int) -> None:
     """Copies the member's bytes into the target, stopping at the declared size: a member that holds more raises
     MemberTooLarge, with no more than the declared size written."""
     written = 0
