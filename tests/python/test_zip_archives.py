@@ -3,17 +3,21 @@ or a bomb named and kept out, and no unpacked copy left behind."""
 
 import io
 import os
+import signal
 import sqlite3
 import stat
 import struct
 import subprocess
 import sys
+import tempfile
+import time
 import zipfile
 from pathlib import Path
 
 import pytest
 from test_updates import every_row
 
+from qorvel import cli
 from qorvel.archives import MemberTooLarge, copy_limited, unpack_archive
 from qorvel.samplecell import sample_cell
 
@@ -210,3 +214,35 @@ def test_update_files_in_a_zip_are_applied_beside_their_cell(tmp_path, shared_en
     assert "updates applied: AA400008.001" in result.stdout
     with sqlite3.connect(database) as db:
         assert db.execute("SELECT CHART_NAME, EDTN, UPDN FROM CHART_FILE_NAME").fetchall() == [("AA400008.000", 1, 1)]
+
+
+def interrupted_by_ctrl_c():
+    raise KeyboardInterrupt
+
+
+def told_to_end():
+    os.kill(os.getpid(), signal.SIGTERM)
+    time.sleep(5)  # the handler raises before this ends
+
+
+@pytest.mark.parametrize("ending, raised", [(interrupted_by_ctrl_c, KeyboardInterrupt),
+                                            (told_to_end, SystemExit)])
+def test_no_unpacked_copy_stays_behind_a_batch_that_ends_early(tmp_path, resources, monkeypatch, ending, raised):
+    temporary = tmp_path / "tmp"
+    temporary.mkdir()
+    monkeypatch.setattr(tempfile, "tempdir", str(temporary))
+    unpacked_folders = []
+
+    def batch_that_ends(*args, **kwargs):
+        unpacked_folders.extend(temporary.iterdir())
+        ending()
+
+    monkeypatch.setattr(cli, "run_batch", batch_that_ends)
+    archive = write_zip(tmp_path / "ENC.zip", exchange_set_members())
+    args = cli.build_parser().parse_args(["convert", str(tmp_path / "out.sqlite"), str(archive),
+                                          "--resources", resources])
+    handler = signal.getsignal(signal.SIGTERM)
+    with pytest.raises(raised):
+        cli.convert(args)
+    assert len(unpacked_folders) == 1 and list(temporary.iterdir()) == []
+    assert signal.getsignal(signal.SIGTERM) is handler
