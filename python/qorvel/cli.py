@@ -575,7 +575,8 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
     convert_parser.add_argument(
         "database", help="the SpatiaLite database to create or extend (a GeoPackage when its name ends in .gpkg), "
                          "or a PostgreSQL connection URI (postgresql://... or postgres://...) to write into PostGIS")
-    convert_parser.add_argument("inputs", nargs="+", metavar="CELL_OR_FOLDER", help="cell files, zip archives of cells, or folders of either")
+    convert_parser.add_argument("inputs", nargs="+", metavar="CELL_OR_FOLDER",
+                                help="cell files, zip archives of cells, or folders of either")
     convert_parser.add_argument(
         "--resources", metavar="DIR",
         help="folder holding s57objectclasses.csv and s57attributes.csv (default: GDAL's data folder)",
