@@ -22,8 +22,9 @@ def test_module_surface():
     assert "\n" not in _qorvel_core.__doc__.strip()
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
         "UnreadableDatabase", "base_cell_path", "build_tiles", "check_resource_folder", "convert_charts", "convert_tiled_areas",
-        "icon_rule_tables", "is_postgres_uri", "plain_schema_name", "postgis_chart_rows", "process_charts", "table_descriptions",
-        "update_file_number", "versions", "write_pmtiles", "write_tiled_areas"]
+        "file_crc32", "icon_rule_tables", "is_postgres_uri", "plain_schema_name", "postgis_chart_rows", "process_charts",
+        "read_exchange_catalogue", "table_descriptions", "update_file_number", "versions", "write_pmtiles",
+        "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
     assert "Web-Mercator tiles" in _qorvel_core.write_tiled_areas.__doc__
     assert "the best chart at every zoom" in _qorvel_core.build_tiles.__doc__
