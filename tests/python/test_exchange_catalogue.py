@@ -4,7 +4,7 @@ import zlib
 
 import pytest
 
-from qorvel import _qorvel_core as core
+import _qorvel_core as core
 from qorvel.samplecell import crc_text, exchange_catalogue, sample_cell, write_exchange_set
 
 
