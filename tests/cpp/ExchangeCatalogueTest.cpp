@@ -219,7 +219,8 @@ TEST(ExchangeCatalogue, ACatalogueThatCannotBeReadIsNamedWithWhy) {
             ReadExchangeCatalogue(path.string(), report);
             ADD_FAILURE() << unreadable.what << ": read";
         } catch (const Error& error) {
-            const std::string expected = "exchange catalogue " + path.string() + " cannot be read: " + unreadable.reason;
+            const std::string expected =
+                "exchange catalogue " + path.string() + " cannot be read: " + unreadable.reason;
             EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << error.what();
         }
     }
