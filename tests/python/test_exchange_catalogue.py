@@ -1,6 +1,8 @@
 """An exchange set's catalogue read through the binding, and the CRC-32 of its files."""
 
+import os
 import zlib
+from pathlib import Path
 
 import pytest
 
@@ -62,6 +64,23 @@ def test_file_crc32_of_an_empty_file_and_a_missing_one(tmp_path):
     assert core.file_crc32(tmp_path / "empty") == "00000000"
     with pytest.raises(RuntimeError, match="missing.000"):
         core.file_crc32(tmp_path / "missing.000")
+
+
+def test_a_record_that_cannot_be_read_is_counted_and_the_rest_kept(tmp_path):
+    path = tmp_path / "CATALOG.031"
+    path.write_bytes(exchange_catalogue([("A.000", "BIN", "0000000G", None), ("B.000", "BIN", "1234ABCD", None)]))
+    catalogue = core.read_exchange_catalogue(path)
+    assert [entry["file"] for entry in catalogue["entries"]] == ["B.000"]
+    assert catalogue["unreadable_records"] == 1
+
+
+def test_a_name_of_bytes_that_are_not_utf8_is_read_and_named(tmp_path):
+    folder = os.fsencode(tmp_path)
+    os.mkdir(folder + b"/\xff")
+    (Path(os.fsdecode(folder + b"/\xff")) / "CELL.000").write_bytes(b"123456789")
+    assert core.file_crc32(folder + b"/\xff/CELL.000") == "CBF43926"
+    with pytest.raises(RuntimeError, match=r"\\xff/MISSING.000"):
+        core.file_crc32(folder + b"/\xff/MISSING.000")
 
 
 def test_a_real_shaped_set_lists_the_crc_of_every_file(tmp_path):
