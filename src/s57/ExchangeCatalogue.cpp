@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -199,6 +200,7 @@ ListedName CheckListedName(const std::string& listed) {
 
 ExchangeCatalogue ReadExchangeCatalogue(const std::string& path, ReportChannel& report) {
     CatalogueReaderReport readerReport(report);
+    if (!std::ifstream(path, std::ios::binary)) ThrowUnreadable(path, "it cannot be opened");
     Iso8211Module module(readerReport.Channel());
     if (!module.OpenFile(path.c_str())) {
         ThrowUnreadable(path, "it is no ISO 8211 file (" + readerReport.TakeFailures() + ")");
@@ -213,6 +215,7 @@ ExchangeCatalogue ReadExchangeCatalogue(const std::string& path, ReportChannel& 
         const Iso8211Record* record = module.NextRecord();
         if (record == nullptr) break;
         ++recordNumber;
+        readerReport.TakeFailures();  // none for a record read whole; its warnings go on in their place
         const Iso8211Field* field = FindField(*record, kCatalogueField);
         CatalogueEntry entry;
         RecordFault fault;

@@ -201,7 +201,7 @@ std::vector<UnreadableCase> UnreadableCases() {
     const std::string whole = ExchangeCatalogueBuilder().Entry(kCell).Entry(kUpdate).Entry(kText).Bytes();
     const std::string cellBytes = testing::SampleCellBytes();
     return {
-        {"missing", "", "it is no ISO 8211 file"},
+        {"missing", "", "it cannot be opened"},
         {"text", "CATALOG of the set\nGB5X01NE.000\n", "it is no ISO 8211 file"},
         {"cut in its field descriptions", whole.substr(0, 60), "it is no ISO 8211 file"},
         {"cut in its last record", whole.substr(0, whole.size() - 20), "data record 3 is cut off or malformed"},

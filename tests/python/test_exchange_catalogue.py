@@ -37,7 +37,7 @@ def test_every_listed_file_comes_back_as_written(tmp_path):
 
 
 @pytest.mark.parametrize("what, data, reason", [
-    ("missing", None, "it is no ISO 8211 file"),
+    ("missing", None, "it cannot be opened"),
     ("text", b"GB5X01NE.000 264EA563\n", "it is no ISO 8211 file"),
     ("a cell", sample_cell(), "it declares no CATD field"),
     ("cut short", exchange_catalogue([("A.000", "BIN", None, None), ("B.000", "BIN", None, None)])[:-10],
