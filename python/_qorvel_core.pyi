@@ -37,6 +37,17 @@ class ChartRows(TypedDict):
     scale: int
     rows: dict[str, int]
 
+class CatalogueEntry(TypedDict):
+    file: str
+    impl: str
+    bounds: tuple[float, float, float, float] | None
+    crc: str | None
+
+class ExchangeCatalogue(TypedDict):
+    entries: list[CatalogueEntry]
+    refused: list[tuple[str, str]]
+    unreadable_records: int
+
 class UnreadableDatabase(Exception):
     """A database that cannot be read as a conversion's output; the message names it, never with its password."""
 
@@ -201,6 +212,18 @@ def plain_schema_name(schema: str) -> str | None:
 def update_file_number(path: FilePath) -> int | None:
     """The update number of the update file the path names (CELL.001 gives 1; its extension three digits other than
     000), or None for a base cell and any other file"""
+
+def read_exchange_catalogue(path: FilePath) -> ExchangeCatalogue:
+    """Read an exchange set's catalogue (CATALOG.031): a dict with 'entries' (a list of dicts, one per file listed:
+    'file', its path relative to the catalogue's folder with '/' between names, 'impl' (BIN, ASC or TXT as listed),
+    'bounds' ((south, west, north, east) in degrees, or None) and 'crc' (8 hex digits as listed, or None)),
+    'refused' (a list of (file, reason): names that would lead out of the exchange set, absolute or with '..') and
+    'unreadable_records' (how many CATD records could not be read; each costs that record only). Raises
+    RuntimeError, naming the catalogue and why, when it cannot be read at all"""
+
+def file_crc32(path: FilePath) -> str:
+    """The CRC-32 of the file's bytes, as zip and zlib compute it, as 8 upper-case hex digits (a catalogue's CRCS).
+    Raises RuntimeError naming the file when it cannot be read"""
 
 def base_cell_path(path: FilePath) -> str:
     """The base cell beside the update file the path names (CELL.000 for CELL.001, in the same folder), any other

@@ -7,6 +7,7 @@ a land area, a buoy, a group of soundings and a coastline, near 42.35N 70.85W.
 from __future__ import annotations
 
 import struct
+import zlib
 from collections.abc import Sequence
 from pathlib import Path
 
@@ -253,3 +254,65 @@ def wide_area_cell(name: str = "QVWIDE01.000", vertices: int = 2000, east: float
     cell.edge(1, 1, 1, ring[1:])
     cell.feature(1, 3, 42, {87: "20", 88: "50"}, [(130, 1)])
     return cell.bytes()
+
+
+# The catalogue of an exchange set (CATALOG.031): ASCII ISO/IEC 8211, one CATD record per file listed.
+CATALOGUE_FIELDS = [
+    ("0001", "", ""),
+    ("CATD", "RCNM!RCID!FILE!LFIL!VOLM!IMPL!SLAT!WLON!NLAT!ELON!CRCS!COMT", "(A(2),I(10),3A,A(3),4R,2A)"),
+]
+
+# One file as a catalogue lists it: its path with '\' between names, implementation (BIN, ASC, TXT), CRC (8 hex
+# digits, or None) and bounds ((south, west, north, east) in degrees, or None).
+ListedFile = tuple[str, str, str | None, tuple[float, float, float, float] | None]
+
+
+def _catalogue_descriptive_record() -> bytes:
+    fields = [("0000", b"0000;&   exchange catalogue" + FT)]
+    for tag, labels, formats in CATALOGUE_FIELDS:
+        if not labels:
+            fields.append((tag, b"0100;&   record id" + FT))
+        else:
+            fields.append((tag, b"1600;&   " + tag.encode() + UT + labels.encode() + UT + formats.encode() + FT))
+    return _record(fields, descriptive=True)
+
+
+def exchange_catalogue(entries: Sequence[ListedFile]) -> bytes:
+    """The bytes of a CATALOG.031 listing the entries, each (file, impl, crc, bounds), in that order."""
+    records = []
+    for rcid, (file, impl, crc, bounds) in enumerate(entries, start=1):
+        catd = b"CD" + b"%010d" % rcid + _text(file) + _text("") + _text("V01X01") + impl.encode("ascii")[:3]
+        for value in bounds if bounds is not None else ("", "", "", ""):
+            catd += _text(value if isinstance(value, str) else f"{value:.7f}")
+        catd += _text(crc or "") + _text("") + FT
+        records.append(_record([("0001", b"%05d" % rcid + FT), ("CATD", catd)], descriptive=False))
+    return _catalogue_descriptive_record() + b"".join(records)
+
+
+def crc_text(data: bytes) -> str:
+    """The CRC-32 of the bytes as a catalogue lists it: 8 upper-case hex digits."""
+    return "%08X" % zlib.crc32(data)
+
+
+def _implementation(name: str) -> str:
+    extension = name.rsplit(".", 1)[-1].upper() if "." in name else ""
+    if extension.isdigit():
+        return "BIN"
+    return "TXT" if extension == "TXT" else "ASC"
+
+
+def write_exchange_set(root: str | Path, files: dict[str, bytes],
+                       bounds: dict[str, tuple[float, float, float, float]] | None = None) -> Path:
+    """Writes an exchange set under root: each file at its path ('/' between names), and a CATALOG.031 listing
+    itself and every file with its CRC as zlib computes it, its implementation by extension (BIN for .000 to .999,
+    TXT, else ASC) and its bounds where given. Returns the catalogue's path."""
+    root = Path(root)
+    listed: list[ListedFile] = [("CATALOG.031", "ASC", None, None)]
+    for name, data in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        listed.append((name.replace("/", "\\"), _implementation(name), crc_text(data), (bounds or {}).get(name)))
+    catalogue = root / "CATALOG.031"
+    catalogue.write_bytes(exchange_catalogue(listed))
+    return catalogue

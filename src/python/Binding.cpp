@@ -3,6 +3,7 @@
 #include "python/LibraryVersions.h"
 #include "batch/ProcessCharts.h"
 #include "portrayal/PointRules.h"
+#include "s57/ExchangeCatalogue.h"
 #include "s57/UpdateFileNames.h"
 #include "store/postgis/PgHandles.h"
 #include "store/postgis/PostgisChartRows.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,6 +324,47 @@ py::dict BuildTiles(const std::string& database, const Path& out, std::optional<
     return TileArchiveDict(result);
 }
 
+// An error whose message names a file: the name may hold bytes that are not UTF-8, and the
+// RuntimeError Python gets shows them as \xNN rather than failing to decode.
+template <typename Work>
+auto WithNamedFileError(Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const qorvel::Error& error) {
+        throw std::runtime_error(qorvel::EscapedUtf8(error.what()));
+    }
+}
+
+// The catalogue as plain Python values; the loader lines it says go to the console.
+py::dict ExchangeCatalogueDict(const Path& path) {
+    qorvel::ConsoleReport report;
+    const qorvel::ExchangeCatalogue catalogue =
+        WithNamedFileError([&] { return qorvel::ReadExchangeCatalogue(path.string(), report); });
+    py::list entries;
+    for (const qorvel::CatalogueEntry& entry : catalogue.entries) {
+        py::dict item;
+        item["file"] = PathText(entry.file);
+        item["impl"] = Text(entry.implementation);
+        if (entry.bounds) {
+            item["bounds"] = py::make_tuple(entry.bounds->south, entry.bounds->west, entry.bounds->north,
+                                            entry.bounds->east);
+        } else {
+            item["bounds"] = py::none();
+        }
+        item["crc"] = entry.crc ? py::object(Text(*entry.crc)) : py::object(py::none());
+        entries.append(item);
+    }
+    py::list refused;
+    for (const qorvel::RefusedEntry& entry : catalogue.refused) {
+        refused.append(py::make_tuple(Text(entry.file), Text(entry.reason)));
+    }
+    py::dict result;
+    result["entries"] = entries;
+    result["refused"] = refused;
+    result["unreadable_records"] = catalogue.unreadable.size();
+    return result;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_qorvel_core, module) {
@@ -452,6 +495,21 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "base_cell_path", [](const Path& path) { return PathText(qorvel::BaseCellPath(path.string())); },
         "The base cell beside the update file the path names (CELL.000 for CELL.001, in the same folder), any other "
         "path as it is; a str, as os.fsdecode gives it",
+        py::arg("path"));
+    module.def("read_exchange_catalogue", &ExchangeCatalogueDict,
+               "Read an exchange set's catalogue (CATALOG.031): a dict with 'entries' (a list of dicts, one per "
+               "file listed: 'file', its path relative to the catalogue's folder with '/' between names, 'impl' "
+               "(BIN, ASC or TXT as listed), 'bounds' ((south, west, north, east) in degrees, or None) and 'crc' "
+               "(8 hex digits as listed, or None)), 'refused' (a list of (file, reason): names that would lead out "
+               "of the exchange set, absolute or with '..') and 'unreadable_records' (how many CATD records could "
+               "not be read; each costs that record only). Raises RuntimeError, naming the catalogue and why, when "
+               "it cannot be read at all",
+               py::arg("path"));
+    module.def(
+        "file_crc32",
+        [](const Path& path) { return WithNamedFileError([&] { return qorvel::FileCrc32(path.string()); }); },
+        "The CRC-32 of the file's bytes, as zip and zlib compute it, as 8 upper-case hex digits (a catalogue's "
+        "CRCS). Raises RuntimeError naming the file when it cannot be read",
         py::arg("path"));
     module.def("build_tiles", &BuildTiles,
                "Writes the vector tiles of a converted database (db_path: a SpatiaLite or GeoPackage file, or a "
