@@ -228,3 +228,7 @@ def file_crc32(path: FilePath) -> str:
 def base_cell_path(path: FilePath) -> str:
     """The base cell beside the update file the path names (CELL.000 for CELL.001, in the same folder), any other
     path as it is; a str, as os.fsdecode gives it"""
+
+def is_encrypted_cell(path: FilePath) -> bool:
+    """Whether the file is an encrypted S-63 cell: its first 24 bytes are no ISO 8211 leader and SERIAL.ENC or
+    PERMIT.TXT is in its folder or above it, up to the exchange set's root; a batch skips such a cell"""

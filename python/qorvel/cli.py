@@ -85,7 +85,8 @@ def holds_cells_or_archives(folder: Path) -> bool:
 
 def checked_cells(inputs: list[str], archives: ArchiveFolder | None = None) -> list[str]:
     """The cells to convert, after checking that every input is a cell, a folder holding some or, given an archive
-    folder, a zip archive holding some (unpacked into it)."""
+    folder, a zip archive holding some (unpacked into it). An encrypted cell counts as a cell: the batch skips it
+    with the line that says to decrypt it first."""
     for item in inputs:
         path = Path(item)
         if path.is_dir():
@@ -97,7 +98,7 @@ def checked_cells(inputs: list[str], archives: ArchiveFolder | None = None) -> l
             raise UsageError(f"no such cell or folder: {item}")
         elif archives is not None and is_archive_path(item):
             checked_archive(item, archives)
-        elif not path.is_file() or not looks_like_cell(path):
+        elif not path.is_file() or not (looks_like_cell(path) or _qorvel_core.is_encrypted_cell(item)):
             raise UsageError(f"not an S-57 cell (ISO 8211 file): {item}")
         elif not Path(_qorvel_core.base_cell_path(item)).is_file():
             raise UsageError(f"no base cell beside the update file {item}: {_qorvel_core.base_cell_path(item)}")

@@ -1,5 +1,6 @@
 #include "batch/CellFiles.h"
 
+#include "batch/EncryptedCells.h"
 #include "s57/UpdateFileNames.h"
 
 #include <sys/stat.h>
@@ -40,6 +41,12 @@ std::string UnreadableChartFile(ReportChannel& channel, const std::string& path)
     if (!IsReadable(path)) {
         Say(channel, "[ERROR] Chart file does not exist: %s\n", path.c_str());
         return "does not exist or cannot be read";
+    }
+    if (IsEncryptedCell(path)) {
+        // Read, it would give a reader error for every record; one line says what to do instead.
+        Say(channel, "[ERROR] Chart file is encrypted (S-63), decrypt it with the data provider's tools first: %s\n",
+            path.c_str());
+        return kEncryptedCellReason;
     }
     return std::string();
 }

@@ -9,8 +9,13 @@
 
 namespace qorvel {
 
+// The reason a batch gives for an encrypted cell it skips.
+inline constexpr const char* kEncryptedCellReason =
+    "is encrypted (S-63): decrypt it with the data provider's tools first";
+
 // Says why the path is not processed and returns that reason, or an empty text when the path
-// names a readable regular file. Asked of stat before any open: opening a FIFO waits for a writer.
+// names a readable regular file that is no encrypted cell (whose updates are then not read
+// either). Asked of stat before any open: opening a FIFO waits for a writer.
 std::string UnreadableChartFile(ReportChannel& channel, const std::string& path);
 
 // The chart files a batch reads: with updates applied, an update file (CELL.001, ...) stands for

@@ -12,6 +12,7 @@
 
 #include <cpl_vsi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -167,6 +168,10 @@ private:
     ReportLink report_;
     bool lastReadFailed_ = false;
 };
+
+// Whether the bytes begin as the leader of an ISO 8211 record does: 24 printable characters, a
+// record level of 1, 2 or 3 and the leader identifier 'L'. False when fewer than 24 bytes are given.
+bool LooksLikeIso8211Leader(const char* bytes, size_t size);
 
 // Decimal number read leniently: leading blanks skipped, stops at the first non-digit,
 // no digits give 0. Reads at most `count` characters.

@@ -25,16 +25,6 @@ constexpr int kLeaderSize = 24;
 
 bool IsPrintable(char c) { return c >= 0x20 && c <= 0x7e; }
 
-bool LeaderLooksValid(const char* leader) {
-    for (int i = 0; i < kLeaderSize; ++i) {
-        if (!IsPrintable(leader[i])) return false;
-    }
-    const char level = leader[5];
-    if (level != '1' && level != '2' && level != '3') return false;
-    if (leader[6] != 'L') return false;
-    return leader[8] == '1' || leader[8] == ' ';
-}
-
 bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i) {
@@ -45,6 +35,17 @@ bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
 }
 
 }  // namespace
+
+bool LooksLikeIso8211Leader(const char* bytes, size_t size) {
+    if (size < static_cast<size_t>(kLeaderSize)) return false;
+    for (int i = 0; i < kLeaderSize; ++i) {
+        if (!IsPrintable(bytes[i])) return false;
+    }
+    const char level = bytes[5];
+    if (level != '1' && level != '2' && level != '3') return false;
+    if (bytes[6] != 'L') return false;
+    return bytes[8] == '1' || bytes[8] == ' ';
+}
 
 Iso8211Module::Iso8211Module() = default;
 
@@ -82,7 +83,7 @@ bool Iso8211Module::OpenFile(const char* path) {
         return false;
     }
 
-    bool valid = LeaderLooksValid(leader);
+    bool valid = LooksLikeIso8211Leader(leader, sizeof leader);
     if (valid) {
         recordLength = static_cast<int>(ScanDecimal(leader, 5));
         fieldControlLength = static_cast<int>(ScanDecimal(leader + 10, 2));

@@ -1,6 +1,7 @@
 // The Python module: functions over the batch driver.
 #include "catalogue/Catalogue.h"
 #include "python/LibraryVersions.h"
+#include "batch/EncryptedCells.h"
 #include "batch/ProcessCharts.h"
 #include "portrayal/PointRules.h"
 #include "s57/ExchangeCatalogue.h"
@@ -510,6 +511,11 @@ PYBIND11_MODULE(_qorvel_core, module) {
         [](const Path& path) { return WithNamedFileError([&] { return qorvel::FileCrc32(path.string()); }); },
         "The CRC-32 of the file's bytes, as zip and zlib compute it, as 8 upper-case hex digits (a catalogue's "
         "CRCS). Raises RuntimeError naming the file when it cannot be read",
+        py::arg("path"));
+    module.def(
+        "is_encrypted_cell", [](const Path& path) { return qorvel::IsEncryptedCell(path.string()); },
+        "Whether the file is an encrypted S-63 cell: its first 24 bytes are no ISO 8211 leader and SERIAL.ENC or "
+        "PERMIT.TXT is in its folder or above it, up to the exchange set's root; a batch skips such a cell",
         py::arg("path"));
     module.def("build_tiles", &BuildTiles,
                "Writes the vector tiles of a converted database (db_path: a SpatiaLite or GeoPackage file, or a "

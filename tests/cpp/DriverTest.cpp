@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <type_traits>
 
@@ -411,6 +412,82 @@ TEST_F(Driver, AFileThatIsNotACellIsNoChartAndTheBatchGoesOn) {
         EXPECT_EQ(CountOf(lines, "[DEBUG] Processing point SOUNDG..."), 1u) << c.name;
         EXPECT_EQ(CountOf(database.calls, "RegisterChart"), 1u) << c.name;
         EXPECT_EQ(database.calls.back(), "Close") << c.name;
+    }
+}
+
+// Bytes as an encrypted cell holds them: the whole file compressed and encrypted, random from
+// its first byte; the same for a seed.
+std::string EncryptedBytes(unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(2048, '\0');
+    for (char& c : bytes) c = static_cast<char>(byte(random));
+    return bytes;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// An S-63 exchange set's cell gives one line and is skipped, its update file unread, on one thread and
+// on two; a file that is no ISO 8211 without the set's marker files is what it was, and an ISO
+// 8211 cell beside a permit file is converted.
+TEST_F(Driver, AnEncryptedCellIsSkippedWithOneLineAndItsUpdateUnread) {
+    const std::string kEncrypted = "[ERROR] Chart file is encrypted (S-63), decrypt it with the data provider's "
+                                   "tools first: ";
+    const std::string kNoDsid = "[ERROR] Chart file holds no data set identification (DSID), nothing written: ";
+    const struct {
+        const char* name;
+        std::vector<const char*> markers;  // beside the set's folder
+        const char* cell;
+        bool encryptedBytes;
+        const char* line;  // the one error line, empty when the cell is written
+    } cases[] = {
+        {"root", {"ENC_ROOT/SERIAL.ENC", "ENC_ROOT/PERMIT.TXT"}, "ENC_ROOT/US5TEST1/1/0/US5TEST1.000", true, "enc"},
+        {"beside", {"permit.txt"}, "US5TEST1.000", true, "enc"},
+        {"above", {"SERIAL.ENC"}, "ENC_ROOT/US/US5TEST1/1/0/US5TEST1.000", true, "enc"},
+        {"none", {}, "ENC_ROOT/US5TEST1/1/0/US5TEST1.000", true, "dsid"},
+        {"too far", {"SERIAL.ENC"}, "x/ENC_ROOT/US5TEST1/1/0/US5TEST1.000", true, "dsid"},
+        {"plain", {"ENC_ROOT/PERMIT.TXT"}, "ENC_ROOT/US5TEST1/1/0/US5TEST1.000", false, ""},
+    };
+    for (const auto& c : cases) {
+        const fs::path set = dir_ / c.name;
+        for (const char* marker : c.markers) WriteFile(set / marker, "permits\n");
+        const fs::path cell = set / c.cell;
+        WriteFile(cell, c.encryptedBytes ? EncryptedBytes(1) : testing::SampleCellBytes());
+        if (c.encryptedBytes) WriteFile(fs::path(cell).replace_extension(".001"), EncryptedBytes(2));
+        const std::string expected = std::string(c.line) == "enc" ? kEncrypted : kNoDsid;
+        for (const int threads : {1, 2}) {
+            const std::string context = std::string(c.name) + " on " + std::to_string(threads);
+            BatchOptions options;
+            options.threads = threads;
+            options.applyUpdates = true;
+            RecordingDatabase database;
+            const BatchResult result =
+                processChartsWith(database, database.channel, Path("out.sqlite"), {cell.string(), Path("A.000")},
+                                  Resources(), options);
+            const std::vector<std::string> lines = StandardOutputLines(database.channel);
+            const auto errors = std::count_if(lines.begin(), lines.end(),
+                                              [](const std::string& line) { return line.rfind("[ERROR]", 0) == 0; });
+            EXPECT_EQ(CountOf(database.calls, "RegisterChart"), std::string(c.line).empty() ? 2u : 1u) << context;
+            if (std::string(c.line).empty()) {
+                EXPECT_EQ(errors, 0) << context;
+                EXPECT_EQ(result.written.size(), 2u) << context;
+                continue;
+            }
+            EXPECT_EQ(errors, 1) << context;
+            EXPECT_EQ(CountOf(lines, expected + cell.string()), 1u) << context;
+            ASSERT_EQ(result.skipped.size(), 1u) << context;
+            EXPECT_EQ(result.skipped[0].path, cell.string()) << context;
+            EXPECT_EQ(result.written, std::vector<std::string>{Path("A.000")}) << context;
+            EXPECT_TRUE(result.updatesApplied.empty()) << context;
+            if (expected != kEncrypted) continue;
+            EXPECT_EQ(result.skipped[0].reason, kEncryptedCellReason) << context;
+            // Nothing of the cell or its update was read: the reader said nothing.
+            EXPECT_TRUE(database.channel.TextsOf(ReportStream::ReaderReport).empty()) << context;
+            EXPECT_EQ(CountOf(lines, "[DEBUG] Loading chart file (1/2): " + cell.string()), 0u) << context;
+        }
     }
 }
 
