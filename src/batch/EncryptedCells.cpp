@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The cell's folder and this many folders above it are searched for a marker file: a cell sits in
-// ENC_ROOT/agency/cell/edition/update/, with the permits in ENC_ROOT and the serial file beside it.
+// ENC_ROOT/cell/edition/update/, in some sets under a producer's folder too, with the permit file in
+// ENC_ROOT and the serial file there or in the folder that holds ENC_ROOT.
 constexpr int kFoldersAboveCell = 5;
 constexpr size_t kLeaderSize = 24;
 
