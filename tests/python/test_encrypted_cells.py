@@ -6,6 +6,7 @@ import random
 import sqlite3
 import subprocess
 import sys
+import zipfile
 from pathlib import Path
 
 import pytest
@@ -88,6 +89,25 @@ def test_the_functions_skip_it_with_the_reason_as_the_command_does(tmp_path, res
     assert result["skipped"] == [{"path": cell, "reason": REASON} for cell in encrypted]
     assert result["written"] == [plain]
     assert result["updates_applied"] == []
+
+
+def test_an_encrypted_set_in_a_zip_archive_is_skipped_alike(tmp_path, resources, exchange_set):
+    folder, _, _ = exchange_set
+    archive = tmp_path / "S63.zip"
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as zipped:
+        for path in sorted(folder.rglob("*")):
+            if path.is_file():
+                zipped.write(path, path.relative_to(folder).as_posix())
+    database = tmp_path / "zipped.sqlite"
+    run = subprocess.run([sys.executable, "-m", "qorvel", "convert", str(database), str(archive), "--resources",
+                          resources], capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout + run.stderr
+    lines = run.stdout.splitlines()
+    for name in ("US5TEST1.000", "US5TEST2.000"):
+        assert len([line for line in lines if line.startswith("skipped: ") and line.endswith(f"{name}: {REASON}")]) == 1
+        assert len([line for line in lines if NOTICE in line and line.endswith(name)]) == 1
+    assert "ISO 8211" not in run.stdout
+    assert registered(database) == ["QV000009.000"]
 
 
 @pytest.mark.parametrize("marker", [None, "NOTES.TXT"], ids=["no marker file", "another text file"])
