@@ -22,7 +22,8 @@ def test_module_surface():
     assert "\n" not in _qorvel_core.__doc__.strip()
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
         "UnreadableDatabase", "base_cell_path", "build_tiles", "check_resource_folder", "convert_charts", "convert_tiled_areas",
-        "file_crc32", "icon_rule_tables", "is_postgres_uri", "plain_schema_name", "postgis_chart_rows",
+        "file_crc32", "icon_rule_tables", "is_encrypted_cell", "is_postgres_uri", "plain_schema_name",
+        "postgis_chart_rows",
         "process_charts", "read_exchange_catalogue", "table_descriptions", "update_file_number", "versions",
         "write_pmtiles", "write_tiled_areas"]
     assert "Parse S-57 files and output to a SpatiaLite database" in _qorvel_core.process_charts.__doc__
@@ -39,6 +40,7 @@ def test_module_surface():
     assert "PMTiles archive" in _qorvel_core.write_pmtiles.__doc__
     assert "CATALOG.031" in _qorvel_core.read_exchange_catalogue.__doc__
     assert "as zip and zlib compute it" in _qorvel_core.file_crc32.__doc__
+    assert "SERIAL.ENC or PERMIT.TXT" in _qorvel_core.is_encrypted_cell.__doc__
 
 
 def test_versions_name_each_library_built_and_running():
