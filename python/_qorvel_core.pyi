@@ -11,6 +11,18 @@ class ChartNote(TypedDict):
     path: str
     reason: str
 
+class ExchangeSetCounts(TypedDict):
+    catalogues: int
+    listed: int
+    checked: int
+    crc_mismatches: int
+    missing: int
+    not_listed: int
+
+class ExchangeSetFile(TypedDict):
+    path: str
+    status: str
+
 class BatchResult(TypedDict):
     written: list[str]
     unchanged: list[str]
@@ -22,6 +34,8 @@ class BatchResult(TypedDict):
     failed: list[ChartNote]
     stopped: str
     updates_applied: list[str]
+    exchange_sets: ExchangeSetCounts
+    exchange_set_files: list[ExchangeSetFile]
 
 class ChartProgress(TypedDict):
     index: int
@@ -148,7 +162,12 @@ def convert_charts(
     'incomplete', 'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before
     an error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because a
     database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise);
-    'updates_applied', the names of the update files applied, in order. Paths may be str, bytes or os.PathLike, and
+    'updates_applied', the names of the update files applied, in order; 'exchange_sets', what was found of the
+    exchange sets the cells came from (a CATALOG.031 in a cell's folder or up to four above it, whose listed CRCs are
+    checked before a file is loaded): a dict of 'catalogues' (read), 'listed', 'checked', 'crc_mismatches',
+    'missing' and 'not_listed' (files counted), all 0 without catalogues; 'exchange_set_files', a list of {'path',
+    'status'}, status one of 'CRC checked', 'CRC mismatch' (the cell is failed, not converted), 'missing', 'not
+    listed', 'refused' and 'catalogue unreadable'. Paths may be str, bytes or os.PathLike, and
     every text returned is valid UTF-8, a byte of a file name or a cell that is not shown as \\xNN. With
     apply_updates, each base cell takes the update files beside it (CELL.001, CELL.002, ...) and an update file in
     chart_files stands for its base cell.

@@ -164,6 +164,23 @@ def format_counts(result: BatchResult) -> str:
     return "cells: " + ", ".join(counts)
 
 
+def format_exchange_sets(result: BatchResult) -> str:
+    """What the batch found of the exchange sets' catalogues and their CRCs, in one line; empty when it read none.
+    Encrypted cells join the counts where there are any."""
+    found = result["exchange_sets"]
+    if not found["catalogues"]:
+        return ""
+    catalogues = found["catalogues"]
+    mismatches = found["crc_mismatches"]
+    counts = [f"{catalogues} catalogue{'s' * (catalogues != 1)}", f"{found['listed']} files listed",
+              f"{found['checked']} checked", f"{mismatches} CRC mismatch{'es' * (mismatches != 1)}",
+              f"{found['missing']} missing", f"{found['not_listed']} not listed"]
+    encrypted = sum(1 for note in result["skipped"] if "is encrypted (S-63)" in note["reason"])
+    if encrypted:
+        counts.append(f"{encrypted} encrypted")
+    return "exchange sets: " + ", ".join(counts)
+
+
 class ProgressBar(Protocol):
     """What the progress uses of tqdm's bar (tqdm comes without types)."""
 
@@ -324,6 +341,9 @@ def convert_with_archives(args: argparse.Namespace, archives: ArchiveFolder) -> 
             print(outcome)
         print()
         print(format_counts(results[0]))
+        exchange_sets = format_exchange_sets(results[0])
+        if exchange_sets:
+            print(exchange_sets)
         if archives.archives:
             print(format_archive_counts(archives))
         if not args.verbose:

@@ -35,4 +35,16 @@ bool GoOnAfter(const ChartProgress& progress, const BatchOptions& options, Batch
     return false;
 }
 
+void AddExchangeSetFile(BatchResult& result, const std::string& path, const std::string& status) {
+    result.exchangeSetFiles.push_back({path, status});
+    ExchangeSetCounts& counts = result.exchangeSets;
+    if (status == kExchangeFileChecked) ++counts.checked;
+    if (status == kExchangeFileDamaged) {
+        ++counts.checked;
+        ++counts.mismatches;
+    }
+    if (status == kExchangeFileMissing) ++counts.missing;
+    if (status == kExchangeFileNotListed) ++counts.notListed;
+}
+
 }  // namespace qorvel

@@ -16,6 +16,30 @@ struct ChartNote {
     std::string reason;
 };
 
+// A file an exchange set's catalogue lists, or a cell it does not, and what the batch found: one of
+// the kExchangeFile... texts.
+struct ExchangeSetFile {
+    std::string path;
+    std::string status;
+};
+
+inline constexpr const char* kExchangeFileChecked = "CRC checked";
+inline constexpr const char* kExchangeFileDamaged = "CRC mismatch";
+inline constexpr const char* kExchangeFileMissing = "missing";
+inline constexpr const char* kExchangeFileNotListed = "not listed";
+inline constexpr const char* kExchangeFileRefused = "refused";
+inline constexpr const char* kExchangeCatalogueUnreadable = "catalogue unreadable";
+
+// What the batch found of the exchange sets its cells came from; all zero without catalogues.
+struct ExchangeSetCounts {
+    size_t catalogues = 0;  // catalogues read
+    size_t listed = 0;      // entries of those catalogues
+    size_t checked = 0;     // files whose CRC was computed before loading, mismatches among them
+    size_t mismatches = 0;
+    size_t missing = 0;
+    size_t notListed = 0;   // cells and update files found in a set whose catalogue does not list them
+};
+
 // What a batch did with its chart files, each file in exactly one list (unless the batch stopped).
 struct BatchResult {
     std::vector<std::string> written;     // in the database whole (new, or the registered version again)
@@ -25,10 +49,13 @@ struct BatchResult {
     std::vector<std::string> cancelled;   // edition 0: the chart's rows deleted, nothing written
     std::vector<ChartNote> incomplete;    // kept with the rows written before an error in a writer
     std::vector<ChartNote> skipped;       // no chart: unreadable, or not a cell
-    std::vector<ChartNote> failed;        // a statement failed: rolled back, nothing of it stays
+    std::vector<ChartNote> failed;        // a statement failed (rolled back), or a file is damaged: nothing of it stays
     // The update files applied to the charts whose rows were written, replaced or deleted, by file
     // name, in order.
     std::vector<std::string> updatesApplied;
+    // The exchange sets: counts, and each file named by a catalogue check in the order met.
+    ExchangeSetCounts exchangeSets;
+    std::vector<ExchangeSetFile> exchangeSetFiles;
     std::string stopped;                  // why the batch converted nothing at all, else empty
     bool interrupted = false;             // the caller stopped the batch after a chart: later files untouched
 };
@@ -38,6 +65,9 @@ struct BatchResult {
 // outcome.
 ChartOutcome AddToResult(BatchResult& result, ChartOutcome outcome, const std::string& path,
                          const std::string& reason = std::string());
+
+// Adds the file to the exchange-set entries and counts it by its status.
+void AddExchangeSetFile(BatchResult& result, const std::string& path, const std::string& status);
 
 // What the driver tells after each chart file it read.
 struct ChartProgress {

@@ -13,11 +13,14 @@ namespace {
 // failure caught and filed: returns the outcome the file is filed under and adds the rows handed
 // to the database to `rows`.
 ChartOutcome ConvertChartFile(ReportChannel& channel, ChartStore& database, const ChartProgress& file,
-                              const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
-                              BatchResult& result, uint64_t& rows) {
+                              const CodeNames& catalogue, const ExchangeSets& sets, const BatchOptions& options,
+                              const ChartWriting& writing, BatchResult& result, uint64_t& rows) {
     const std::string& path = file.path;
     const std::string unreadable = UnreadableChartFile(channel, path);
     if (!unreadable.empty()) return AddToResult(result, ChartOutcome::kSkipped, path, unreadable);
+    const CellFilesCheck check = CheckCellFiles(channel, sets, path, options.applyUpdates);
+    AddToResult(result, check);
+    if (!check.damaged.empty()) return AddToResult(result, ChartOutcome::kFailed, path, check.damaged);
     Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", file.index, file.total, path.c_str());
     const auto chart = std::make_unique<Chart>(channel);
     std::vector<std::string> updates;
@@ -34,12 +37,12 @@ ChartOutcome ConvertChartFile(ReportChannel& channel, ChartStore& database, cons
 }  // namespace
 
 void ConvertOneAtATime(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
-                       const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
-                       BatchResult& result) {
+                       const CodeNames& catalogue, const ExchangeSets& sets, const BatchOptions& options,
+                       const ChartWriting& writing, BatchResult& result) {
     for (size_t i = 0; i < chartFiles.size(); ++i) {
         ChartProgress progress = FileProgress(chartFiles, i);
         progress.outcome =
-            ConvertChartFile(channel, database, progress, catalogue, options, writing, result, progress.rows);
+            ConvertChartFile(channel, database, progress, catalogue, sets, options, writing, result, progress.rows);
         if (!GoOnAfter(progress, options, result)) break;
     }
 }

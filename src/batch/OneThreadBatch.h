@@ -4,6 +4,7 @@
 #include "batch/BatchOptions.h"
 #include "batch/BatchResult.h"
 #include "batch/ChartWriting.h"
+#include "batch/ExchangeSets.h"
 #include "catalogue/Catalogue.h"
 #include "common/Report.h"
 #include "store/ChartStore.h"
@@ -16,7 +17,7 @@ namespace qorvel {
 // Converts the chart files in order into the open database, filing each in the result and
 // telling the caller after each; stops early when the caller says so.
 void ConvertOneAtATime(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
-                       const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
-                       BatchResult& result);
+                       const CodeNames& catalogue, const ExchangeSets& sets, const BatchOptions& options,
+                       const ChartWriting& writing, BatchResult& result);
 
 }  // namespace qorvel

@@ -20,6 +20,7 @@ struct PreparedChart {
     // First, so that it outlives the chart and the buffer, which say their lines on it.
     std::unique_ptr<PhasedRecording> lines = std::make_unique<PhasedRecording>();
     std::string unreadable;  // why the file is not read, else empty
+    CellFilesCheck check;    // its files against the exchange set's catalogue; damaged: not read
     std::unique_ptr<Chart> chart;
     bool loaded = false;
     std::vector<std::string> updatesApplied;
@@ -34,12 +35,15 @@ struct PreparedChart {
 // Reads, sets up and portrays the file's chart into a prepared chart, touching neither the
 // database nor the batch's channel; once `stopping` is set, it ends early (the chart is then
 // dropped unwritten).
-PreparedChart PrepareChart(const ChartProgress& file, const CodeNames& catalogue, const BatchOptions& options,
-                           const std::vector<WriterDescription>& writers, const std::atomic<bool>& stopping) {
+PreparedChart PrepareChart(const ChartProgress& file, const CodeNames& catalogue, const ExchangeSets& sets,
+                           const BatchOptions& options, const std::vector<WriterDescription>& writers,
+                           const std::atomic<bool>& stopping) {
     PreparedChart prepared;
     ReportChannel& channel = *prepared.lines;
     prepared.unreadable = UnreadableChartFile(channel, file.path);
     if (!prepared.unreadable.empty()) return prepared;
+    prepared.check = CheckCellFiles(channel, sets, file.path, options.applyUpdates);
+    if (!prepared.check.damaged.empty()) return prepared;
     Say(channel, "[DEBUG] Loading chart file (%zu/%zu): %s\n", file.index, file.total, file.path.c_str());
     prepared.chart = std::make_unique<Chart>(channel);
     try {
@@ -92,6 +96,10 @@ ChartOutcome ConvertPreparedChart(ReportChannel& channel, ChartStore& database, 
     // Whatever the chart says from here on is said in its place.
     prepared.lines->PassTo(channel);
     if (!prepared.unreadable.empty()) return AddToResult(result, ChartOutcome::kSkipped, path, prepared.unreadable);
+    AddToResult(result, prepared.check);
+    if (!prepared.check.damaged.empty()) {
+        return AddToResult(result, ChartOutcome::kFailed, path, prepared.check.damaged);
+    }
     return LoadAndWriteChart(
         channel, database, path, *prepared.chart, prepared.updatesApplied, result,
         [&] {
@@ -123,14 +131,15 @@ private:
 // Two preparing threads take turns: the memory of the rows being written and freed here belongs
 // to the one at rest, so that freeing it never waits for the allocator of the one at work.
 void ConvertWhilePreparingNext(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
-                               const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
-                               BatchResult& result) {
+                               const CodeNames& catalogue, const ExchangeSets& sets, const BatchOptions& options,
+                               const ChartWriting& writing, BatchResult& result) {
     if (chartFiles.empty()) return;
     std::atomic<bool> stopping{false};
     TaskThread preparing[2];
     const auto prepare = [&](size_t i) {
-        return preparing[i % 2].Start([&catalogue, &options, &writing, &stopping, file = FileProgress(chartFiles, i)] {
-            return PrepareChart(file, catalogue, options, writing.writers, stopping);
+        return preparing[i % 2].Start([&catalogue, &sets, &options, &writing, &stopping,
+                                         file = FileProgress(chartFiles, i)] {
+            return PrepareChart(file, catalogue, sets, options, writing.writers, stopping);
         });
     };
     std::future<PreparedChart> next = prepare(0);

@@ -5,6 +5,7 @@
 #include "batch/BatchOptions.h"
 #include "batch/BatchResult.h"
 #include "batch/ChartWriting.h"
+#include "batch/ExchangeSets.h"
 #include "catalogue/Catalogue.h"
 #include "common/Report.h"
 #include "store/ChartStore.h"
@@ -18,7 +19,7 @@ namespace qorvel {
 // current chart; at most one prepared chart waits. The database and the channel stay on this
 // thread, which says each prepared chart's lines and inserts its rows as ConvertOneAtATime would.
 void ConvertWhilePreparingNext(ReportChannel& channel, ChartStore& database, const std::vector<std::string>& chartFiles,
-                               const CodeNames& catalogue, const BatchOptions& options, const ChartWriting& writing,
-                               BatchResult& result);
+                               const CodeNames& catalogue, const ExchangeSets& sets, const BatchOptions& options,
+                               const ChartWriting& writing, BatchResult& result);
 
 }  // namespace qorvel

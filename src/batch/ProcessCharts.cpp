@@ -49,10 +49,12 @@ BatchResult RunBatch(ChartStore& database, ReportChannel& channel, const std::st
             database.Close();
             return result;
         }
+        // Each catalogue read once, before the first chart, so that its missing files are named once.
+        const ExchangeSets sets(channel, chartFiles, result);
         if (options.threads > 1) {
-            ConvertWhilePreparingNext(channel, database, chartFiles, catalogue.names, options, writing, result);
+            ConvertWhilePreparingNext(channel, database, chartFiles, catalogue.names, sets, options, writing, result);
         } else {
-            ConvertOneAtATime(channel, database, chartFiles, catalogue.names, options, writing, result);
+            ConvertOneAtATime(channel, database, chartFiles, catalogue.names, sets, options, writing, result);
         }
         Say(channel, "[DEBUG] Closing database...\n");
         database.Close();

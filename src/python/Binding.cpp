@@ -81,6 +81,29 @@ py::list NoteList(const std::vector<qorvel::ChartNote>& notes) {
     return list;
 }
 
+// What the batch found of its exchange sets: the counts, and each file named with what happened.
+py::dict ExchangeSetDict(const qorvel::ExchangeSetCounts& counts) {
+    py::dict dict;
+    dict["catalogues"] = counts.catalogues;
+    dict["listed"] = counts.listed;
+    dict["checked"] = counts.checked;
+    dict["crc_mismatches"] = counts.mismatches;
+    dict["missing"] = counts.missing;
+    dict["not_listed"] = counts.notListed;
+    return dict;
+}
+
+py::list ExchangeSetFileList(const std::vector<qorvel::ExchangeSetFile>& files) {
+    py::list list;
+    for (const qorvel::ExchangeSetFile& file : files) {
+        py::dict entry;
+        entry["path"] = Text(file.path);
+        entry["status"] = Text(file.status);
+        list.append(entry);
+    }
+    return list;
+}
+
 // The batch's result as plain Python values, so that it prints, compares and serialises as is.
 py::dict ResultDict(const qorvel::BatchResult& result) {
     py::dict dict;
@@ -94,6 +117,8 @@ py::dict ResultDict(const qorvel::BatchResult& result) {
     dict["failed"] = NoteList(result.failed);
     dict["stopped"] = Text(result.stopped);
     dict["updates_applied"] = TextList(result.updatesApplied);
+    dict["exchange_sets"] = ExchangeSetDict(result.exchangeSets);
+    dict["exchange_set_files"] = ExchangeSetFileList(result.exchangeSetFiles);
     return dict;
 }
 
@@ -171,7 +196,12 @@ constexpr char kResultDoc[] =
     "'skipped' and 'failed', lists of {'path', 'reason'} for charts kept with the rows written before an "
     "error in a writer, files that held no chart (unreadable, not a cell) and charts rolled back because "
     "a database statement failed; 'stopped', why the batch converted nothing at all (empty otherwise); "
-    "'updates_applied', the names of the update files applied, in order. Paths may be str, bytes or "
+    "'updates_applied', the names of the update files applied, in order; 'exchange_sets', what was found of the "
+    "exchange sets the cells came from (a CATALOG.031 in a cell's folder or up to four above it, whose listed "
+    "CRCs are checked before a file is loaded): a dict of 'catalogues' (read), 'listed', 'checked', "
+    "'crc_mismatches', 'missing' and 'not_listed' (files counted), all 0 without catalogues; "
+    "'exchange_set_files', a list of {'path', 'status'}, status one of 'CRC checked', 'CRC mismatch' (the cell "
+    "is failed, not converted), 'missing', 'not listed', 'refused' and 'catalogue unreadable'. Paths may be str, bytes or "
     "os.PathLike, and every text returned is valid UTF-8, a byte of a file name or a cell that is not shown "
     "as \\xNN. With apply_updates, each base cell "
     "takes the update files beside it (CELL.001, CELL.002, ...) and an update file in chart_files stands for "
