@@ -32,15 +32,16 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// Whether the folder holds the name, compared without regard to case.
-bool FolderHoldsName(const std::string& folder, const std::string& name) {
+// The name in the folder that is the wanted one, compared without regard to case; empty when
+// there is none.
+std::string NameInFolder(const std::string& folder, const std::string& wanted) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return false;
-    bool found = false;
-    const std::string wanted = Upper(name);
+    if (dir == nullptr) return std::string();
+    std::string found;
+    const std::string key = Upper(wanted);
     while (const dirent* item = readdir(dir)) {
-        if (Upper(item->d_name) == wanted) {
-            found = true;
+        if (Upper(item->d_name) == key) {
+            found = item->d_name;
             break;
         }
     }
@@ -48,13 +49,20 @@ bool FolderHoldsName(const std::string& folder, const std::string& name) {
     return found;
 }
 
-// Whether the listed file lies in the set: by its name as listed, or in another case.
+// Whether the listed file lies in the set: by its name as listed, or with any of its names in
+// another case.
 bool ListedFileExists(const std::string& folder, const std::string& relative) {
-    const std::string path = folder + relative;
-    if (IsRegularFile(path)) return true;
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return FolderHoldsName("", path);
-    return FolderHoldsName(path.substr(0, slash), path.substr(slash + 1));
+    if (IsRegularFile(folder + relative)) return true;
+    std::string path = folder;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        const size_t slash = std::min(relative.find('/', start), relative.size());
+        const std::string name = NameInFolder(path, relative.substr(start, slash - start));
+        if (name.empty()) return false;
+        path += name + (slash < relative.size() ? "/" : "");
+        start = slash + 1;
+    }
+    return IsRegularFile(path);
 }
 
 // The catalogue's path in the cell's folder or one above it, absolute, and the cell's name

@@ -201,8 +201,8 @@ constexpr char kResultDoc[] =
     "CRCs are checked before a file is loaded): a dict of 'catalogues' (read), 'listed', 'checked', "
     "'crc_mismatches', 'missing' and 'not_listed' (files counted), all 0 without catalogues; "
     "'exchange_set_files', a list of {'path', 'status'}, status one of 'CRC checked', 'CRC mismatch' (the cell "
-    "is failed, not converted), 'missing', 'not listed', 'refused' and 'catalogue unreadable'. Paths may be str, bytes or "
-    "os.PathLike, and every text returned is valid UTF-8, a byte of a file name or a cell that is not shown "
+    "is failed, not converted), 'missing', 'not listed', 'refused' and 'catalogue unreadable'. Paths may be str, "
+    "bytes or os.PathLike, and every text returned is valid UTF-8, a byte of a file name or a cell that is not shown "
     "as \\xNN. With apply_updates, each base cell "
     "takes the update files beside it (CELL.001, CELL.002, ...) and an update file in chart_files stands for "
     "its base cell.";

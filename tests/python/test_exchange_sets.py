@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 
 from qorvel import convert_charts
-from qorvel.samplecell import chart_cell, crc_text, write_exchange_set
+from qorvel.samplecell import chart_cell, crc_text, exchange_catalogue, write_exchange_set
 
 BOX = (-70.9, 42.3, -70.8, 42.4)
 
@@ -146,6 +146,31 @@ def test_a_missing_file_is_named_once_and_an_unlisted_cell_converted_with_its_li
     assert [line for line in lines if "does not list" in line] == [
         f"[WARNING] Exchange set catalogue {catalogue} does not list {unlisted}; it is converted unchecked"]
     assert result["exchange_sets"] == counts(listed=4, checked=1, missing=2, not_listed=1)
+
+
+def test_a_refused_name_is_named_once_for_the_whole_batch(tmp_path, gdal_data):
+    root = tmp_path / "ENC_ROOT"
+    _, cells = good_set(root)
+    listed = [(cell_member(Path(cell).name).replace("/", "\\"), "BIN", crc_text(Path(cell).read_bytes()), None)
+              for cell in cells]
+    (root / "CATALOG.031").write_bytes(exchange_catalogue(listed + [("..\\OUTSIDE.000", "BIN", None, None)]))
+    result, lines = convert(tmp_path, cells, gdal_data, threads=2)
+    assert result["written"] == cells
+    assert len([line for line in lines if "OUTSIDE.000" in line]) == 1
+    assert {"path": "..\\OUTSIDE.000", "status": "refused"} in result["exchange_set_files"]
+    assert result["exchange_sets"] == counts(listed=2, checked=2)
+
+
+def test_a_listed_name_matches_a_file_in_another_case(tmp_path, gdal_data):
+    root = tmp_path / "ENC_ROOT"
+    catalogue, cells = good_set(root, ("QX000001.000",))
+    lower = root / "qx000001" / "1" / "0" / "qx000001.000"
+    (root / "QX000001").rename(root / "qx000001")
+    (root / "qx000001" / "1" / "0" / "QX000001.000").rename(lower)
+    result, lines = convert(tmp_path, [str(lower)], gdal_data)
+    assert result["written"] == [str(lower)]
+    assert result["exchange_sets"] == counts(listed=2, checked=1)
+    assert not [line for line in lines if "CATALOG.031" in line]
 
 
 def test_nested_exchange_sets_are_each_read_with_their_own_catalogue(tmp_path, gdal_data):
