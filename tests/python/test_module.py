@@ -206,7 +206,10 @@ def test_convert_charts_tells_what_became_of_each_file(tmp_path, resources, cell
     capfd.readouterr()
     assert outcome == {"written": [cells[0], cells[1]], "unchanged": [], "replaced": [], "older": [], "cancelled": [],
                        "incomplete": [], "failed": [], "stopped": "", "updates_applied": [],
-                       "skipped": [{"path": missing, "reason": "does not exist or cannot be read"}]}
+                       "skipped": [{"path": missing, "reason": "does not exist or cannot be read"}],
+                       "exchange_sets": {"catalogues": 0, "listed": 0, "checked": 0, "crc_mismatches": 0,
+                                         "missing": 0, "not_listed": 0},
+                       "exchange_set_files": []}
     stopped = qorvel.convert_charts(str(tmp_path / "out.sqlite"), cells, "")
     capfd.readouterr()
     assert stopped["stopped"] == "resource folder does not exist: " and stopped["written"] == []
