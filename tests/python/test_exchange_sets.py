@@ -261,3 +261,20 @@ def test_a_zipped_set_is_checked_as_unpacked(tmp_path, gdal_data, damaged):
     assert len(failed) == int(damaged)
     if damaged:
         assert "QX000002.000" in failed[0] and "the file is damaged" in failed[0]
+
+
+@pytest.mark.parametrize("found, skipped, line", [
+    (dict(catalogues=0), [], ""),
+    (dict(catalogues=1, listed=12, checked=10, crc_mismatches=1, missing=1), [],
+     "exchange sets: 1 catalogue, 12 files listed, 10 checked, 1 CRC mismatch, 1 missing, 0 not listed"),
+    (dict(catalogues=2, listed=5, checked=3, not_listed=1),
+     [{"path": "E.000", "reason": "is encrypted (S-63): decrypt it with the data provider's tools first"},
+      {"path": "X.000", "reason": "holds no data set identification (DSID)"}],
+     "exchange sets: 2 catalogues, 5 files listed, 3 checked, 0 CRC mismatches, 0 missing, 1 not listed, "
+     "1 encrypted"),
+])
+def test_the_exchange_set_line_counts_what_the_batch_found(found, skipped, line):
+    from qorvel.cli import format_exchange_sets
+
+    result = {"exchange_sets": counts(**found), "skipped": skipped}
+    assert format_exchange_sets(result) == line  # type: ignore[arg-type]
