@@ -135,8 +135,9 @@ std::unique_ptr<ReadCatalogue> ReadOnce(ReportChannel& channel, const std::strin
     return catalogue;
 }
 
-// Checks one file of a cell against its catalogue entry, if it has one: false when the CRC
-// differs or cannot be computed, with its line said and the reason in `damaged`.
+// Checks one file of a cell (the cell itself or an update file) against its catalogue entry and
+// adds it to the check: a file not listed is said and goes unchecked; one whose CRC differs, or
+// cannot be computed, is said, and the check's `damaged` says why the cell is not converted.
 void CheckFile(ReportChannel& channel, const ReadCatalogue& catalogue, const std::string& path,
                const std::string& relativePath, const std::string& cellPath, CellFilesCheck& check) {
     const auto entry = catalogue.entries.find(CatalogueKey(relativePath));
