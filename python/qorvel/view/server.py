@@ -150,6 +150,7 @@ class Viewer:
             (re.compile(r"/glyphs/([^/]+)/([^/]+)\.pbf"), self.glyphs),
             (re.compile(r"/view\.json"), lambda match, request: json_response(self.view())),
             (re.compile(r"/charts\.json"), lambda match, request: json_response(self.charts())),
+            (re.compile(r"/texts\.json"), self.texts),
         ]
 
     def respond(self, target: str, host: str | None) -> Response:
@@ -240,6 +241,21 @@ class Viewer:
 
         return [{"name": chart.name, "scale": chart.scale, "bounds": list(chart.bounds) if chart.bounds else None}
                 for chart in chart_extents(self.source.database, self.source.schema)]
+
+
+    def texts(self, match: re.Match[str], request: Request) -> Response:
+        """The text files a feature names (?chart=NAME&id=RCID), with their text: empty for an archive, which
+        holds no texts."""
+        chart, record = request.query.get("chart", [""])[-1], request.query.get("id", [""])[-1]
+        if not chart or not re.fullmatch(r"[0-9]{1,10}", record):
+            return text(400, "texts.json takes chart=NAME and id=RECORD (a whole number)")
+        if self.source.database is None:
+            return json_response([])
+        from qorvel.view.texts import feature_texts
+
+        found = feature_texts(self.source.database, self.source.schema, chart, int(record))
+        return json_response([{"attribute": item.attribute, "file": item.file_name, "text": item.text}
+                              for item in found])
 
 
 def one_line(error: BaseException) -> str:

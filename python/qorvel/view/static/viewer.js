@@ -163,7 +163,29 @@
     row("chart", feature.properties.chart ?? "");
     if (feature.id !== undefined) row("record", feature.id);
     section.appendChild(table);
+    if (feature.id !== undefined && feature.properties.chart) addTexts(section, feature);
     return section;
+  }
+
+  // The notes, regulations and cautions the feature names (TXTDSC, NTXTDS), as the exchange set held them.
+  async function addTexts(section, feature) {
+    const query = new URLSearchParams({ chart: String(feature.properties.chart), id: String(feature.id) });
+    let texts;
+    try {
+      texts = await fetchJson(`/texts.json?${query}`);
+    } catch (error) {
+      return; // the attributes are shown; a text the server cannot give is no reason to say more
+    }
+    for (const item of texts) {
+      const heading = document.createElement("div");
+      heading.className = "text-file";
+      heading.textContent = `${item.attribute} ${item.file}`;
+      section.appendChild(heading);
+      const body = document.createElement("pre");
+      body.className = "text-body";
+      body.textContent = item.text === null ? "(not in the exchange set)" : item.text;
+      section.appendChild(body);
+    }
   }
 
   function showFeatures(map, event, classes) {
