@@ -23,7 +23,8 @@ std::string Utf16ToUtf8(std::string_view bytes, bool littleEndian) {
     const auto unit = [&](size_t at) {
         const auto first = static_cast<unsigned char>(bytes[at]);
         const auto second = static_cast<unsigned char>(bytes[at + 1]);
-        return littleEndian ? static_cast<char32_t>(first | (second << 8)) : static_cast<char32_t>((first << 8) | second);
+        return littleEndian ? static_cast<char32_t>(first | (second << 8))
+                            : static_cast<char32_t>((first << 8) | second);
     };
     size_t at = 0;
     while (at + 1 < bytes.size()) {

@@ -283,7 +283,8 @@ void CoverageRowOfArea(const ChartInput& input, const Feature& feature, const st
 
 // The text of each file the feature is the first to name and that was read; a file that is missing,
 // too large or unreadable gets its one line here instead.
-void TextFileRowsOfFeature(const ChartInput& input, const Feature& feature, const std::string&, TableInProgress& table) {
+void TextFileRowsOfFeature(const ChartInput& input, const Feature& feature, const std::string&,
+                           TableInProgress& table) {
     std::vector<std::string> done;
     for (const TextReference& reference : TextReferencesOf(input.chart, feature)) {
         const auto file = input.chart.textFiles.find(reference.fileName);
@@ -305,8 +306,9 @@ void TextFileRowsOfFeature(const ChartInput& input, const Feature& feature, cons
                     chart, name);
                 break;
             case TextFile::State::kTooLarge:
-                Say(input.report, "[WARNING] Chart %s: the text file %s is refused: it holds %ju bytes, more than %ju\n",
-                    chart, name, file->second.size, kMaxTextFileBytes);
+                Say(input.report,
+                    "[WARNING] Chart %s: the text file %s is refused: it holds %ju bytes, more than %ju\n", chart,
+                    name, file->second.size, kMaxTextFileBytes);
                 break;
             case TextFile::State::kUnreadable:
                 Say(input.report, "[WARNING] Chart %s: the text file %s cannot be read: %s\n", chart, name,

@@ -265,7 +265,8 @@ TEST(TextFileDecoding, EveryCutOfAnyBytesDecodesToValidUtf8) {
     bytes += "\xfe\xff\xef\xbb\xbf\x3d\xd8\x00\xdc";
     for (size_t start = 0; start < 6; ++start) {
         for (size_t length = 0; start + length <= bytes.size(); ++length) {
-            EXPECT_TRUE(IsValidUtf8(DecodeText(std::string_view(bytes).substr(start, length)))) << start << " " << length;
+            const std::string_view cut = std::string_view(bytes).substr(start, length);
+            EXPECT_TRUE(IsValidUtf8(DecodeText(cut))) << start << " " << length;
         }
     }
 }

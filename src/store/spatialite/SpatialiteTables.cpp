@@ -1,5 +1,6 @@
 // A SpatiaLite table: made as the stored definitions have it, then, when it has one, its geometry
-// column and spatial index by SpatiaLite's own functions, the columns a table made before them lacks, and its key index.
+// column and spatial index by SpatiaLite's own functions, the columns a table made before them lacks,
+// and its key index.
 #include "store/spatialite/SpatialiteDatabase.h"
 #include "store/sqlite/SqliteSchema.h"
 #include "store/sqlite/Statement.h"
