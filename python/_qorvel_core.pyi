@@ -215,10 +215,10 @@ def versions() -> list[LibraryVersion]:
 def table_descriptions() -> list[TableDescription]:
     """Describe the tables a conversion writes, in the order they are created: a list of dicts with 'name' (as in
     the database, level 10), 'short_name' (the summary's column head), 'summary_column' (where the summary shows
-    the table, 0 for the chart registry, which it does not show as a column), 'columns' (a list of (name, SQL type)
-    in stored order, without the geometry column), 'geometry_type' (the type of the Geometry column, None for the
-    registry), 'dimensions' (2, or 3 for soundings; 0 without geometry), 'key_columns' (the columns that tell rows
-    apart) and 'tiled' (written only by the tiled writers)"""
+    the table, 0 for the chart registry and the text tables, which it does not show as columns), 'columns' (a list
+    of (name, SQL type) in stored order, without the geometry column), 'geometry_type' (the type of the Geometry
+    column, None for the registry and the text tables), 'dimensions' (2, or 3 for soundings; 0 without geometry),
+    'key_columns' (the columns that tell rows apart) and 'tiled' (written only by the tiled writers)"""
 
 def is_postgres_uri(db_path: FilePath) -> bool:
     """Whether db_path is a PostgreSQL connection URI (postgresql://... or postgres://...), which the conversion

@@ -1,5 +1,6 @@
 #include "batch/ChartLoading.h"
 
+#include "catalogue/FeatureTexts.h"
 #include "s57/Updates.h"
 
 namespace qorvel {
@@ -35,6 +36,7 @@ bool LoadChart(ReportChannel& channel, Chart& chart, const std::string& path, co
     if (options.applyUpdates) ApplyUpdatesTo(channel, chart, path, updatesApplied);
     Say(channel, "[DEBUG] SetupFeatures...\n");
     chart.SetupFeatures();
+    ReadTextFilesOf(chart, path);
     chart.level = 10;
     Say(channel, "[DEBUG] Chart level\n");
     return true;

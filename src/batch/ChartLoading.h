@@ -1,4 +1,5 @@
-// Loading one chart file: the cell read with the batch's catalogue, its updates applied, set up.
+// Loading one chart file: the cell read with the batch's catalogue, its updates applied, set up,
+// and the text files its features name read from beside it.
 #pragma once
 
 #include "batch/BatchOptions.h"

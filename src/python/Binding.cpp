@@ -466,9 +466,11 @@ PYBIND11_MODULE(_qorvel_core, module) {
     module.def("table_descriptions", &TableDescriptions,
                "Describe the tables a conversion writes, in the order they are created: a list of dicts with "
                "'name' (as in the database, level 10), 'short_name' (the summary's column head), 'summary_column' "
-               "(where the summary shows the table, 0 for the chart registry, which it does not show as a column), "
+               "(where the summary shows the table, 0 for the chart registry and the text tables, which it does "
+               "not show as columns), "
                "'columns' (a list of (name, SQL type) in stored order, without the geometry column), "
-               "'geometry_type' (the type of the Geometry column, None for the registry), 'dimensions' (2, or 3 "
+               "'geometry_type' (the type of the Geometry column, None for the registry and the text tables), "
+               "'dimensions' (2, or 3 "
                "for soundings; 0 without geometry), 'key_columns' (the columns that tell rows apart) and 'tiled' "
                "(written only by the tiled writers)");
     module.def(

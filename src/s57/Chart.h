@@ -5,6 +5,7 @@
 #include "s57/ChartRecords.h"
 #include "s57/DataSet.h"
 #include "s57/Feature.h"
+#include "s57/TextFiles.h"
 #include "s57/Vectors.h"
 
 #include <cstdint>
@@ -40,6 +41,9 @@ public:
     int32_t level = 10;
     std::map<int32_t, std::string> objectClassNames;
     std::map<int32_t, std::string> attributeNames;
+    // The text files the features name, by the name as they give it, read from the cell's folder
+    // once the chart is set up; empty until then.
+    std::map<std::string, TextFile> textFiles;
 
     // Fills objectClassNames and attributeNames from the folder's catalogue files.
     void LoadCodeNameSystem(const std::string& resourceFolder);

@@ -1,6 +1,7 @@
 #include "tables/ChartWriters.h"
 
 #include "catalogue/AttributeAccess.h"
+#include "catalogue/FeatureTexts.h"
 #include "portrayal/AreaRules.h"
 #include "portrayal/DisplayRows.h"
 #include "geometry/AreaGeometry.h"
@@ -11,6 +12,7 @@
 #include "tables/StoreError.h"
 #include "tables/Writers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qorvel {
@@ -279,6 +281,54 @@ void CoverageRowOfArea(const ChartInput& input, const Feature& feature, const st
     table.Insert(FeatureRow(input, area.rcid, area.objl, AreaGeometry<AreaToPolygons>(input.chart, area)));
 }
 
+// The text of each file the feature is the first to name and that was read; a file that is missing,
+// too large or unreadable gets its one line here instead.
+void TextFileRowsOfFeature(const ChartInput& input, const Feature& feature, const std::string&,
+                           TableInProgress& table) {
+    std::vector<std::string> done;
+    for (const TextReference& reference : TextReferencesOf(input.chart, feature)) {
+        const auto file = input.chart.textFiles.find(reference.fileName);
+        if (file == input.chart.textFiles.end() || file->second.firstRcid != feature.rcid) continue;
+        if (std::find(done.begin(), done.end(), reference.fileName) != done.end()) continue;
+        done.push_back(reference.fileName);
+        const char* chart = input.chart.fileName.c_str();
+        const char* name = reference.fileName.c_str();
+        switch (file->second.state) {
+            case TextFile::State::kRead: {
+                Row row;
+                row.values = {int64_t{input.chartUid}, reference.fileName, file->second.text};
+                row.geometry = Geometry::Flat();
+                table.Insert(std::move(row));
+                break;
+            }
+            case TextFile::State::kMissing:
+                Say(input.report, "[WARNING] Chart %s: the text file %s that its features name is not beside it\n",
+                    chart, name);
+                break;
+            case TextFile::State::kTooLarge:
+                Say(input.report,
+                    "[WARNING] Chart %s: the text file %s is refused: it holds %ju bytes, more than %ju\n", chart,
+                    name, file->second.size, kMaxTextFileBytes);
+                break;
+            case TextFile::State::kUnreadable:
+                Say(input.report, "[WARNING] Chart %s: the text file %s cannot be read: %s\n", chart, name,
+                    file->second.text.c_str());
+                break;
+        }
+    }
+}
+
+// Which feature names which text file, one row per attribute that names one.
+void FeatureTextRowsOfFeature(const ChartInput& input, const Feature& feature, const std::string&,
+                              TableInProgress& table) {
+    for (TextReference& reference : TextReferencesOf(input.chart, feature)) {
+        Row row = FeatureRow(input, feature.rcid, feature.objl, Geometry::Flat());
+        row.values.emplace_back(std::string(reference.attribute));
+        row.values.emplace_back(std::move(reference.fileName));
+        table.Insert(std::move(row));
+    }
+}
+
 template <int32_t objl>
 bool OfClass(int32_t code, const std::string&) {
     return code == objl;
@@ -330,6 +380,9 @@ const std::vector<WriterDescription>& LevelWriters() {
         {"[DEBUG] Processing point SOUNDG...\n", "POINT_SOUNDG_", {FeatureFamily::kPoint, OfClass<kSOUNDG>},
          SoundingRowsOfPoint},
         {"[DEBUG] Processing coverage...\n", "AREA_COVERAGE_", {kArea, Coverage}, CoverageRowOfArea},
+        // Under the coverage's line: the lines of a chart that names no text file stay as they were.
+        {nullptr, "TEXT_FILE_", {FeatureFamily::kEvery, AnyClass}, TextFileRowsOfFeature},
+        {nullptr, "FEATURE_TEXT_", {FeatureFamily::kEvery, AnyClass}, FeatureTextRowsOfFeature},
     };
     return writers;
 }
@@ -363,6 +416,11 @@ void BuildRowsOfFamily(const WriterDescription& writer, const ChartInput& input,
             BuildRows(input.chart.records.lineFeatures, writer, input, table);
             break;
         case FeatureFamily::kPoint:
+            BuildRows(input.chart.records.pointFeatures, writer, input, table);
+            break;
+        case FeatureFamily::kEvery:
+            BuildRows(input.chart.records.areaFeatures, writer, input, table);
+            BuildRows(input.chart.records.lineFeatures, writer, input, table);
             BuildRows(input.chart.records.pointFeatures, writer, input, table);
             break;
     }

@@ -23,7 +23,8 @@ struct ChartInput {
     ReportChannel& report;
 };
 
-enum class FeatureFamily { kArea, kLine, kPoint };
+// kEvery: areas, then lines, then points.
+enum class FeatureFamily { kArea, kLine, kPoint, kEvery };
 
 // Which features a writer takes: those of one family, of every class (code, acronym) that
 // `takes` accepts, visited in ascending class code and then in load order; deleted features never.

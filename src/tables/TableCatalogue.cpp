@@ -77,6 +77,14 @@ std::vector<TableDescription> MakeCatalogue() {
          DisplayedColumns({Objnam(), Nobjnm(), Column("FILLTYPE", "INTEGER")}), "POLYGON", 2, kFeatureKey},
         // Where the chart holds data (its coverage areas of CATCOV 1): which chart shows a place.
         {"AREA_COVERAGE_", K::kLevel, "coverage", 13, FeatureColumns({}), "POLYGON", 2, kFeatureKey},
+        // The text files the chart's features name, decoded to UTF-8, and which feature names which:
+        // tables of text, without geometry, and not among the summary's columns.
+        {"TEXT_FILE_", K::kLevel, "texts", 0,
+         {RowId("PK_UID"), Column("CHARTID", "INTEGER"), Column("FILE_NAME", "TEXT"), Column("TEXT", "TEXT")}, "", 0,
+         {"CHARTID", "FILE_NAME"}},
+        {"FEATURE_TEXT_", K::kLevel, "feature texts", 0,
+         FeatureColumns({Column("ATTRIBUTE", "TEXT"), Column("FILE_NAME", "TEXT")}), "", 0,
+         {"CHARTID", "RCID", "ATTRIBUTE"}},
 
         {"AREA_DEPARE_TILED_", K::kTiled, "depth tiles", 11,
          TiledColumns({Column("DRVAL1", "DOUBLE"), Column("DRVAL2", "DOUBLE")}), "MULTIPOLYGON", 2, kTileKey},

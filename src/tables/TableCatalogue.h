@@ -37,7 +37,8 @@ struct TableDescription {
     TableKind kind;
     // The column head the summary shows.
     const char* shortName;
-    // Where the summary shows the table, from the left; the catalogue itself is in creation order.
+    // Where the summary shows the table, from the left; 0 for a table it does not show. The
+    // catalogue itself is in creation order.
     int summaryColumn;
     // In stored order; the Geometry column, which each backend adds in its own way, is not among them.
     std::vector<ColumnDescription> columns;
@@ -54,7 +55,7 @@ struct TableDescription {
     std::string Name(const std::string& level) const;
 };
 
-// Every output table: the registry, the eleven level tables and the two tiled tables, each group in
+// Every output table: the registry, the thirteen level tables and the two tiled tables, each group in
 // the order its tables are created.
 const std::vector<TableDescription>& TableCatalogue();
 

@@ -24,7 +24,8 @@ std::string LayerName(const TableDescription& table) {
 std::vector<ChartLayer> MakeLayers() {
     std::vector<ChartLayer> layers;
     for (const TableDescription* table : TablesOf(TableKind::kLevel)) {
-        if (std::strcmp(table->prefix, "AREA_COVERAGE_") == 0) continue;
+        // Coverage says where a chart is drawn, and tables without geometry draw nothing.
+        if (std::strcmp(table->prefix, "AREA_COVERAGE_") == 0 || !table->HasGeometry()) continue;
         ChartLayer layer;
         layer.table = table;
         layer.name = LayerName(*table);

@@ -461,7 +461,8 @@ TEST_F(RealCells, MinimumScalesBandsAndCoverageAgreeWithGdal) {
 
         for (const TableDescription* table : TablesOf(TableKind::kLevel)) {
             const std::string name = table->Name("10");
-            if (name == "AREA_COVERAGE_10") continue;
+            // Coverage and the text tables show at every scale.
+            if (!WrittenPosition(*table, "SCAMIN")) continue;
             const int64_t keysPerRecord = name == "POINT_SOUNDG_10" ? 10000 : 1;
             db.Each("SELECT OBJL, RCID, SCAMIN FROM " + name + " WHERE CHARTID = " + std::to_string(uid),
                     [&](sqlite3_stmt* s) {

@@ -271,6 +271,12 @@ TEST(TableCatalogue, CreateStatementsAreTheStoredTexts) {
         {"AREA_COVERAGE_",
          "CREATE TABLE IF NOT EXISTS AREA_COVERAGE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER)"},
+        {"TEXT_FILE_",
+         "CREATE TABLE IF NOT EXISTS TEXT_FILE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, FILE_NAME TEXT, TEXT TEXT)"},
+        {"FEATURE_TEXT_",
+         "CREATE TABLE IF NOT EXISTS FEATURE_TEXT_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, OBJL INTEGER, ATTRIBUTE TEXT, FILE_NAME TEXT)"},
         {"AREA_DEPARE_TILED_",
          "CREATE TABLE IF NOT EXISTS AREA_DEPARE_TILED_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER, DRVAL1 DOUBLE, DRVAL2 DOUBLE, TILE_LEVEL INTEGER, TILE_X INTEGER, "
@@ -353,7 +359,7 @@ TEST_F(Store, EveryDescribedTableIsMadeWithItsColumnsGeometryAndKeyIndex) {
                   "CREATE UNIQUE INDEX \"" + name + "_KEY\" ON \"" + name + "\" (" + KeyColumnList(table) + ")");
         EXPECT_EQ(One(database.db, "SELECT coord_dimension FROM geometry_columns WHERE f_table_name = lower('" + name +
                                       "')"),
-                  std::to_string(table.dimensions))
+                  table.HasGeometry() ? std::to_string(table.dimensions) : std::string("<none>"))
             << name;
     }
     EXPECT_EQ(KeyColumnList(DescribedTable("AREA_DEPARE_")), "CHARTID, RCID");

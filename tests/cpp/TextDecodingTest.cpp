@@ -5,6 +5,7 @@
 #include "common/Report.h"
 #include "common/Utf8.h"
 #include "s57/Chart.h"
+#include "s57/TextFiles.h"
 
 #include "CellBuilder.h"
 #include "RealCells.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -223,6 +225,89 @@ TEST(TextsLeaving, EveryChannelEscapesEveryKindOfLine) {
     written << file.rdbuf();
     EXPECT_EQ(written.str(), "[ERROR] tag Z\\xa3ZZ\nloader \\xff\n");
     std::remove(logPath.c_str());
+}
+
+// A text file's bytes decoded by what they show, whatever they hold.
+TEST(TextFileDecoding, DecodesByByteOrderMarkZeroPatternOrValidity) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"empty", "", ""},
+        {"ASCII", "Keep clear\r\n", "Keep clear\r\n"},
+        {"ISO 8859-1", "Caf\xe9", "Caf\xc3\xa9"},
+        {"UTF-8", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+        {"UTF-8 with its mark", "\xef\xbb\xbfOk", "Ok"},
+        {"UTF-16LE with its mark", "\xff\xfeO\0\xa9\x03"s, "O\xce\xa9"},
+        {"UTF-16BE with its mark", "\xfe\xff\0O\x03\xa9"s, "O\xce\xa9"},
+        {"UTF-16LE without a mark", "N\0o\0t\0e\0"s, "Note"},
+        {"UTF-16BE without a mark", "\0N\0o\0t\0e"s, "Note"},
+        {"a surrogate pair", "\xff\xfe\x3d\xd8\x00\xde"s, "\xf0\x9f\x98\x80"},
+        {"an unpaired surrogate", "\xff\xfe\x3d\xd8" "A\0"s, "\xef\xbf\xbd" "A"},
+        {"a lone last byte", "\xff\xfe" "A\0B"s, "A\xef\xbf\xbd"},
+        {"a mark alone, cut short", "\xff", "\xc3\xbf"},
+        {"a zero in 8-bit text", "Keep\0clear"s, "Keepclear"},
+        {"zero characters in UTF-16", "\xff\xfe\0\0A\0"s, "A"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = DecodeText(c.bytes);
+        EXPECT_EQ(text, c.text) << c.what;
+        EXPECT_TRUE(IsValidUtf8(text)) << c.what;
+    }
+}
+
+// Any bytes at all give valid UTF-8 and no read outside them: every cut of a mixed text.
+TEST(TextFileDecoding, EveryCutOfAnyBytesDecodesToValidUtf8) {
+    std::string bytes = "\xff\xfe";
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    bytes += "\xfe\xff\xef\xbb\xbf\x3d\xd8\x00\xdc";
+    for (size_t start = 0; start < 6; ++start) {
+        for (size_t length = 0; start + length <= bytes.size(); ++length) {
+            const std::string_view cut = std::string_view(bytes).substr(start, length);
+            EXPECT_TRUE(IsValidUtf8(DecodeText(cut))) << start << " " << length;
+        }
+    }
+}
+
+TEST(TextFileReading, FindsTheFileWhateverItsCaseAndRefusesWhatItMustNot) {
+    testing::TempDir folder("qorvel-texts");
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder.Path() / name, std::ios::binary) << bytes;
+    };
+    write("note1.txt", "lower");
+    write("EXACT.TXT", "exact");
+    write("exact.txt", "other case");
+    write("HUGE.TXT", std::string(kMaxTextFileBytes + 1, 'x'));
+    write("EDGE.TXT", std::string(kMaxTextFileBytes, 'y'));
+    std::filesystem::create_directory(folder.Path() / "SUB.TXT");
+    write("SUB.TXT/IN.TXT", "inside");
+    const std::string dir = folder.Path().string();
+    using State = TextFile::State;
+    const struct {
+        const char* name;
+        State state;
+        std::string text;
+    } cases[] = {
+        {"NOTE1.TXT", State::kRead, "lower"},
+        {"EXACT.TXT", State::kRead, "exact"},
+        {"HUGE.TXT", State::kTooLarge, ""},
+        {"GONE.TXT", State::kMissing, ""},
+        // A folder is no text file, and a name never leads out of the cell's folder.
+        {"SUB.TXT", State::kMissing, ""},
+        {"SUB.TXT/IN.TXT", State::kMissing, ""},
+        {"../note1.txt", State::kMissing, ""},
+        {"", State::kMissing, ""},
+    };
+    for (const auto& c : cases) {
+        const TextFile file = ReadTextFileIn(dir, c.name);
+        EXPECT_EQ(file.state, c.state) << c.name;
+        EXPECT_EQ(file.text, c.text) << c.name;
+    }
+    const TextFile huge = ReadTextFileIn(dir, "huge.txt");
+    EXPECT_EQ(huge.size, kMaxTextFileBytes + 1);
+    EXPECT_EQ(ReadTextFileIn(dir, "EDGE.TXT").text.size(), kMaxTextFileBytes);
 }
 
 }  // namespace

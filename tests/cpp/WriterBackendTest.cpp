@@ -66,7 +66,7 @@ protected:
             {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"},
              {302, "M_COVR"}},
             {{4, "COLOUR"}, {18, "CATCOV"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {133, "SCAMIN"},
-             {300, "NOBJNM"}});
+             {104, "TXTDSC"}, {300, "NOBJNM"}, {304, "NTXTDS"}});
     }
 
     ChartStore& Backend(const std::string& name) {
@@ -111,7 +111,9 @@ protected:
         std::string columns;
         for (const std::string& column : WrittenColumnNames(table)) columns += column + ", ";
         // SpatiaLite reads the GeoPackage's geometries too, and says them in the same text.
-        const std::string geometry = backend == "geopackage" ? "AsText(GeomFromGPB(Geometry))" : "AsText(Geometry)";
+        const std::string geometry = !table.HasGeometry()        ? "NULL"
+                                     : backend == "geopackage" ? "AsText(GeomFromGPB(Geometry))"
+                                                               : "AsText(Geometry)";
         Statement select(db, "SELECT " + columns + geometry + " FROM " + name + " ORDER BY PK_UID");
         if (!select.Prepared()) return rows;  // a table never made holds no rows
         while (select.StepRow()) {
@@ -263,6 +265,50 @@ std::vector<std::pair<int64_t, int64_t>> ChartsAndRecords(const std::vector<Valu
     return pairs;
 }
 
+// A name as a 16-bit national value: little-endian units, then the two-byte terminator.
+std::string NationalName(const std::string& ascii) {
+    std::string bytes;
+    for (const char c : ascii) bytes += std::string{c, '\0'};
+    return bytes + std::string("\x1f\0", 2);
+}
+
+constexpr int kTextDescription = 104;  // TXTDSC
+constexpr int kNationalTextDescription = 304;  // NTXTDS
+
+TEST_P(WriterBackends, TextFilesBesideTheCellAreStoredOnceAndEachFeatureSaysWhichItNames) {
+    std::ofstream(dir_ / "NOTE1.TXT", std::ios::binary) << "Caf\xe9 ahead\r\n";
+    // UTF-16LE with its mark, found under a name the attribute spells in other case.
+    std::ofstream(dir_ / "note2.txt", std::ios::binary) << std::string("\xff\xfe\xa9\x03m\0", 6);
+    CellBuilder cell = testing::TriangleCell();
+    cell.Feature({1, 3, 71, 1, {{kTextDescription, "NOTE1.TXT"}}, kTriangle, {}})
+        .Feature({2, 3, 71, 1, {}, kTriangle, {{kNationalTextDescription, NationalName("NOTE2.TXT")}}})
+        .Feature({3, 3, 71, 1, {{kTextDescription, "GONE.TXT"}}, kTriangle, {}})
+        .Feature({4, 3, 42, 1, {{kTextDescription, "GONE.TXT"}}, kTriangle, {}})
+        .Feature({5, 3, 71, 1, {{kTextDescription, "NOTE1.TXT"}}, kTriangle, {}})
+        .Feature({5, 3, 71, 2, {}, {}, {}});
+    EXPECT_EQ(Convert({{"CELL0001.000", cell.Bytes()}}).written.size(), 1u);
+
+    // One row per file read, whichever features name it; the deleted feature names nothing.
+    EXPECT_EQ(Values("TEXT_FILE_"),
+              (std::vector<ValueRow>{R({int64_t{1}, std::string("NOTE1.TXT"), std::string("Caf\xc3\xa9 ahead\r\n")}),
+                                     R({int64_t{1}, std::string("NOTE2.TXT"), std::string("\xce\xa9m")})}));
+    const auto named = [](int64_t rcid, int64_t objl, const char* attribute, const char* file) {
+        return R({int64_t{1}, rcid, objl, std::string(attribute), std::string(file)});
+    };
+    EXPECT_EQ(Values("FEATURE_TEXT_"),
+              (std::vector<ValueRow>{named(4, 42, "TXTDSC", "GONE.TXT"), named(1, 71, "TXTDSC", "NOTE1.TXT"),
+                                     named(2, 71, "NTXTDS", "NOTE2.TXT"), named(3, 71, "TXTDSC", "GONE.TXT")}));
+    size_t missingLines = 0;
+    for (const std::string& line : channel_.TextsOf(ReportStream::StandardOutput)) {
+        if (line.find("GONE.TXT") != std::string::npos) {
+            ++missingLines;
+            EXPECT_EQ(line, "[WARNING] Chart CELL0001.000: the text file GONE.TXT that its features name is not "
+                            "beside it\n");
+        }
+    }
+    EXPECT_EQ(missingLines, 1u);
+}
+
 class ChartVersions : public WriterBackends {
 protected:
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
@@ -312,6 +358,27 @@ TEST_P(ChartVersions, ANewerVersionReplacesTheChartsRowsInPlace) {
     EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}}));
     Convert({{"V0000001.000", DepthCell("1", "1", {{1, "5"}, {3, "6"}})}}, true);
     EXPECT_EQ(ChartsAndRecords(Values("AREA_DEPARE_TILED_")), (std::vector<P>{{1, 1}, {2, 1}, {2, 3}}));
+}
+
+TEST_P(ChartVersions, ANewEditionTakesTheTextsOfTheOldOneWithItsRows) {
+    std::ofstream(dir_ / "NOTE1.TXT", std::ios::binary) << "first";
+    std::ofstream(dir_ / "NOTE2.TXT", std::ios::binary) << "second";
+    CellBuilder first = testing::TriangleCell("1", "0");
+    first.Feature({1, 3, 71, 1, {{kTextDescription, "NOTE1.TXT"}}, kTriangle, {}})
+        .Feature({2, 3, 71, 1, {{kTextDescription, "NOTE2.TXT"}}, kTriangle, {}});
+    Convert({{"OTHER001.000", first.Bytes()}, {"V0000001.000", first.Bytes()}});
+    ASSERT_EQ(Values("TEXT_FILE_").size(), 4u);
+    ASSERT_EQ(Values("FEATURE_TEXT_").size(), 4u);
+
+    // Edition 2 drops the feature that named NOTE1.TXT; the other chart keeps its texts.
+    CellBuilder second = testing::TriangleCell("2", "0");
+    second.Feature({2, 3, 71, 1, {{kTextDescription, "NOTE2.TXT"}}, kTriangle, {}});
+    EXPECT_EQ(Convert({{"V0000001.000", second.Bytes()}}).replaced, std::vector<std::string>{PathOf("V0000001.000")});
+    EXPECT_EQ(Values("TEXT_FILE_"),
+              (std::vector<ValueRow>{R({int64_t{1}, std::string("NOTE1.TXT"), std::string("first")}),
+                                     R({int64_t{1}, std::string("NOTE2.TXT"), std::string("second")}),
+                                     R({int64_t{2}, std::string("NOTE2.TXT"), std::string("second")})}));
+    EXPECT_EQ(ChartsAndRecords(Values("FEATURE_TEXT_")), (std::vector<P>{{1, 1}, {1, 2}, {2, 2}}));
 }
 
 TEST_P(ChartVersions, ATiledBatchWritesTilePiecesTheChartNeverHadThenFindsThemUnchanged) {
@@ -599,9 +666,20 @@ TEST_F(BackendBatch, ADatabaseMadeBeforeBandsScalesAndCoverageGetsThemAndKeepsIt
     }
 }
 
+// A cell whose features name the text file NOTE1.TXT, in each attribute, and one that is missing.
+std::string TextsCell() {
+    CellBuilder cell = testing::TriangleCell();
+    cell.Feature({1, 3, 71, 1, {{kTextDescription, "NOTE1.TXT"}}, kTriangle, {}})
+        .Feature({2, 3, 71, 1, {{kTextDescription, "GONE.TXT"}}, kTriangle,
+                  {{kNationalTextDescription, NationalName("note1.txt")}}});
+    return cell.Bytes();
+}
+
 TEST_F(BackendBatch, EveryBackendReceivesTheSameRows) {
     const std::vector<std::pair<std::string, std::string>> cells = {{"SAMPLE01.000", testing::SampleCellBytes()},
-                                                                      {"HARBOUR1.000", HarbourCell()}};
+                                                                      {"HARBOUR1.000", HarbourCell()},
+                                                                      {"TEXTS001.000", TextsCell()}};
+    std::ofstream(dir_ / "NOTE1.TXT", std::ios::binary) << "Caf\xe9";
     for (const char* backend : Backends()) {
         Convert(backend, cells);
         Convert(backend, cells, true);
@@ -617,6 +695,8 @@ TEST_F(BackendBatch, EveryBackendReceivesTheSameRows) {
     EXPECT_FALSE(Rows("spatialite", "AREA_DEPARE_").empty());
     EXPECT_FALSE(Rows("geopackage", "POINT_COMMON_ICON_").empty());
     EXPECT_FALSE(Rows("geopackage", "AREA_COVERAGE_").empty());
+    EXPECT_FALSE(Rows("geopackage", "TEXT_FILE_").empty());
+    EXPECT_FALSE(Rows("spatialite", "FEATURE_TEXT_").empty());
 }
 
 // A depth row of the chart and RCID, its two depths given.

@@ -170,3 +170,38 @@ def rtree_differences(database):
 
 def basenames(paths):
     return [os.path.basename(path) for path in paths]
+
+
+TXTDSC = 104
+
+
+def write_text_cells(folder):
+    """A cell whose features name text files beside it: NOTE1.TXT in UTF-16LE with its mark, spelt in lower case on
+    disk, named by two features, and GONE.TXT, which is missing; with a resource folder whose catalogue names TXTDSC.
+    Returns (cells, resources)."""
+    from conftest import acronyms_the_rules_name, whole_catalogue
+    from qorvel.samplecell import CellWriter
+
+    folder.mkdir(parents=True, exist_ok=True)
+    cell = CellWriter("QT000001.000")
+    for rcid, (lon, lat) in enumerate([(-70.9, 42.3), (-70.8, 42.3), (-70.8, 42.4)], start=1):
+        cell.connected_node(rcid, lon, lat)
+    cell.edge(11, 1, 2)
+    cell.edge(12, 2, 3)
+    cell.edge(13, 3, 1)
+    cell.isolated_node(21, -70.85, 42.35)
+    area = [(130, 11), (130, 12), (130, 13)]
+    cell.feature(101, 3, 71, {116: "Isle", TXTDSC: "NOTE1.TXT"}, area)
+    cell.feature(102, 3, 42, {87: "0", 88: "10", TXTDSC: "GONE.TXT"}, area)
+    cell.feature(103, 1, 17, {TXTDSC: "NOTE1.TXT"}, [(110, 21)])
+    (folder / "QT000001.000").write_bytes(cell.bytes())
+    (folder / "note1.txt").write_bytes("\ufeffKeep clear \u2013 caf\u00e9\r\n".encode("utf-16-le"))
+    resources = folder / "res"
+    resources.mkdir()
+    (resources / "s57objectclasses.csv").write_text(whole_catalogue(
+        "Code,ObjectClass,Acronym,Primitives", [(17, "BOYLAT"), (42, "DEPARE"), (71, "LNDARE")],
+        acronyms_the_rules_name("ObjectClassesTheRulesName")))
+    (resources / "s57attributes.csv").write_text(whole_catalogue(
+        "Code,Attribute,Acronym,Attributetype", [(87, "DRVAL1"), (88, "DRVAL2"), (116, "OBJNAM"), (TXTDSC, "TXTDSC")],
+        acronyms_the_rules_name("AttributesTheRulesName")))
+    return [str(folder / "QT000001.000")], str(resources)

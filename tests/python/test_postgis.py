@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 from backends import (TABLES, convert_child, postgis_registered, postgis_rows, spatialite_reference,
-                      write_grid_cells)
+                      write_grid_cells, write_text_cells)
 
 from qorvel import convert_charts, convert_tiled_areas
 from qorvel.database import SUMMARY_TABLES, chart_rows, format_summary, postgis_chart_rows
@@ -49,6 +49,16 @@ def test_every_shared_cell_gives_the_same_rows_in_postgis_and_spatialite(tmp_pat
     assert sum(len(rows) for rows in got.values()) > 10000
 
 
+def test_the_text_tables_hold_the_same_rows_as_spatialite(tmp_path, server, schema):
+    cells, resources = write_text_cells(tmp_path / "cells")
+    assert convert_charts(server, cells, resources, schema=schema)["written"] == cells
+    got = postgis_rows(server, schema)
+    assert got == spatialite_reference(tmp_path, cells, resources)
+    # The text as it was written: its line end, its letters past ASCII.
+    assert got["TEXT_FILE_10"] == [("QT000001.000", "NOTE1.TXT", "Keep clear \u2013 caf\u00e9\r\n")]
+    assert len(got["FEATURE_TEXT_10"]) == 3
+
+
 def test_tables_have_typed_geometry_columns_gist_indexes_and_unique_keys(tmp_path, server, schema, resources):
     cells = write_grid_cells(tmp_path / "cells", 1, size=5)
     assert convert_charts(server, cells, resources, schema=schema)["written"] == cells
@@ -60,13 +70,15 @@ def test_tables_have_typed_geometry_columns_gist_indexes_and_unique_keys(tmp_pat
         indexes = [row[0] for row in db.execute("SELECT indexdef FROM pg_indexes WHERE schemaname = %s", (schema,))]
     for table in TABLES:
         name = table["name"].lower()
+        keys = ", ".join(column.lower() for column in table["key_columns"])
+        assert any("UNIQUE" in index and f".{name} " in index and f"({keys})" in index for index in indexes), name
         if table["geometry_type"] is None:
-            assert any("UNIQUE" in index and f".{name} " in index and "(chart_name)" in index for index in indexes)
+            # The registry and the text tables: plain tables, no geometry and no spatial index.
+            assert name not in columns, name
+            assert not any(f".{name} USING gist" in index for index in indexes), name
             continue
         assert columns[name] == (table["geometry_type"].replace("POINTZ", "POINT"), table["dimensions"], 4326)
         assert any(f".{name} USING gist (geometry)" in index for index in indexes), name
-        keys = ", ".join(column.lower() for column in table["key_columns"])
-        assert any("UNIQUE" in index and f".{name} " in index and f"({keys})" in index for index in indexes), name
 
 
 def test_a_refused_row_rolls_its_chart_back_is_counted_and_fails_the_exit_status(tmp_path, server, schema,

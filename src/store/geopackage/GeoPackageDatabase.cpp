@@ -160,7 +160,17 @@ void GeoPackageDatabase::EnsureRegistry() {
 
 void GeoPackageDatabase::EnsureTable(const TableDescription& table, const std::string& level) {
     const std::string name = table.Name(level);
-    if (!SqliteTableExists(db, name)) {
+    if (!SqliteTableExists(db, name) && !table.HasGeometry()) {
+        // A table of values alone is one of the format's attribute tables.
+        ExecuteChecked(db, CreateTableStatement(table, level), name);
+        Statement contents = PrepareChecked(db,
+                                            "INSERT OR IGNORE INTO gpkg_contents (table_name, data_type, identifier) "
+                                            "VALUES (?, 'attributes', ?)",
+                                            name);
+        contents.BindText(1, name);
+        contents.BindText(2, name);
+        contents.StepChecked(name);
+    } else if (!SqliteTableExists(db, name)) {
         // The table names are the catalogue's fixed names, never outside input.
         std::string create = CreateTableStatement(table, level);
         create.pop_back();

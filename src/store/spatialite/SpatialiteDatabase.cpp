@@ -29,8 +29,13 @@ std::string SpatialiteDatabase::SetUpDatabase() {
 std::unique_ptr<TableFill> SpatialiteDatabase::FillTable(const TableDescription& table, int32_t level, bool) {
     const std::string name = table.Name(std::to_string(level));
     // The insert-if-absent statement is as cheap as a plain insert behind the unique key index.
-    return std::make_unique<TableWriter>(*this, table, name, std::make_unique<DeferredSpatialIndex>(db, name, insertTriggers),
-                                         SpatialiteBlob);
+    std::unique_ptr<SpatialIndexKeeper> index;
+    if (table.HasGeometry()) {
+        index = std::make_unique<DeferredSpatialIndex>(db, name, insertTriggers);
+    } else {
+        index = std::make_unique<NoSpatialIndex>();
+    }
+    return std::make_unique<TableWriter>(*this, table, name, std::move(index), SpatialiteBlob);
 }
 
 }  // namespace qorvel

@@ -1,5 +1,6 @@
-// A SpatiaLite table: made as the stored definitions have it, then its geometry column and spatial
-// index by SpatiaLite's own functions, the columns a table made before them lacks, and its key index.
+// A SpatiaLite table: made as the stored definitions have it, then, when it has one, its geometry
+// column and spatial index by SpatiaLite's own functions, the columns a table made before them lacks,
+// and its key index.
 #include "store/spatialite/SpatialiteDatabase.h"
 #include "store/sqlite/SqliteSchema.h"
 #include "store/sqlite/Statement.h"
@@ -13,7 +14,7 @@ namespace qorvel {
 void SpatialiteDatabase::EnsureTable(const TableDescription& table, const std::string& level) {
     const std::string name = table.Name(level);
     ExecuteChecked(db, CreateTableStatement(table, level), name);
-    EnsureGeometryColumn(name, table.geometryType, table.dimensions);
+    if (table.HasGeometry()) EnsureGeometryColumn(name, table.geometryType, table.dimensions);
     EnsureDescribedColumns(table, name);
     EnsureKeyIndex(name, KeyColumnList(table));
 }

@@ -34,6 +34,19 @@ public:
     virtual const std::string& Failure() const = 0;
 };
 
+// The keeper of a table without geometry, which has no spatial index.
+class NoSpatialIndex final : public SpatialIndexKeeper {
+public:
+    void Defer() override {}
+    void BeforeRow(const std::string&) override {}
+    void RowInserted() override {}
+    void Finish() override {}
+    const std::string& Failure() const override { return failure_; }
+
+private:
+    std::string failure_;
+};
+
 // A geometry in the flavour's stored format; empty for a NULL.
 using GeometryEncoder = std::string (*)(const Geometry& geometry);
 
