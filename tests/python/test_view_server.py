@@ -361,3 +361,29 @@ def test_a_map_that_meets_an_error_gives_no_picture(archives, tmp_path, chromium
     finally:
         source.close()
     assert not out.exists()
+
+
+def test_a_features_text_files_come_from_the_database(tmp_path, served_archive):
+    """The popup's texts: each file a feature names, with its text, or null for one the exchange set lacked; an
+    archive holds no texts, and a query without a chart or a whole record number is refused."""
+    import _qorvel_core
+    from backends import write_text_cells
+    from qorvel.view.tilesource import ViewSource
+
+    cells, resources = write_text_cells(tmp_path / "cells")
+    database = tmp_path / "texts.sqlite"
+    assert _qorvel_core.convert_charts(str(database), cells, resources)["written"]
+    _, _, archived, archive_url = served_archive
+    source = ViewSource(archived.tiles, "texts", database=str(database), charts=1)
+    with RunningServer(source) as server:
+        cases = {"QT000001.000&id=101": [{"attribute": "TXTDSC", "file": "NOTE1.TXT",
+                                          "text": "Keep clear \u2013 caf\u00e9\r\n"}],
+                 "QT000001.000&id=102": [{"attribute": "TXTDSC", "file": "GONE.TXT", "text": None}],
+                 "QT000001.000&id=999": [], "NOSUCH.000&id=101": []}
+        for query, expected in cases.items():
+            status, _, body = get(f"{server.url}texts.json?chart={query}")
+            assert (status, json.loads(body)) == (200, expected), query
+        for query in ("chart=QT000001.000", "id=101", "chart=QT000001.000&id=1e3", "chart=&id=1"):
+            assert get(f"{server.url}texts.json?{query}")[0] == 400, query
+    status, _, body = get(f"{archive_url}texts.json?chart=QT000001.000&id=101")
+    assert (status, json.loads(body)) == (200, [])
