@@ -26,6 +26,8 @@ from pathlib import Path, PurePosixPath
 from types import FrameType, TracebackType
 from typing import IO
 
+from qorvel.printable import readable
+
 # A member that would grow more than this many times its compressed size is taken for an archive bomb: cells and
 # the text files beside them compress a few times, never a thousand.
 MAX_COMPRESSION_RATIO = 1000
@@ -37,11 +39,6 @@ COPY_CHUNK_BYTES = 1024 * 1024
 def is_archive_path(path: str | Path) -> bool:
     """The file's name ends in .zip, in any case."""
     return str(path).lower().endswith(".zip")
-
-
-def readable(text: str) -> str:
-    """The text as it is safe to print (a name's byte that is not UTF-8 shown as \\xNN)."""
-    return os.fsencode(text).decode("utf-8", "backslashreplace")
 
 
 @dataclass

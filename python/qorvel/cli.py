@@ -17,6 +17,7 @@ from typing import TYPE_CHECKING, Literal, Protocol, TextIO
 import _qorvel_core
 
 from qorvel.archives import ArchiveFolder, is_archive_path
+from qorvel.printable import readable
 
 if TYPE_CHECKING:
     from _qorvel_core import BatchResult, ChartProgress
@@ -59,12 +60,6 @@ def find_cells(inputs: list[str], archives: ArchiveFolder | None = None) -> list
             # An update file (CELL.001, CELL.002, ...) stands for its base cell CELL.000 beside it.
             cells.append(_qorvel_core.base_cell_path(item))
     return list(dict.fromkeys(cells))
-
-
-def readable(text: str) -> str:
-    """The text as it is safe to print: a file name's byte that is not UTF-8 (which a str holds as os.listdir
-    gives it) shown as \\xNN, as the converter shows it."""
-    return os.fsencode(text).decode("utf-8", "backslashreplace")
 
 
 class UsageError(Exception):

@@ -50,9 +50,10 @@ def _record(fields: list[tuple[str, bytes]], descriptive: bool) -> bytes:
     return leader + directory + area
 
 
-def _descriptive_record() -> bytes:
-    fields = [("0000", b"0000;&   sample" + FT)]
-    for tag, labels, formats in FIELDS:
+def _descriptive_record(title: bytes = b"sample", declared: Sequence[tuple[str, str, str]] = FIELDS) -> bytes:
+    """The record that declares the fields (a label starting with "*" repeats), under the file's title."""
+    fields = [("0000", b"0000;&   " + title + FT)]
+    for tag, labels, formats in declared:
         if not labels:
             fields.append((tag, b"0100;&   record id" + FT))
         else:
@@ -267,16 +268,6 @@ CATALOGUE_FIELDS = [
 ListedFile = tuple[str, str, str | None, tuple[float, float, float, float] | None]
 
 
-def _catalogue_descriptive_record() -> bytes:
-    fields = [("0000", b"0000;&   exchange catalogue" + FT)]
-    for tag, labels, formats in CATALOGUE_FIELDS:
-        if not labels:
-            fields.append((tag, b"0100;&   record id" + FT))
-        else:
-            fields.append((tag, b"1600;&   " + tag.encode() + UT + labels.encode() + UT + formats.encode() + FT))
-    return _record(fields, descriptive=True)
-
-
 def exchange_catalogue(entries: Sequence[ListedFile]) -> bytes:
     """The bytes of a CATALOG.031 listing the entries, each (file, impl, crc, bounds), in that order."""
     records = []
@@ -286,7 +277,7 @@ def exchange_catalogue(entries: Sequence[ListedFile]) -> bytes:
             catd += _text(value if isinstance(value, str) else f"{value:.7f}")
         catd += _text(crc or "") + _text("") + FT
         records.append(_record([("0001", b"%05d" % rcid + FT), ("CATD", catd)], descriptive=False))
-    return _catalogue_descriptive_record() + b"".join(records)
+    return _descriptive_record(b"exchange catalogue", CATALOGUE_FIELDS) + b"".join(records)
 
 
 def crc_text(data: bytes) -> str:

@@ -4,7 +4,7 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING
 
-from qorvel.cli import readable
+from qorvel.printable import readable
 
 if TYPE_CHECKING:
     from _qorvel_core import TileArchiveResult

@@ -1,5 +1,6 @@
 #include "batch/EncryptedCells.h"
 
+#include "common/FolderNames.h"
 #include "iso8211/Iso8211.h"
 
 #include <algorithm>
@@ -36,21 +37,10 @@ bool BeginsWithOtherBytes(const std::string& path) {
     return read == leader.size() && !LooksLikeIso8211Leader(leader.data(), read);
 }
 
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 // Whether the folder holds SERIAL.ENC or PERMIT.TXT. A folder that cannot be listed holds none.
 bool HoldsS63MarkerFile(const fs::path& folder) {
-    std::error_code error;
-    fs::directory_iterator entry(folder, error);
-    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (SameIgnoringAsciiCase(name, "SERIAL.ENC") || SameIgnoringAsciiCase(name, "PERMIT.TXT")) return true;
-    }
-    return false;
+    return !NamesInFolder(folder.string(), "SERIAL.ENC").empty() ||
+           !NamesInFolder(folder.string(), "PERMIT.TXT").empty();
 }
 
 // Whether a marker file is in the cell's folder or above it: the search ends with the folder that

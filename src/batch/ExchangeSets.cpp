@@ -1,8 +1,8 @@
 #include "batch/ExchangeSets.h"
 
+#include "common/FolderNames.h"
 #include "s57/Updates.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -35,18 +35,8 @@ std::string Upper(std::string text) {
 // The name in the folder that is the wanted one, compared without regard to case; empty when
 // there is none.
 std::string NameInFolder(const std::string& folder, const std::string& wanted) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return std::string();
-    std::string found;
-    const std::string key = Upper(wanted);
-    while (const dirent* item = readdir(dir)) {
-        if (Upper(item->d_name) == key) {
-            found = item->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
+    const std::vector<std::string> names = NamesInFolder(folder, wanted);
+    return names.empty() ? std::string() : names.front();
 }
 
 // Whether the listed file lies in the set: by its name as listed, or with any of its names in

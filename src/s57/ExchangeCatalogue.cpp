@@ -1,5 +1,6 @@
 #include "s57/ExchangeCatalogue.h"
 
+#include "common/FolderNames.h"
 #include "iso8211/Iso8211.h"
 #include "s57/SubfieldCursor.h"
 
@@ -261,9 +262,7 @@ std::string FileCrc32(const std::string& path) {
 
 bool SameCrcText(const std::string& listed, const std::string& computed) {
     if (!IsCrcText(listed) || !IsCrcText(computed)) return false;
-    return std::equal(listed.begin(), listed.end(), computed.begin(), [](char a, char b) {
-        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-    });
+    return SameIgnoringAsciiCase(listed, computed);
 }
 
 }  // namespace qorvel

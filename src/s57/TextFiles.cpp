@@ -1,5 +1,6 @@
 #include "s57/TextFiles.h"
 
+#include "common/FolderNames.h"
 #include "common/Utf8.h"
 
 #include <algorithm>
@@ -84,11 +85,6 @@ int SixteenBitPattern(std::string_view bytes) {
     return 0;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The path of the folder's regular file of that name, the exact spelling before any other case;
 // empty when there is none.
 fs::path FindInFolder(const std::string& folder, const std::string& name) {
@@ -96,17 +92,12 @@ fs::path FindInFolder(const std::string& folder, const std::string& name) {
     std::error_code error;
     const fs::path exact = fs::path(folder) / name;
     if (fs::is_regular_file(exact, error)) return exact;
-    const std::string wanted = Lower(name);
-    fs::path found;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string entry = it->path().filename().string();
-        if (Lower(entry) != wanted) continue;
+    for (const std::string& entry : NamesInFolder(folder, name)) {
+        const fs::path found = fs::path(folder) / entry;
         std::error_code typeError;
-        if (!fs::is_regular_file(it->path(), typeError)) continue;
-        // The first in name order, so that the choice does not hang on the folder's listing order.
-        if (found.empty() || entry < found.filename().string()) found = it->path();
+        if (fs::is_regular_file(found, typeError)) return found;
     }
-    return found;
+    return {};
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ def static_file(name: str) -> Response:
 
 def maplibre_file(name: str) -> Response:
     """MapLibre GL JS from the maplibre package, found without importing it (its import prints warnings)."""
-    spec = importlib.util.find_spec("maplibre")
-    locations = list(spec.submodule_search_locations or []) if spec is not None else []
+    found = importlib.util.find_spec("maplibre")
+    locations = list(found.submodule_search_locations or []) if found is not None else []
     for location in locations:
         path = Path(location) / "srcjs" / name
         if path.is_file():

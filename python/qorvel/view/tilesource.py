@@ -18,6 +18,7 @@ from typing import Any, Protocol
 
 import _qorvel_core
 
+from qorvel.printable import readable
 from qorvel.view import ViewError
 
 Box = tuple[float, float, float, float]  # west, south, east, north in degrees
@@ -369,8 +370,6 @@ class ViewSource:
 
 
 def archive_source(path: str) -> ViewSource:
-    from qorvel.cli import readable
-
     kind = "MBTiles" if path.lower().endswith(".mbtiles") else "PMTiles"
     return ViewSource(open_archive(path), f"{kind} archive {readable(path)}")
 
@@ -404,8 +403,6 @@ def charts_and_coverage(database: str, schema: str) -> tuple[int, int]:
 
 
 def shown_database(database: str, schema: str) -> str:
-    from qorvel.cli import readable
-
     return f"{database} (schema {schema})" if _qorvel_core.is_postgres_uri(database) else readable(database)
 
 
@@ -423,7 +420,6 @@ def database_source(database: str, schema: str, say: Callable[[str], None]) -> V
     """The database's tiles, built into the cache folder or brought up to date there (nothing is written when no
     chart changed), with one line said about it. A database without charts to draw gives no tiles, and says so in
     that line and in the source's message."""
-    from qorvel.cli import readable
     from qorvel.tilebuild import build_line
 
     shown = shown_database(database, schema)

@@ -94,19 +94,6 @@ std::vector<std::string> SpatialIndexStatements(const std::string& table) {
     };
 }
 
-// The triggers keep the R-tree row by row: nothing to defer or complete.
-class IndexKeptByTriggers final : public SpatialIndexKeeper {
-public:
-    void Defer() override {}
-    void BeforeRow(const std::string&) override {}
-    void RowInserted() override {}
-    void Finish() override {}
-    const std::string& Failure() const override { return failure_; }
-
-private:
-    std::string failure_;
-};
-
 }  // namespace
 
 bool IsGeoPackagePath(const std::string& path) {
@@ -205,8 +192,9 @@ void GeoPackageDatabase::EnsureTable(const TableDescription& table, const std::s
 }
 
 std::unique_ptr<TableFill> GeoPackageDatabase::FillTable(const TableDescription& table, int32_t level, bool) {
+    // The R-tree is kept row by row by its triggers: the writer has nothing to index.
     return std::make_unique<TableWriter>(*this, table, table.Name(std::to_string(level)),
-                                         std::make_unique<IndexKeptByTriggers>(), GeoPackageBlob);
+                                         std::make_unique<NothingToIndex>(), GeoPackageBlob);
 }
 
 }  // namespace qorvel

@@ -33,7 +33,7 @@ std::unique_ptr<TableFill> SpatialiteDatabase::FillTable(const TableDescription&
     if (table.HasGeometry()) {
         index = std::make_unique<DeferredSpatialIndex>(db, name, insertTriggers);
     } else {
-        index = std::make_unique<NoSpatialIndex>();
+        index = std::make_unique<NothingToIndex>();
     }
     return std::make_unique<TableWriter>(*this, table, name, std::move(index), SpatialiteBlob);
 }

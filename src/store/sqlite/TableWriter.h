@@ -34,8 +34,9 @@ public:
     virtual const std::string& Failure() const = 0;
 };
 
-// The keeper of a table without geometry, which has no spatial index.
-class NoSpatialIndex final : public SpatialIndexKeeper {
+// The keeper with nothing to do: for a table without geometry, which has no spatial index, and for one
+// whose index triggers keep row by row.
+class NothingToIndex final : public SpatialIndexKeeper {
 public:
     void Defer() override {}
     void BeforeRow(const std::string&) override {}
