@@ -81,40 +81,67 @@ Geometry PolygonsOf(const OGRGeometry& geometry) {
 }  // namespace
 
 ZoomShares SharesAtZoom(const std::vector<ChartCover>& charts, int zoom) {
-    std::vector<const ChartCover*> drawn;
-    std::vector<const ChartCover*> filling;
-    for (const ChartCover& chart : charts) (chart.firstZoom <= zoom ? drawn : filling).push_back(&chart);
-    std::sort(drawn.begin(), drawn.end(), [](const ChartCover* a, const ChartCover* b) {
+    const auto moreDetailed = [](const ChartCover* a, const ChartCover* b) {
         return a->scale != b->scale ? a->scale < b->scale : a->chartId < b->chartId;
-    });
+    };
+    std::vector<const ChartCover*> byDetail;
+    for (const ChartCover& chart : charts) byDetail.push_back(&chart);
+    std::sort(byDetail.begin(), byDetail.end(), moreDetailed);
+    std::vector<const ChartCover*> filling;
+    for (const ChartCover* chart : byDetail) {
+        if (chart->firstZoom > zoom) filling.push_back(chart);
+    }
     std::sort(filling.begin(), filling.end(), [](const ChartCover* a, const ChartCover* b) {
         if (a->firstZoom != b->firstZoom) return a->firstZoom < b->firstZoom;
         return a->scale != b->scale ? a->scale > b->scale : a->chartId < b->chartId;
     });
 
     ZoomShares result;
+    // What the charts given shares so far took, and the coverage of every chart more detailed than
+    // the one at hand (drawn or not), which a chart past its last zoom leaves to them.
     OgrGeometryPtr taken;
-    for (const auto* group : {&drawn, &filling}) {
-        for (const ChartCover* chart : *group) {
-            std::string why;
-            const OgrGeometryPtr cover = ValidCoverage(chart->coverage, why);
-            if (cover == nullptr) {
-                result.leftOut.push_back("chart " + std::to_string(chart->chartId) + ": " + why);
-                continue;
-            }
-            if (cover->IsEmpty()) continue;
-            OgrGeometryPtr share(taken == nullptr ? cover->clone() : cover->Difference(taken.get()));
-            if (share != nullptr) {
-                Geometry area = PolygonsOf(*share);
-                if (!area.Polygons().empty()) result.shares.push_back({chart->chartId, std::move(area)});
-            }
-            taken.reset(taken == nullptr ? cover->clone() : taken->Union(cover.get()));
-            if (taken == nullptr) {
-                result.leftOut.push_back("chart " + std::to_string(chart->chartId) +
-                                         ": the coverage taken so far could not be merged with it");
-                return result;
-            }
+    OgrGeometryPtr detailedCover;
+    const auto merge = [](OgrGeometryPtr& into, const OGRGeometry& more) {
+        into.reset(into == nullptr ? more.clone() : into->Union(&more));
+        return into != nullptr;
+    };
+    const auto share = [&](const ChartCover& chart, const OGRGeometry& cover, bool frozen) -> bool {
+        const OGRGeometry* without = frozen ? detailedCover.get() : taken.get();
+        OgrGeometryPtr part(without == nullptr ? cover.clone() : cover.Difference(without));
+        if (part == nullptr) return true;
+        Geometry area = PolygonsOf(*part);
+        if (!area.Polygons().empty()) result.shares.push_back({chart.chartId, std::move(area)});
+        if (!merge(taken, *part)) {
+            result.leftOut.push_back("chart " + std::to_string(chart.chartId) +
+                                     ": the coverage taken so far could not be merged with it");
+            return false;
         }
+        return true;
+    };
+    // The more detailed coverage is merged only while a chart past its last zoom is still to come.
+    const auto frozen = [zoom](const ChartCover* chart) { return chart->firstZoom <= zoom && zoom >= chart->lastZoom; };
+    auto frozenToCome = std::count_if(byDetail.begin(), byDetail.end(), frozen);
+    for (const ChartCover* chart : byDetail) {
+        if (frozen(chart)) --frozenToCome;
+        std::string why;
+        const OgrGeometryPtr cover = ValidCoverage(chart->coverage, why);
+        if (cover == nullptr) {
+            result.leftOut.push_back("chart " + std::to_string(chart->chartId) + ": " + why);
+            continue;
+        }
+        if (cover->IsEmpty()) continue;
+        if (chart->firstZoom <= zoom && !share(*chart, *cover, frozen(chart))) return result;
+        if (frozenToCome > 0 && !merge(detailedCover, *cover)) {
+            result.leftOut.push_back("chart " + std::to_string(chart->chartId) +
+                                     ": the coverage of the charts more detailed could not be merged with it");
+            return result;
+        }
+    }
+    for (const ChartCover* chart : filling) {
+        std::string why;
+        const OgrGeometryPtr cover = ValidCoverage(chart->coverage, why);
+        if (cover == nullptr || cover->IsEmpty()) continue;
+        if (!share(*chart, *cover, false)) return result;
     }
     return result;
 }

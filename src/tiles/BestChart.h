@@ -5,18 +5,21 @@
 #include "geometry/Geometry.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace qorvel {
 
-// What decides a chart's share: its number, the first zoom it is drawn at (FirstZoomOfChart), its
-// compilation scale (a smaller denominator is more detailed) and its coverage in degrees.
+// What decides a chart's share: its number, the first zoom it is drawn at (ZoomsOfChart), its
+// compilation scale (a smaller denominator is more detailed), its coverage in degrees, and the last
+// zoom it is cut into tiles at: deeper, the map enlarges its tiles of that zoom.
 struct ChartCover {
     int32_t chartId = 0;
     int firstZoom = 0;
     int64_t scale = 0;
     Geometry coverage;
+    int lastZoom = std::numeric_limits<int>::max();
 };
 
 struct ChartShare {
@@ -35,7 +38,10 @@ struct ZoomShares {
 // most detailed first, each less what the more detailed ones took, so that a less detailed chart is
 // cut away wherever a more detailed one covers. Where none of them covers, the charts not yet drawn
 // fill in, the earliest drawn (least detailed) first: a set of harbour cells still has an
-// overview. No two shares overlap, and together they cover every place some chart covers. A
+// overview. From its last zoom on, a chart's share no longer changes, since the map shows its tiles
+// of that zoom at every deeper one: it is its coverage less that of every more detailed chart,
+// whether drawn yet or not, and such a chart not drawn yet fills in what it gives up. No two shares
+// overlap, and together they cover every place some chart covers. A
 // coverage that is not valid is made valid first. Ties are broken by chart number, so the shares
 // never depend on the order the charts come in.
 ZoomShares SharesAtZoom(const std::vector<ChartCover>& charts, int zoom);

@@ -1,5 +1,7 @@
 #include "tiles/ChartZooms.h"
 
+#include "tiles/TileProjection.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,22 +9,33 @@ namespace qorvel {
 
 namespace {
 
-// The equator's length in metres over 256 pixels, over a 0.28 mm pixel.
-constexpr double kScaleOfZoomZero = 40075016.68557849 / 256.0 / 0.00028;
+constexpr double kEquatorMetres = 40075016.68557849;
+constexpr double kTilePixels = 512.0;
+constexpr double kPixelMetres = 0.00028;
+constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 // Two zooms: a chart read at up to four times its scale.
-constexpr int kZoomsBeforeScale = 2;
+constexpr double kZoomsBeforeScale = 2.0;
+
+double Stretch(double latitude) {
+    const double clamped = std::clamp(latitude, -kMercatorLatitudeLimit, kMercatorLatitudeLimit);
+    return std::cos(clamped * kDegrees);
+}
 
 }  // namespace
 
-double ScaleOfZoom(int zoom) { return kScaleOfZoomZero / std::ldexp(1.0, zoom); }
+double DisplayScale(double zoom, double latitude) {
+    return kEquatorMetres * Stretch(latitude) / (kTilePixels * std::exp2(zoom) * kPixelMetres);
+}
 
-std::optional<int> ZoomReachingScale(int64_t scale) {
-    if (scale <= 0) return std::nullopt;
-    for (int zoom = 0; zoom <= kDeepestZoom; ++zoom) {
-        if (ScaleOfZoom(zoom) <= static_cast<double>(scale)) return zoom;
-    }
-    return kDeepestZoom;
+std::optional<double> ZoomOfScale(double scale, double latitude) {
+    if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+    return std::log2(kEquatorMetres * Stretch(latitude) / (kTilePixels * kPixelMetres * scale));
+}
+
+int TileZoomOf(double zoom) {
+    if (!(zoom > 0)) return 0;
+    return static_cast<int>(std::min(std::floor(zoom), double{kDeepestZoom}));
 }
 
 std::optional<int64_t> ScaleOfBand(int band) {
@@ -31,19 +44,23 @@ std::optional<int64_t> ScaleOfBand(int band) {
     return kScales[band - 1];
 }
 
-std::optional<int> FirstZoomOfChart(std::optional<int64_t> scale, std::optional<int> band) {
-    std::optional<int> reached = scale ? ZoomReachingScale(*scale) : std::nullopt;
+std::optional<ChartZoomRange> ZoomsOfChart(std::optional<int64_t> scale, std::optional<int> band, double latitude) {
+    std::optional<double> reached =
+        scale ? ZoomOfScale(static_cast<double>(*scale), latitude) : std::nullopt;
     if (!reached && band) {
         const std::optional<int64_t> usual = ScaleOfBand(*band);
-        if (usual) reached = ZoomReachingScale(*usual);
+        if (usual) reached = ZoomOfScale(static_cast<double>(*usual), latitude);
     }
     if (!reached) return std::nullopt;
-    return std::max(0, *reached - kZoomsBeforeScale);
+    ChartZoomRange zooms;
+    zooms.first = TileZoomOf(*reached - kZoomsBeforeScale);
+    zooms.last = std::max(zooms.first, std::min(TileZoomOf(*reached) + 1, kDeepestZoom));
+    return zooms;
 }
 
-int FirstZoomOfScamin(std::optional<int64_t> scamin) {
-    if (!scamin || *scamin <= 0) return 0;
-    return ZoomReachingScale(*scamin).value_or(0);
+std::optional<double> ZoomOfScamin(std::optional<int64_t> scamin, double latitude) {
+    if (!scamin || *scamin <= 0) return std::nullopt;
+    return ZoomOfScale(static_cast<double>(*scamin), latitude);
 }
 
 }  // namespace qorvel

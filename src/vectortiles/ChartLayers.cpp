@@ -2,6 +2,7 @@
 
 #include "tiles/TilesetMetadata.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -42,6 +43,7 @@ std::vector<ChartLayer> MakeLayers() {
         layer.fields.push_back({"chart", false});
         layer.fields.push_back({"band", true});
         if (layer.soundings) layer.fields.push_back({"DEPTH", true});
+        layer.fields.push_back({"minzoom", true});
         layers.push_back(std::move(layer));
     }
     return layers;
@@ -54,18 +56,25 @@ const std::vector<ChartLayer>& ChartLayers() {
     return layers;
 }
 
-std::string VectorLayersJson(int minZoom, int maxZoom) {
+std::string LayerNameOf(const ChartLayer& layer, int lastZoom) {
+    return layer.name + "_z" + std::to_string(lastZoom);
+}
+
+std::string VectorLayersJson(int minZoom, const std::set<int>& lastZooms) {
     std::string json = "[";
-    for (const ChartLayer& layer : ChartLayers()) {
-        if (json.size() > 1) json += ",";
-        json += "{\"id\":" + JsonString(layer.name) + ",\"fields\":{";
-        bool first = true;
-        for (const LayerField& field : layer.fields) {
-            if (!first) json += ",";
-            first = false;
-            json += JsonString(field.name) + ":" + (field.numeric ? "\"Number\"" : "\"String\"");
+    for (const int lastZoom : lastZooms) {
+        for (const ChartLayer& layer : ChartLayers()) {
+            if (json.size() > 1) json += ",";
+            json += "{\"id\":" + JsonString(LayerNameOf(layer, lastZoom)) + ",\"fields\":{";
+            bool first = true;
+            for (const LayerField& field : layer.fields) {
+                if (!first) json += ",";
+                first = false;
+                json += JsonString(field.name) + ":" + (field.numeric ? "\"Number\"" : "\"String\"");
+            }
+            json += "},\"minzoom\":" + std::to_string(std::min(minZoom, lastZoom)) +
+                    ",\"maxzoom\":" + std::to_string(lastZoom) + "}";
         }
-        json += "},\"minzoom\":" + std::to_string(minZoom) + ",\"maxzoom\":" + std::to_string(maxZoom) + "}";
     }
     return json + "]";
 }

@@ -1,11 +1,13 @@
-// The layers of the vector tiles: one per display table, each feature carrying its classification
-// columns, its numeric depths, its names, its SCAMIN, and its chart's name and band, so that a client
-// can restyle units and safety depth without new tiles.
+// The layers of the vector tiles: one per display table (and last zoom of its charts), each feature
+// carrying its classification columns, its numeric depths, its names, its SCAMIN and the zoom that
+// shows from at its place, and its chart's name and band, so that a client can restyle units and
+// safety depth without new tiles.
 #pragma once
 
 #include "tables/TableCatalogue.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,7 @@ struct ChartLayer {
     // The table's prefix in lower case, without its trailing underscore: "area_depare".
     std::string name;
     // The written columns a feature carries, by their place among the row's values, then the
-    // fields every feature adds ("chart", "band", and for soundings "DEPTH").
+    // fields every feature adds ("chart", "band", for soundings "DEPTH", and "minzoom" where it has SCAMIN).
     std::vector<size_t> valueColumns;
     std::vector<LayerField> fields;
     bool soundings = false;
@@ -30,7 +32,13 @@ struct ChartLayer {
 // Every level table but the coverage, in the catalogue's order.
 const std::vector<ChartLayer>& ChartLayers();
 
-// The TileJSON "vector_layers" of the layers, each with its fields and the zoom range.
-std::string VectorLayersJson(int minZoom, int maxZoom);
+// The layer's name in the tiles for the charts whose last zoom is lastZoom: "area_depare_z15". The
+// charts of one last zoom have layers of their own, so that a map reads them as a source of their own
+// that it enlarges past that zoom (a source's tiles end at one zoom).
+std::string LayerNameOf(const ChartLayer& layer, int lastZoom);
+
+// The TileJSON "vector_layers": every layer for each of the last zooms, with its fields, from minZoom
+// to that last zoom.
+std::string VectorLayersJson(int minZoom, const std::set<int>& lastZooms);
 
 }  // namespace qorvel

@@ -45,6 +45,26 @@ Geometry OnWorldSquare(const Geometry& lonLat) {
     return world;
 }
 
+// The latitude in degrees of a place y down the world's square.
+double LatitudeOnWorldSquare(double y) {
+    constexpr double kPi = 3.14159265358979323846;
+    return std::atan(std::sinh(kPi * (1.0 - 2.0 * y))) * 180.0 / kPi;
+}
+
+// The middle of the coverage's latitudes, where the chart's scale is reckoned.
+double MiddleLatitude(const Geometry& coverage) {
+    double south = HUGE_VAL;
+    double north = -HUGE_VAL;
+    for (const Polygon& polygon : coverage.Polygons()) {
+        if (polygon.empty()) continue;
+        for (size_t i = 1; i < polygon.front().size(); i += 2) {
+            south = std::min(south, polygon.front()[i]);
+            north = std::max(north, polygon.front()[i]);
+        }
+    }
+    return south <= north ? (south + north) / 2 : 0.0;
+}
+
 std::optional<int64_t> WholeValue(const Value& value) {
     if (const auto* number = std::get_if<int64_t>(&value)) return *number;
     if (const auto* real = std::get_if<double>(&value)) return static_cast<int64_t>(*real);
@@ -60,7 +80,6 @@ TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<siz
     }
     const std::optional<int64_t> scamin =
         scaminAt && *scaminAt < row.values.size() ? WholeValue(row.values[*scaminAt]) : std::nullopt;
-    feature.firstZoom = FirstZoomOfScamin(scamin);
     for (const size_t column : layer.valueColumns) {
         feature.values.push_back(column < row.values.size() ? std::move(row.values[column]) : Value());
     }
@@ -69,6 +88,8 @@ TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<siz
     }
     feature.world = OnWorldSquare(*row.geometry);
     feature.box = WorldBoxOf(feature.world);
+    feature.minZoom = ZoomOfScamin(scamin, LatitudeOnWorldSquare((feature.box.minY + feature.box.maxY) / 2));
+    feature.firstZoom = feature.minZoom ? TileZoomOf(*feature.minZoom) : 0;
     return feature;
 }
 
@@ -97,17 +118,13 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
     std::vector<LoadedChart> charts;
     std::map<int64_t, size_t> byUid;
     for (RegisteredChart& facts : reader.Charts()) {
-        const std::optional<int> firstZoom = FirstZoomOfChart(facts.scale, facts.band);
-        if (!firstZoom) {
+        if (!ZoomsOfChart(facts.scale, facts.band, 0.0)) {
             Say(channel, "[WARNING] Chart %s has no compilation scale or usage band: left out of the tiles\n",
                 facts.name.c_str());
             continue;
         }
         LoadedChart chart;
-        chart.firstZoom = *firstZoom;
-        chart.nativeZoom = *firstZoom + 2;
         chart.cover.chartId = static_cast<int32_t>(facts.chartUid);
-        chart.cover.firstZoom = *firstZoom;
         chart.cover.scale = facts.scale.value_or(ScaleOfBand(facts.band.value_or(0)).value_or(0));
         chart.cover.coverage = Geometry::Flat();
         chart.layers.resize(ChartLayers().size());
@@ -131,6 +148,9 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
                 chart.facts.name.c_str());
             continue;
         }
+        chart.zooms = *ZoomsOfChart(chart.facts.scale, chart.facts.band, MiddleLatitude(chart.cover.coverage));
+        chart.cover.firstZoom = chart.zooms.first;
+        chart.cover.lastZoom = chart.zooms.last;
         covered.push_back(std::move(chart));
     }
     return covered;

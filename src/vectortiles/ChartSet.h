@@ -7,8 +7,10 @@
 #include "geometry/Geometry.h"
 #include "store/ChartRowsReader.h"
 #include "tiles/BestChart.h"
+#include "tiles/ChartZooms.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -22,7 +24,10 @@ struct TileFeature {
     uint64_t id = 0;
     // The layer's value columns (ChartLayer::valueColumns), in order.
     std::vector<Value> values;
-    // The first zoom its SCAMIN lets it be drawn at.
+    // The zoom from which its SCAMIN lets it show at its latitude (ZoomOfScamin), which the tiles
+    // carry for the map to decide; none without SCAMIN.
+    std::optional<double> minZoom;
+    // The first tile zoom that holds it: the one drawn at minZoom.
     int firstZoom = 0;
     double depth = 0.0;  // soundings only
     Geometry world;
@@ -31,9 +36,10 @@ struct TileFeature {
 
 struct LoadedChart {
     RegisteredChart facts;
-    int firstZoom = 0;
-    // The zoom its compilation scale reaches: soundings are thinned below it.
-    int nativeZoom = 0;
+    // The tile zooms it is cut into, at the middle of its coverage's latitudes (ZoomsOfChart): its
+    // soundings are thinned below the last, which the build's range may bring nearer (the cover's
+    // lastZoom says where it ends in this build).
+    ChartZoomRange zooms;
     ChartCover cover;
     // Per layer of ChartLayers(), in its order; filled when the chart is first drawn in a tile built.
     std::vector<std::vector<TileFeature>> layers;

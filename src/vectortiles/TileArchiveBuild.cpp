@@ -23,7 +23,7 @@ namespace qorvel {
 namespace {
 
 // The state's format: a build kept by another format is rebuilt whole.
-constexpr char kStateFormat[] = "qorvel-tiles 1";
+constexpr char kStateFormat[] = "qorvel-tiles 2";
 
 bool EndsWith(const std::string& text, const std::string& end) {
     if (text.size() < end.size()) return false;
@@ -214,7 +214,9 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
         TilesetMetadata metadata;
         metadata.name = "qorvel charts";
         metadata.description = "Electronic navigational charts of " + label + ": the best chart at every zoom";
-        metadata.vectorLayersJson = VectorLayersJson(range.minZoom, range.maxZoom);
+        std::set<int> lastZooms;
+        for (const LoadedChart& chart : charts) lastZooms.insert(LastZoomInRange(chart, range));
+        metadata.vectorLayersJson = VectorLayersJson(range.minZoom, lastZooms);
         metadata.bounds = range.bbox ? range.bbox : CoveredBounds(charts);
         writer->Finish(metadata);
         state.Commit();

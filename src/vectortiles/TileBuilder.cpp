@@ -82,6 +82,10 @@ struct PendingTile {
     std::vector<PlacedFeature> features;
 };
 
+// The zoom a feature shows from, as the tiles carry it: in hundredths, rounded up so that the map
+// never shows it before its SCAMIN, and few enough values for a layer to keep each once.
+double MinZoomValue(double zoom) { return std::ceil(zoom * 100.0 - 1e-6) / 100.0; }
+
 std::vector<Attribute> AttributesOf(const ChartLayer& layer, const PlacedFeature& placed) {
     std::vector<Attribute> attributes;
     attributes.reserve(layer.fields.size());
@@ -102,6 +106,7 @@ std::vector<Attribute> AttributesOf(const ChartLayer& layer, const PlacedFeature
         attributes.push_back({"band", MvtValue(int64_t{*placed.chart->facts.band})});
     }
     if (layer.soundings) attributes.push_back({"DEPTH", MvtValue(placed.feature->depth)});
+    if (placed.feature->minZoom) attributes.push_back({"minzoom", MvtValue(MinZoomValue(*placed.feature->minZoom))});
     return attributes;
 }
 
@@ -149,7 +154,8 @@ std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, boo
             soundings.push_back(&placed);
             continue;
         }
-        mvt.Layer(layer.name).AddFeature(placed.feature->id, AttributesOf(layer, placed), placed.geometry);
+        mvt.Layer(LayerNameOf(layer, placed.chart->cover.lastZoom))
+            .AddFeature(placed.feature->id, AttributesOf(layer, placed), placed.geometry);
     }
     if (!withoutSoundings && !soundings.empty()) {
         // Each chart's soundings by the cell its own scale asks for at this zoom.
@@ -158,13 +164,14 @@ std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, boo
         for (const auto& [chart, ofChart] : byChart) {
             // Thinned by the chart's scale already when placed; here only harder, for a tile too large.
             const double cell = cellFactor > 1.0
-                                    ? std::max(SoundingCellSize(zoom, chart->nativeZoom, kExtent), kExtent / 256.0) * cellFactor
+                                    ? std::max(SoundingCellSize(zoom, chart->cover.lastZoom, kExtent), kExtent / 256.0) * cellFactor
                                     : 0.0;
             const std::vector<const PlacedFeature*> kept =
                 cell > 0 ? ShoalestPerCell(ofChart, cell, PlacedSounding) : ofChart;
             for (const PlacedFeature* placed : kept) {
                 const ChartLayer& layer = ChartLayers()[placed->layer];
-                mvt.Layer(layer.name).AddFeature(placed->feature->id, AttributesOf(layer, *placed), placed->geometry);
+                mvt.Layer(LayerNameOf(layer, chart->cover.lastZoom))
+                    .AddFeature(placed->feature->id, AttributesOf(layer, *placed), placed->geometry);
             }
         }
     }
@@ -206,18 +213,22 @@ WorldBox ShareBox(const ChartShare& share) {
     return box;
 }
 
-// Every feature the share's chart draws at the zoom, cut into the tiles of the share (within the
-// range's box and the selection).
+// Whether the chart's tiles of the zoom hold the feature: from the tile zoom drawn where it first
+// shows, and at the chart's last zoom whatever its SCAMIN, since deeper zooms enlarge those tiles.
+bool HeldAt(const TileFeature& feature, const LoadedChart& chart, int zoom) {
+    return feature.firstZoom <= zoom || zoom >= chart.cover.lastZoom;
+}
+
 // The chart's soundings drawn at the zoom, thinned to the shoalest per cell of the whole grid (cells
 // nest in the tiles, so a cell across a tile's buffered edge keeps the same sounding in both tiles);
 // ties go to the northernmost, then the westernmost, as ThinSoundings has them. Null: every one.
 std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const LoadedChart& chart, size_t layer, int zoom,
                                                           double scale) {
-    const double cell = SoundingCellSize(zoom, chart.nativeZoom, kExtent);
+    const double cell = SoundingCellSize(zoom, chart.cover.lastZoom, kExtent);
     if (cell <= 0) return nullptr;
     std::vector<const TileFeature*> drawn;
     for (const TileFeature& feature : chart.layers[layer]) {
-        if (feature.firstZoom <= zoom && feature.world.Points().size() >= 2) drawn.push_back(&feature);
+        if (HeldAt(feature, chart, zoom) && feature.world.Points().size() >= 2) drawn.push_back(&feature);
     }
     const auto place = [scale](const TileFeature* feature) {
         const Coordinates& point = feature->world.Points();
@@ -227,6 +238,8 @@ std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const LoadedChart& c
     return std::make_unique<std::set<const TileFeature*>>(shoalest.begin(), shoalest.end());
 }
 
+// Every feature the share's chart draws at the zoom, cut into the tiles of the share (within the
+// range's box and the selection).
 void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, const std::optional<WorldBox>& limit,
                 const TileSelection& selection, std::map<TileKey, PendingTile>& tiles, ReportChannel& channel) {
     const double tilesEachWay = std::ldexp(1.0, zoom);
@@ -251,7 +264,7 @@ void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, con
     for (size_t l = 0; l < chart.layers.size(); ++l) {
         const auto kept = ChartLayers()[l].soundings ? SoundingsKept(chart, l, zoom, scale) : nullptr;
         for (const TileFeature& feature : chart.layers[l]) {
-            if (feature.firstZoom > zoom) continue;
+            if (!HeldAt(feature, chart, zoom)) continue;
             if (kept && kept->count(&feature) == 0) continue;
             const TileSpan span = TilesReaching(Meet(feature.box, shareBox), zoom, buffer);
             for (int32_t x = span.minX; x <= span.maxX; ++x) {
@@ -306,11 +319,15 @@ TileSpan TilesReaching(const WorldBox& box, int zoom, double bufferFraction) {
             clamp(box.maxY + bufferFraction)};
 }
 
+int LastZoomInRange(const LoadedChart& chart, const TileRange& range) {
+    return std::clamp(chart.zooms.last, range.minZoom, range.maxZoom);
+}
+
 TileRange DefaultTileRange(const std::vector<LoadedChart>& charts) {
     TileRange range;
     range.minZoom = 0;
     range.maxZoom = 0;
-    for (const LoadedChart& chart : charts) range.maxZoom = std::max(range.maxZoom, chart.nativeZoom);
+    for (const LoadedChart& chart : charts) range.maxZoom = std::max(range.maxZoom, chart.zooms.last);
     range.maxZoom = std::min(range.maxZoom, kDeepestZoom);
     return range;
 }
@@ -335,6 +352,7 @@ BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, 
     std::vector<ChartCover> covers;
     std::map<int32_t, LoadedChart*> byId;
     for (LoadedChart& chart : charts) {
+        chart.cover.lastZoom = LastZoomInRange(chart, range);
         covers.push_back(chart.cover);
         byId[chart.cover.chartId] = &chart;
     }
@@ -350,8 +368,10 @@ BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, 
         }
         std::map<TileKey, PendingTile> tiles;
         for (const ChartShare& share : shares.shares) {
-            if (!SelectionReaches(selection, zoom, ShareBox(share), limit)) continue;
             LoadedChart& chart = *byId.at(share.chartId);
+            // Past its last zoom the map enlarges the chart's tiles of that zoom.
+            if (zoom > chart.cover.lastZoom) continue;
+            if (!SelectionReaches(selection, zoom, ShareBox(share), limit)) continue;
             loadFeatures(chart);
             PlaceShare(share, chart, zoom, limit, selection, tiles, channel);
         }

@@ -45,14 +45,18 @@ struct BuiltTiles {
 using FeatureLoader = std::function<void(LoadedChart& chart)>;
 
 // Builds the tiles of the range (or of the selection within it) from the charts, zoom by zoom, and
-// hands each non-empty one to the visitor. Lines go to the channel: a chart whose coverage could not
+// hands each non-empty one to the visitor. A chart's features go into the layers of its last zoom
+// in the range (LayerNameOf), which the map enlarges past that zoom. Lines go to the channel: a chart whose coverage could not
 // be used, a tile that stays above kMostTileBytes.
 BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
                       const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit);
 
-// The first zoom the charts are drawn at (the least) and the zoom the most detailed one's scale
-// reaches, which is where its last detail shows: the default zoom range of an archive.
+// Zoom 0 to the deepest last zoom of the charts (ZoomsOfChart): the default zoom range of an archive.
 TileRange DefaultTileRange(const std::vector<LoadedChart>& charts);
+
+// The last zoom the chart is cut into within the range: its own, or the range's end where that
+// comes first (the map then enlarges those tiles), or its start, so that every chart has tiles.
+int LastZoomInRange(const LoadedChart& chart, const TileRange& range);
 
 // The tiles of the zoom that reach the box (world square), clamped to the grid.
 struct TileSpan {

@@ -6,38 +6,84 @@
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
 namespace qorvel {
 namespace {
 
-TEST(ChartZooms, ZoomsFollowFromScaleBandAndScamin) {
-    EXPECT_NEAR(ScaleOfZoom(0), 559082264.0, 1.0);
-    EXPECT_NEAR(ScaleOfZoom(15), 17061.8, 0.1);
+TEST(ChartZooms, TheDisplayScaleIsThatOfTilesOf512PixelsAtTheLatitude) {
+    EXPECT_NEAR(DisplayScale(0, 0), 279541132.4, 1.0);
+    EXPECT_NEAR(DisplayScale(15, 0), 8530.9, 0.1);
+    EXPECT_NEAR(DisplayScale(15, 60), 8530.9 / 2, 0.1);
+    EXPECT_NEAR(DisplayScale(15, -60), 8530.9 / 2, 0.1);
+    EXPECT_NEAR(DisplayScale(15.5, 0), 8530.9 / std::sqrt(2.0), 0.1);
+    // Beyond the grid's limit the latitude is taken at the limit, not at the pole.
+    EXPECT_EQ(DisplayScale(3, 90), DisplayScale(3, 85.0511287798066));
+    const struct {
+        int64_t scale;
+        double latitude;
+        double zoom;
+    } scales[] = {{12000, 0, 14.508}, {12000, 60, 13.508}, {29999, 20.9, 13.088}, {80000, 20.9, 11.672}};
+    for (const auto& s : scales) {
+        const std::optional<double> zoom = ZoomOfScale(double(s.scale), s.latitude);
+        ASSERT_TRUE(zoom);
+        EXPECT_NEAR(*zoom, s.zoom, 0.001) << s.scale << " at " << s.latitude;
+        EXPECT_NEAR(DisplayScale(*zoom, s.latitude), double(s.scale), 1e-6 * double(s.scale));
+    }
+    EXPECT_FALSE(ZoomOfScale(0, 10));
+    EXPECT_FALSE(ZoomOfScale(-1, 10));
+    EXPECT_FALSE(ZoomOfScale(std::nan(""), 10));
+    const struct {
+        double zoom;
+        int tileZoom;
+    } tileZooms[] = {{13.99, 13}, {14.0, 14}, {0.5, 0}, {-3, 0}, {30, kDeepestZoom}};
+    for (const auto& t : tileZooms) EXPECT_EQ(TileZoomOf(t.zoom), t.tileZoom) << t.zoom;
+}
+
+TEST(ChartZooms, AChartIsCutFromFourTimesItsScaleToTheZoomPastIt) {
     const struct {
         std::optional<int64_t> scale;
         std::optional<int> band;
-        std::optional<int> firstZoom;
+        double latitude;
+        std::optional<ChartZoomRange> zooms;
     } charts[] = {
-        {12000, std::nullopt, 14},         // 1:12,000 is reached at zoom 16 (1:8,531)
-        {12000, 2, 14},                    // the scale decides over the band
-        {std::nullopt, 5, 14},             // harbour: 1:12,000
-        {std::nullopt, 1, 6},              // overview: 1:3,000,000 reached at zoom 8
-        {3000000000, std::nullopt, 0},     // beyond zoom 0's scale
-        {1, std::nullopt, kDeepestZoom - 2},
-        {0, 7, std::nullopt},              // neither usable
-        {std::nullopt, std::nullopt, std::nullopt},
+        {12000, std::nullopt, 0, ChartZoomRange{12, 15}},  // 1:12,000 shown at zoom 14.51
+        {12000, std::nullopt, 60, ChartZoomRange{11, 14}},  // a zoom less where meridians are half as far
+        {12000, 2, 0, ChartZoomRange{12, 15}},              // the scale decides over the band
+        {std::nullopt, 5, 0, ChartZoomRange{12, 15}},       // harbour: 1:12,000
+        {std::nullopt, 1, 0, ChartZoomRange{4, 7}},         // overview: 1:3,000,000 at zoom 6.54
+        {80000, 4, 20.9, ChartZoomRange{9, 12}},            // an approach chart at Lahaina, 11.67
+        {15000, 5, 20.9, ChartZoomRange{12, 15}},           // its harbour chart, 14.09
+        {3000000000, std::nullopt, 0, ChartZoomRange{0, 1}},  // beyond zoom 0's scale
+        {1, std::nullopt, 0, ChartZoomRange{kDeepestZoom, kDeepestZoom}},
+        {0, 7, 0, std::nullopt},  // neither usable
+        {std::nullopt, std::nullopt, 0, std::nullopt},
     };
     for (const auto& c : charts) {
-        EXPECT_EQ(FirstZoomOfChart(c.scale, c.band), c.firstZoom)
-            << c.scale.value_or(-1) << " " << c.band.value_or(-1);
+        const std::optional<ChartZoomRange> zooms = ZoomsOfChart(c.scale, c.band, c.latitude);
+        ASSERT_EQ(zooms.has_value(), c.zooms.has_value()) << c.scale.value_or(-1);
+        if (!zooms) continue;
+        EXPECT_EQ(zooms->first, c.zooms->first) << c.scale.value_or(-1) << " " << c.band.value_or(-1);
+        EXPECT_EQ(zooms->last, c.zooms->last) << c.scale.value_or(-1) << " " << c.band.value_or(-1);
     }
+}
+
+TEST(ChartZooms, AFeatureShowsWhereTheDisplayReachesItsScamin) {
     const struct {
         std::optional<int64_t> scamin;
-        int firstZoom;
-    } features[] = {{22000, 15}, {17062, 15}, {17061, 16}, {std::nullopt, 0}, {0, 0}, {-5, 0}, {999999999999, 0}};
-    for (const auto& f : features) EXPECT_EQ(FirstZoomOfScamin(f.scamin), f.firstZoom) << f.scamin.value_or(-1);
+        double latitude;
+        std::optional<double> zoom;
+    } features[] = {{29999, 20.9, 13.088}, {22000, 0, 13.633}, {22000, 60, 12.633},
+                    {std::nullopt, 0, std::nullopt}, {0, 0, std::nullopt}, {-5, 0, std::nullopt}};
+    for (const auto& f : features) {
+        const std::optional<double> zoom = ZoomOfScamin(f.scamin, f.latitude);
+        ASSERT_EQ(zoom.has_value(), f.zoom.has_value()) << f.scamin.value_or(-1);
+        if (zoom) {
+            EXPECT_NEAR(*zoom, *f.zoom, 0.001) << *f.scamin;
+        }
+    }
 }
 
 Geometry Box(double west, double south, double east, double north) {
@@ -90,8 +136,8 @@ std::map<int32_t, double> CheckedShares(const std::vector<ChartCover>& charts, i
 }
 
 TEST(BestChart, TheMostDetailedChartDrawnAtAZoomTakesItsPlaceAndNothingIsDrawnTwice) {
-    const int coastalZoom = *FirstZoomOfChart(180000, 3);
-    const int harbourZoom = *FirstZoomOfChart(12000, 5);
+    const int coastalZoom = ZoomsOfChart(180000, 3, 0.0)->first;
+    const int harbourZoom = ZoomsOfChart(12000, 5, 0.0)->first;
     const std::vector<ChartCover> charts = {
         {1, coastalZoom, 180000, Box(0, 0, 10, 10)},
         {2, harbourZoom, 12000, Box(2, 2, 4, 4)},
@@ -111,13 +157,34 @@ TEST(BestChart, TheMostDetailedChartDrawnAtAZoomTakesItsPlaceAndNothingIsDrawnTw
 }
 
 TEST(BestChart, HarbourCellsAloneStillGiveAnOverview) {
-    const int harbourZoom = *FirstZoomOfChart(12000, 5);
+    const int harbourZoom = ZoomsOfChart(12000, 5, 0.0)->first;
     const std::vector<ChartCover> charts = {{7, harbourZoom, 12000, Box(2, 2, 4, 4)},
                                             {8, harbourZoom, 10000, Box(3, 3, 5, 5)}};
     using Areas = std::map<int32_t, double>;
     // Below their zoom the less detailed fills first, the other the rest: no hole, no overlap.
     EXPECT_EQ(CheckedShares(charts, 0), (Areas{{7, 4}, {8, 3}}));
     EXPECT_EQ(CheckedShares(charts, harbourZoom), (Areas{{7, 3}, {8, 4}}));
+}
+
+TEST(BestChart, PastItsLastZoomAChartsShareStaysAndLeavesTheMoreDetailedChartsTheirPlace) {
+    // A coastal chart cut into tiles to zoom 11, a harbour chart inside it from 12 to 15, a berthing
+    // chart inside the harbour chart and another in open water, both from 14.
+    const std::vector<ChartCover> charts = {
+        {1, 8, 180000, Box(0, 0, 10, 10), 11},
+        {2, 12, 12000, Box(2, 2, 4, 4), 15},
+        {3, 14, 4000, Box(3, 3, 3.5, 3.5), 17},
+        {4, 14, 4000, Box(8, 8, 8.5, 8.5), 17},
+    };
+    using Areas = std::map<int32_t, double>;
+    EXPECT_EQ(CheckedShares(charts, 10), (Areas{{1, 100}}));
+    // The map shows the coastal chart's tiles of zoom 11 at every deeper zoom: from 11 on its share is
+    // its coverage less every more detailed one's, which those fill in before they are drawn.
+    EXPECT_EQ(CheckedShares(charts, 11), (Areas{{1, 95.75}, {2, 4}, {4, 0.25}}));
+    EXPECT_EQ(CheckedShares(charts, 13), (Areas{{1, 95.75}, {2, 4}, {4, 0.25}}));
+    EXPECT_EQ(CheckedShares(charts, 14), (Areas{{1, 95.75}, {2, 3.75}, {3, 0.25}, {4, 0.25}}));
+    for (int zoom = 15; zoom <= 20; ++zoom) {
+        EXPECT_EQ(CheckedShares(charts, zoom), (Areas{{1, 95.75}, {2, 3.75}, {3, 0.25}, {4, 0.25}})) << zoom;
+    }
 }
 
 TEST(BestChart, ACoverageThatIsNotValidIsMadeValidFirst) {

@@ -397,14 +397,15 @@ TEST(ShareRegion, APointOnTheBorderIsDrawnOnce) {
 // ---- Soundings thinned ----
 
 TEST(SoundingThinning, CellsGrowBelowTheChartsScale) {
-    const int native = *ZoomReachingScale(12000);
-    ASSERT_EQ(native, 16);
+    // A 1:12,000 chart at 42 degrees north is cut into tiles down to zoom 15.
+    const int native = ZoomsOfChart(12000, std::nullopt, 42.0)->last;
+    ASSERT_EQ(native, 15);
     const struct {
         int zoom;
         double cell;
-    } zooms[] = {{18, 0}, {16, 0}, {15, 16}, {14, 32}, {13, 64}, {12, 128}, {11, 256}, {10, 256}, {0, 256}};
+    } zooms[] = {{18, 0}, {15, 0}, {14, 16}, {13, 32}, {12, 64}, {11, 128}, {10, 256}, {9, 256}, {0, 256}};
     for (const auto& z : zooms) EXPECT_EQ(SoundingCellSize(z.zoom, native, kExtent), z.cell) << z.zoom;
-    EXPECT_EQ(SoundingCellSize(15, native, 512), 2.0);
+    EXPECT_EQ(SoundingCellSize(14, native, 512), 2.0);
 }
 
 TEST(SoundingThinning, KeepsTheShoalestPerCellWhateverTheOrder) {
@@ -452,7 +453,7 @@ TEST(SoundingThinning, ASoundingKeptAtAZoomIsKeptAtEveryDeeperOne) {
         y = i < 4000 ? lat(random) : 54.01 + nearby(random) / 2.0;
         depth = tenths(random) / 10.0;
     }
-    const int native = *ZoomReachingScale(12000);
+    const int native = ZoomsOfChart(12000, std::nullopt, 54.0)->last;
     std::set<size_t> keptBefore;
     for (int zoom = native - 12; zoom <= native + 1; ++zoom) {
         const TileAddress tile = TileAt(10.0, 54.0, zoom);
