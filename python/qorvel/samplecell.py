@@ -215,9 +215,11 @@ def grid_cell(name: str = "QVGRID01.000", size: int = 100, sounding_groups: int 
 
 
 def chart_cell(name: str, scale: int, band: int, box: tuple[float, float, float, float], depths: tuple[str, str],
-               soundings: Sequence[tuple[float, float, float, str]] = (), edition: str = "1") -> bytes:
+               soundings: Sequence[tuple[float, float, float, str]] = (), edition: str = "1",
+               buoys: Sequence[tuple[float, float, str]] = ()) -> bytes:
     """A chart of one square: its coverage (M_COVR of CATCOV 1) and one depth area over the box (west, south,
-    east, north), with soundings (lon, lat, depth, SCAMIN or "") each a SOUNDG feature of its own."""
+    east, north), with soundings (lon, lat, depth, SCAMIN or "") each a SOUNDG feature of its own, and red
+    port-hand lateral buoys (lon, lat, SCAMIN or "")."""
     cell = CellWriter(name, scale=scale, edition=edition, band=band)
     west, south, east, north = box
     for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
@@ -231,6 +233,11 @@ def chart_cell(name: str, scale: int, band: int, box: tuple[float, float, float,
         node = 100 + index
         cell.sounding_node(node, [(lon, lat, depth)])
         cell.feature(10 + index, 1, 129, {133: scamin} if scamin else {}, [(110, node)])  # SOUNDG
+    for index, (lon, lat, scamin) in enumerate(buoys):
+        node = 5000 + index
+        cell.isolated_node(node, lon, lat)
+        attributes = {4: "2", 36: "1", 75: "3", **({133: scamin} if scamin else {})}  # BOYSHP, CATLAM, COLOUR
+        cell.feature(5000 + index, 1, 17, attributes, [(110, node)])  # BOYLAT
     return cell.bytes()
 
 

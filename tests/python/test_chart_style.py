@@ -91,8 +91,16 @@ def test_the_style_for_a_static_host_is_written_whole(tmp_path, gdal_data, monke
     assert written == 3 * 5 + 3 * 5 and len(lines) == 1
     for palette in PALETTES:
         style = json.loads((site / "style" / f"{palette}.json").read_text())
-        assert style["sources"]["chart"] == {"type": "vector", "url": "pmtiles://https://charts.example.org/enc/"
-                                                                      "charts.pmtiles"}
+        # The chart (1:22,000 at 42.35 degrees north) is cut into tiles to zoom 14, where its source ends, and the
+        # map enlarges them past it: the source asks the PMTiles protocol for tiles by address.
+        chart_sources = {name: source for name, source in style["sources"].items() if name.startswith("chart")}
+        assert list(chart_sources) == ["chart-z14"]
+        assert {key: chart_sources["chart-z14"][key] for key in ("tiles", "minzoom", "maxzoom")} == {
+            "tiles": ["pmtiles://https://charts.example.org/enc/charts.pmtiles/{z}/{x}/{y}"],
+            "minzoom": 0, "maxzoom": 14}
+        assert style["metadata"]["qorvel:chart-sources"] == {"chart-z14": "_z14"}
+        assert {layer["source-layer"] for layer in style["layers"] if layer.get("source") == "chart-z14"} >= {
+            "area_depare_z14", "point_soundg_z14", "point_common_icon_z14"}
         assert style["glyphs"] == "https://charts.example.org/enc/glyphs/{fontstack}/{range}.pbf"
         index = json.loads((site / "sprites" / f"{palette}@2x.json").read_text())
         assert (site / "sprites" / f"{palette}@2x.png").read_bytes().startswith(b"\x89PNG")

@@ -1,12 +1,15 @@
 """Vector tiles of a converted database (`qorvel tiles`): the layers and fields, the best chart at every zoom
-(depth areas of different charts never overlap, and together cover every place some chart covers), SCAMIN, a
-rebuild after an update or a cancellation that re-tiles only the changed chart's tiles and equals a full build,
-and bad input refused with one line and nothing left at OUT. The archives are read back by GDAL's MBTiles driver
-and by the pmtiles package, readers of their own."""
+(depth areas of different charts never overlap, and together cover every place some chart covers, each chart
+read from its last zoom's tiles past that zoom as the map enlarges them), SCAMIN and the change of chart at the
+display scale of their latitude, a rebuild after an update or a cancellation that re-tiles only the changed
+chart's tiles and equals a full build, and bad input refused with one line and nothing left at OUT. The archives
+are read back by GDAL's MBTiles driver and by the pmtiles package, readers of their own."""
 
 import json
+import math
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 
@@ -23,7 +26,7 @@ pmtiles_reader = pytest.importorskip("pmtiles.reader")
 
 COASTAL_BOX = (-71.0, 42.2, -70.6, 42.6)
 HARBOUR_BOX = (-70.9, 42.3, -70.8, 42.4)
-# A sounding of the harbour drawn from 1:22,000 (zoom 15) and one always.
+# A sounding of the harbour drawn from 1:22,000 (zoom 13.20 at 42.35 degrees north) and one always.
 HARBOUR_SOUNDINGS = [(-70.85, 42.35, 3.5, "22000"), (-70.82, 42.32, 7.0, "")]
 
 
@@ -60,6 +63,26 @@ def features(mbtiles, zoom, layer):
     return [(item["properties"], shape(item["geometry"])) for item in json.loads(out)["features"]]
 
 
+def layers_named(mbtiles, layer):
+    """The archive's layers of that plain name (one per last zoom of its charts), each with its last zoom."""
+    connection = sqlite3.connect(f"file:{mbtiles}?mode=ro", uri=True)
+    try:
+        described = json.loads(connection.execute("SELECT value FROM metadata WHERE name = 'json'").fetchone()[0])
+    finally:
+        connection.close()
+    return [(item["id"], item["maxzoom"]) for item in described["vector_layers"]
+            if item["id"].rsplit("_z", 1)[0] == layer]
+
+
+def chart_features(mbtiles, zoom, layer):
+    """The layer's features as the map draws them at the zoom: each chart's from its tiles of that zoom, or past
+    its last zoom from the tiles of that one, which the map enlarges."""
+    found = []
+    for name, last in layers_named(mbtiles, layer):
+        found += features(mbtiles, min(zoom, last), name)
+    return found
+
+
 def web_mercator(box):
     import math
 
@@ -73,7 +96,7 @@ def web_mercator(box):
 
 def depth_areas_by_chart(mbtiles, zoom):
     by_chart = {}
-    for properties, geometry in features(mbtiles, zoom, "area_depare"):
+    for properties, geometry in chart_features(mbtiles, zoom, "area_depare"):
         by_chart.setdefault(properties["chart"], []).append(geometry)
     return {chart: unary_union(parts) for chart, parts in by_chart.items()}
 
@@ -87,16 +110,19 @@ def test_the_layers_and_fields_are_in_both_archives(database, tmp_path):
         reader = pmtiles_reader.Reader(pmtiles_reader.MmapSource(archive))
         header = reader.header()
         layers = {layer["id"]: layer["fields"] for layer in reader.metadata()["vector_layers"]}
-        assert (header["min_zoom"], header["max_zoom"]) == (0, 16)
-    assert {"area_depare", "area_lndare", "point_soundg", "line_common_ml", "point_common_icon"} <= set(layers)
+        # To the harbour chart's last zoom: 1:12,000 is shown at zoom 14.07 at 42.35 degrees north.
+        assert (header["min_zoom"], header["max_zoom"]) == (0, 15)
+    # The coastal chart (1:180,000, shown at zoom 10.16) has layers of its own, which end at zoom 11.
+    for plain in ("area_depare", "area_lndare", "point_soundg", "line_common_ml", "point_common_icon"):
+        assert {f"{plain}_z11", f"{plain}_z15"} <= set(layers)
     assert {"DRVAL1": "Number", "DRVAL2": "Number", "chart": "String", "band": "Number"}.items() <= \
-        layers["area_depare"].items()
-    assert {"DEPTH", "OBJNAM", "SCAMIN"} <= set(layers["point_soundg"])
-    depth = features(tmp_path / "out.mbtiles", 14, "area_depare")
+        layers["area_depare_z15"].items()
+    assert {"DEPTH", "OBJNAM", "SCAMIN", "minzoom"} <= set(layers["point_soundg_z15"])
+    depth = chart_features(tmp_path / "out.mbtiles", 14, "area_depare")
     assert {(p["chart"], p["band"], p["DRVAL1"]) for p, _ in depth} == {("QC000001.000", 3, 20), ("QH000001.000", 5, 0)}
 
 
-@pytest.mark.parametrize("zoom", [0, 6, 10, 12, 14, 16])
+@pytest.mark.parametrize("zoom", [0, 6, 10, 11, 12, 14, 16, 18])
 def test_at_every_zoom_charts_never_overlap_and_leave_no_hole(database, tmp_path, zoom):
     out = tmp_path / "out.mbtiles"
     assert build_tiles(database, str(out))["stopped"] == ""
@@ -104,22 +130,42 @@ def test_at_every_zoom_charts_never_overlap_and_leave_no_hole(database, tmp_path
     everything = web_mercator(COASTAL_BOX)
     # The tiles cut areas with a buffer past their edges; measure inside the charts' box only. Vertices are
     # rounded to the tile's units, so an edge may move by up to one unit: areas agree within a unit's width
-    # along their outline.
-    unit = 40075016.68557849 / 4096 / 2 ** zoom
+    # along their outline (of the coarsest tiles read: past its last zoom, 11, the coastal chart's are enlarged).
+    unit = 40075016.68557849 / 4096 / 2 ** min(zoom, 11)
     shares = {chart: area.intersection(everything) for chart, area in by_chart.items()}
     assert abs(unary_union(list(shares.values())).area - everything.area) <= everything.length * unit, zoom
     if len(shares) == 2:
         overlap = shares["QC000001.000"].intersection(shares["QH000001.000"]).area
         assert overlap <= web_mercator(HARBOUR_BOX).length * unit, zoom
-    # The harbour chart is drawn from zoom 14, its scale's zoom 16 less two; before that the coastal alone.
-    assert ("QH000001.000" in shares) == (zoom >= 14), zoom
+    # The harbour chart would be drawn from zoom 12, where the display shows four times its scale (1:12,000 at
+    # zoom 14.07 at its latitude), but the coastal chart's tiles end at zoom 11 and the map enlarges those past
+    # it: they leave the harbour chart its place, which it fills from there. Before that the coastal alone.
+    assert ("QH000001.000" in shares) == (zoom >= 11), zoom
 
 
 def test_scamin_decides_the_first_zoom_of_a_feature(database, tmp_path):
     out = tmp_path / "out.mbtiles"
     assert build_tiles(database, str(out))["stopped"] == ""
-    depths = {zoom: sorted(p["DEPTH"] for p, _ in features(out, zoom, "point_soundg")) for zoom in (14, 15, 16)}
-    assert depths == {14: [7.0], 15: [3.5, 7.0], 16: [3.5, 7.0]}
+    soundings = {zoom: sorted((p["DEPTH"], p.get("minzoom")) for p, _ in chart_features(out, zoom, "point_soundg"))
+                 for zoom in (12, 13, 15, 17)}
+    # SCAMIN 22,000 is shown from zoom 13.197 at 42.35 degrees north: the tiles of zoom 13 hold it, for the map
+    # to show it from that zoom, which it carries.
+    assert soundings == {12: [(7.0, None)], 13: [(3.5, 13.2), (7.0, None)], 15: [(3.5, 13.2), (7.0, None)],
+                         17: [(3.5, 13.2), (7.0, None)]}
+
+
+def reaches(tile, box):
+    """Whether the tile (z, x, y from the north) lies within one tile of the box."""
+    z, x, y = tile
+    n = 2 ** z
+    west, south, east, north = box
+
+    def column(lon):
+        return math.floor((lon + 180) / 360 * n)
+
+    def row(lat):
+        return math.floor((1 - math.asinh(math.tan(math.radians(lat))) / math.pi) / 2 * n)
+    return column(west) - 1 <= x <= column(east) + 1 and row(north) - 1 <= y <= row(south) + 1
 
 
 def tiles_of(path):
@@ -137,14 +183,16 @@ def test_an_update_retiles_only_its_chart_and_equals_a_full_build(database, tmp_
     assert convert_charts(database, [newer], gdal_data)["replaced"] == [newer]
     again = build_tiles(database, str(out))
     assert not again["full"] and again["changed_charts"] == ["QH000001.000"]
-    assert 0 < again["tiles_built"] < first["tiles_built"] / 10
     assert os.stat(out).st_mtime_ns != before
     fresh = tmp_path / "fresh.pmtiles"
     assert build_tiles(database, str(fresh))["full"]
     assert tiles_of(out) == tiles_of(fresh)
+    # Only the tiles about the harbour chart were cut again: those reaching its box, one tile around.
+    about_harbour = [tile for tile in tiles_of(fresh) if reaches(tile, HARBOUR_BOX)]
+    assert again["tiles_built"] == len(about_harbour) < first["tiles_built"]
     check = tmp_path / "check.mbtiles"
     assert build_tiles(database, str(check))["full"]
-    assert {p["DRVAL1"] for p, _ in features(check, 16, "area_depare") if p["chart"] == "QH000001.000"} == {2}
+    assert {p["DRVAL1"] for p, _ in chart_features(check, 16, "area_depare") if p["chart"] == "QH000001.000"} == {2}
 
 
 def test_cancelling_a_cell_removes_it_and_brings_back_the_chart_beneath(database, tmp_path, gdal_data):
@@ -226,5 +274,92 @@ def test_convert_writes_the_tiles_after_the_conversion(tmp_path, gdal_data):
     finished = subprocess.run([sys.executable, "-m", "qorvel", "convert", str(tmp_path / "charts.sqlite"), *cells,
                                "--resources", gdal_data, "--tiles", str(archive)], capture_output=True, text=True)
     assert finished.returncode == 0, finished.stdout + finished.stderr
-    assert f"tiles: {archive} built: zooms 0 to 16" in finished.stdout
+    assert f"tiles: {archive} built: zooms 0 to 15" in finished.stdout
     assert len(tiles_of(archive)) > 0
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The display scale at the chart's latitude.
+
+def display_zoom(scale, latitude):
+    """The zoom at which a map of 512-pixel tiles and 0.28 mm pixels shows 1:scale at the latitude."""
+    return math.log2(40075016.68557849 * math.cos(math.radians(latitude)) / (512 * 0.00028 * scale))
+
+
+def evaluate(expression, properties, zoom):
+    """A style expression of the kinds our filters use, as MapLibre evaluates it for a feature at a zoom."""
+    if not isinstance(expression, list):
+        return expression
+    operator, *arguments = expression
+    value = lambda argument: evaluate(argument, properties, zoom)  # noqa: E731
+    if operator == "literal":
+        return arguments[0]
+    if operator == "zoom":
+        return zoom
+    if operator == "get":
+        return properties.get(arguments[0])
+    if operator == "has":
+        return arguments[0] in properties
+    if operator == "all":
+        return all(value(argument) for argument in arguments)
+    if operator == "any":
+        return any(value(argument) for argument in arguments)
+    if operator == "!":
+        return not value(arguments[0])
+    if operator == "in":
+        return value(arguments[0]) in value(arguments[1])
+    if operator == "coalesce":
+        return next((found for found in map(value, arguments) if found is not None), None)
+    comparisons = {"==": lambda a, b: a == b, "!=": lambda a, b: a != b, ">=": lambda a, b: a >= b,
+                   "<": lambda a, b: a < b}
+    return comparisons[operator](value(arguments[0]), value(arguments[1]))
+
+
+@pytest.mark.parametrize("latitude", [0.0, 60.0])
+def test_scamin_and_the_change_of_chart_follow_the_display_scale_at_their_latitude(tmp_path, gdal_data, latitude):
+    from qorvel.view.style import chart_style, last_zooms
+
+    approach_box = (10.0, latitude - 0.2, 10.4, latitude + 0.2)
+    harbour_box = (10.15, latitude - 0.05, 10.25, latitude + 0.05)
+    buoy = (10.2, latitude + 0.01, "29999")
+    cells = [write(tmp_path, "QA000001.000", chart_cell("QA000001.000", 45000, 4, approach_box, ("20", "50"))),
+             write(tmp_path, "QH000001.000", chart_cell("QH000001.000", 12000, 5, harbour_box, ("0", "10"),
+                                                        [(10.18, latitude, 3.5, "22000")], buoys=[buoy]))]
+    db = str(tmp_path / "charts.sqlite")
+    assert convert_charts(db, cells, gdal_data)["written"] == cells
+    out = tmp_path / "out.mbtiles"
+    assert build_tiles(db, str(out))["stopped"] == ""
+
+    # The harbour chart takes over in the tile zoom whose display reaches four times its scale.
+    takeover = math.floor(display_zoom(12000, latitude) - 2)
+    assert takeover == {0.0: 12, 60.0: 11}[latitude]
+    assert "QH000001.000" not in depth_areas_by_chart(out, takeover - 1)
+    harbour_area = web_mercator(harbour_box)
+    drawn = depth_areas_by_chart(out, takeover)["QH000001.000"].intersection(harbour_area).area
+    assert drawn == pytest.approx(harbour_area.area, rel=1e-3)
+
+    style = chart_style("day", "http://h", 0, 15, None, resource_folder=gdal_data,
+                        zooms=last_zooms(json.loads(sqlite3.connect(out).execute(
+                            "SELECT value FROM metadata WHERE name = 'json'").fetchone()[0])["vector_layers"]))
+    layers = {layer["id"]: layer for layer in style["layers"]}
+    for plain, style_layer, scamin, depth in (("point_soundg", "soundings", 22000, 3.5),
+                                              ("point_common_icon", "point-symbols", 29999, None)):
+        shows = display_zoom(scamin, latitude)
+        held = {zoom: [p for p, _ in chart_features(out, zoom, plain) if p.get("SCAMIN") == scamin]
+                for zoom in range(math.floor(shows) - 1, 17)}
+        # In the tiles from the tile zoom drawn where the display reaches 1:SCAMIN, and not before.
+        assert held[math.floor(shows) - 1] == [], (plain, shows)
+        # (A feature near a tile's edge is also in its neighbour's buffer: one piece per tile.)
+        assert all(found for zoom, found in held.items() if zoom >= math.floor(shows)), (plain, held)
+        feature = held[math.floor(shows)][0]
+        assert shows <= feature["minzoom"] < shows + 0.01
+        if depth is not None:
+            assert feature["DEPTH"] == depth
+        # The style's filter lets it through from that zoom, not before.
+        harbour_last = math.floor(display_zoom(12000, latitude)) + 1
+        source_layer = [name for name, layer in layers.items() if layer.get("metadata", {}).get("qorvel:layer")
+                        == style_layer and layer["source-layer"] == f"{plain}_z{harbour_last}"]
+        assert len(source_layer) == 1
+        shown_filter = layers[source_layer[0]]["filter"]
+        assert evaluate(shown_filter, feature, feature["minzoom"]) is True
+        assert evaluate(shown_filter, feature, shows - 0.01) is False

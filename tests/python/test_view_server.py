@@ -101,12 +101,14 @@ def test_the_source_holds_every_tile_of_the_archive_and_no_other(served_archive)
     kind, path, view_source, _ = served_archive
     source = view_source.tiles
     stored = stored_tiles(kind, path)
-    assert len(stored) > 1000  # enough for the PMTiles archive to need leaf directories
+    # (Leaf directories are read in their own test: the charts' tiles end at their scale, and fit the root.)
+    assert len(stored) > 100
     assert all(source.tile(*address) == data for address, data in stored.items())
-    assert source.tile(3, 0, 0) is None and source.tile(16, 0, 0) is None  # far from the charts
-    assert (source.metadata.minzoom, source.metadata.maxzoom) == (0, 16)
+    assert source.tile(3, 0, 0) is None and source.tile(15, 0, 0) is None  # far from the charts
+    assert (source.metadata.minzoom, source.metadata.maxzoom) == (0, 15)
     assert source.metadata.bounds == pytest.approx(COASTAL_BOX)
-    assert {"area_depare", "point_soundg"} <= {layer["id"] for layer in source.metadata.vector_layers}
+    assert {"area_depare_z11", "area_depare_z15", "point_soundg_z15"} <= \
+        {layer["id"] for layer in source.metadata.vector_layers}
 
 
 def test_tiles_over_http(served_archive):
@@ -170,7 +172,7 @@ def test_view_json_of_an_archive(served_archive):
     view = json.loads(body)
     assert (status, headers["Content-Type"]) == (200, "application/json")
     assert view["palettes"] == ["day", "dusk", "night"]
-    assert (view["minzoom"], view["maxzoom"], view["charts"], view["message"]) == (0, 16, None, None)
+    assert (view["minzoom"], view["maxzoom"], view["charts"], view["message"]) == (0, 15, None, None)
     assert view["bounds"] == pytest.approx(list(COASTAL_BOX)) and len(view["center"]) == 3
     assert view["source"] == f"{'PMTiles' if kind == 'pmtiles' else 'MBTiles'} archive {path}"
     assert get(url + "charts.json")[2] == b"[]"
@@ -189,7 +191,8 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
 
     *_, url = served_archive
     asked = []
-    monkeypatch.setattr(qorvel.view.style, "chart_style", lambda *args: asked.append(args) or {"version": 8})
+    monkeypatch.setattr(qorvel.view.style, "chart_style",
+                        lambda *args, **named: asked.append((*args, named)) or {"version": 8})
     contours = qorvel.view.style.Contours
     symbols = types.ModuleType("qorvel.view.symbols")
     symbols.sprite_sheet = lambda palette, ratio: (f"PNG {palette.name} {ratio}".encode(), {"buoy": {"x": ratio}})
@@ -220,8 +223,10 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
         answered, headers, answer = get(url + path)
         assert (answered, headers["Content-Type"]) == (status, content_type), path
         assert answer == body if body is not None else answer.count(b"\n") == 1, path
-    assert asked == [("dusk", url.rstrip("/"), 0, 16, pytest.approx(COASTAL_BOX), contours()),
-                     ("night", url.rstrip("/"), 0, 16, pytest.approx(COASTAL_BOX), contours(3, 12.5, 40))]
+    # The sources of the charts' last zooms: the coastal chart's tiles end at 11, the harbour chart's at 15.
+    zooms = {"zooms": [11, 15]}
+    assert asked == [("dusk", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(), zooms),
+                     ("night", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(3, 12.5, 40), zooms)]
     monkeypatch.setitem(sys.modules, "qorvel.view.symbols", None)  # as when the module is not there
     monkeypatch.setitem(sys.modules, "qorvel.view.glyphs", None)
     for path in ("sprites/dusk.png", "glyphs/Noto%20Sans%20Regular/0-255.pbf"):  # dusk: not drawn before

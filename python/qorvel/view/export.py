@@ -17,7 +17,7 @@ from urllib.parse import quote
 
 from qorvel.view import ViewError
 from qorvel.view.palette import PALETTES, palette_named
-from qorvel.view.style import FONT, FONT_BOLD, FONT_ITALIC, chart_style
+from qorvel.view.style import FONT, FONT_BOLD, FONT_ITALIC, chart_style, last_zooms
 from qorvel.view.tilesource import TileSourceError, open_archive
 
 # Basic Latin to Cyrillic: the names of the charts' places are written in these.
@@ -67,7 +67,7 @@ def export_style(archive: str, folder: str, base_url: str, tiles_url: str | None
     written = 0
     for palette in PALETTES:
         style = chart_style(palette, base_url, metadata.minzoom, metadata.maxzoom, metadata.bounds,
-                            tiles_url=tiles)
+                            tiles_url=tiles, zooms=last_zooms(metadata.vector_layers))
         _write(out / "style" / f"{palette}.json", json.dumps(style, indent=1).encode("utf-8"))
         for ratio, suffix in ((1, ""), (2, "@2x")):
             png, index = sprite_sheet(palette_named(palette), ratio)

@@ -181,7 +181,7 @@ class Viewer:
         the style's own where it names none)."""
         if match[1] not in PALETTES:
             return NOT_FOUND
-        from qorvel.view.style import Contours, chart_style
+        from qorvel.view.style import Contours, chart_style, last_zooms
 
         given = {name: request.query[name][-1] for name in ("shallow", "safety", "deep") if name in request.query}
         try:
@@ -190,7 +190,7 @@ class Viewer:
             return text(400, f"contours are depths in metres from 0 to 12000: {error}")
         metadata = self.source.tiles.metadata
         return json_response(chart_style(match[1], request.base_url, metadata.minzoom, metadata.maxzoom,
-                                         metadata.bounds, contours))
+                                         metadata.bounds, contours, zooms=last_zooms(metadata.vector_layers)))
 
     def sprite(self, match: re.Match[str], request: Request) -> Response:
         name, ratio, kind = match[1], 2 if match[2] else 1, match[3]

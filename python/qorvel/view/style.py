@@ -9,7 +9,9 @@ viewer changes them by asking for the style again, with no new tiles.
 
 from __future__ import annotations
 
+import copy
 import csv
+import re
 from collections.abc import Iterable, Mapping
 from dataclasses import dataclass
 from functools import lru_cache
@@ -19,6 +21,9 @@ from typing import Any
 from qorvel.view.palette import Palette, palette_named
 
 SOURCE = "chart"
+# The tiles hold each chart's features in layers named for the last zoom it is cut into ("area_depare_z15");
+# the style reads the layers of each last zoom as a source of their own, which the map enlarges past that zoom.
+LAST_ZOOM_LAYER = re.compile(r"(.+)_z([0-9]{1,2})")
 # The arcs of sector lights, which the page draws from the lights in view: their radius is set in pixels.
 SECTORS = "light-sectors"
 FONT = "DejaVu Sans"
@@ -300,26 +305,87 @@ def label_layer(layer_id: str, source_layer: str, minzoom: int, font: str, size:
 # ---------------------------------------------------------------------------------------------------------------
 # The style.
 
+def last_zooms(vector_layers: Iterable[Mapping[str, Any]]) -> list[int]:
+    """The last zooms the tiles' layers are named for (TileJSON vector_layers), least first; none for tiles
+    whose layers bear plain names (archives made before charts ended at their own zoom)."""
+    zooms = set()
+    for layer in vector_layers:
+        named = LAST_ZOOM_LAYER.fullmatch(str(layer.get("id", "")))
+        if named is not None:
+            zooms.add(int(named[2]))
+    return sorted(zooms)
+
+
+@dataclass(frozen=True)
+class ChartSource:
+    """One source of chart tiles: its id in the style, the suffix of its layers' names and its last zoom."""
+
+    id: str
+    suffix: str
+    maxzoom: int
+
+
+def chart_sources(maxzoom: int, zooms: Iterable[int]) -> list[ChartSource]:
+    sources = [ChartSource(f"{SOURCE}-z{zoom}", f"_z{zoom}", zoom) for zoom in zooms]
+    return sources or [ChartSource(SOURCE, "", maxzoom)]
+
+
+def scamin_filter() -> Expression:
+    """A feature with SCAMIN shows from the zoom the tiles carry for it (`minzoom`, reckoned at its own latitude).
+    MapLibre evaluates a filter's zoom at the tile's whole zoom; the viewer's page puts the map's own zoom in its
+    place whenever the zoom settles, so that the feature appears at its scale and not up to a zoom late."""
+    return ["any", ["!", ["has", "minzoom"]], [">=", ["zoom"], ["get", "minzoom"]]]
+
+
+def for_each_source(layers: list[Json], sources: list[ChartSource]) -> list[Json]:
+    """Each chart layer once per source, in place (the coarser charts' first), with the SCAMIN filter; a layer
+    of another source as it is."""
+    result: list[Json] = []
+    for layer in layers:
+        if layer.get("source") != SOURCE:
+            result.append(layer)
+            continue
+        shown = ["all", layer["filter"], scamin_filter()] if "filter" in layer else scamin_filter()
+        for source in sources:
+            copied = copy.deepcopy(layer)
+            copied.update({"source": source.id, "source-layer": layer["source-layer"] + source.suffix,
+                           "filter": copy.deepcopy(shown)})
+            if source.suffix:
+                copied["id"] = f"{layer['id']}{source.suffix}"
+            copied["metadata"] = {"qorvel:layer": layer["id"], "qorvel:scamin": True}
+            result.append(copied)
+    return result
+
+
 def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
                 bounds: tuple[float, float, float, float] | None, contours: Contours | None = None,
-                resource_folder: str | None = None, tiles_url: str | None = None) -> dict[str, Any]:
+                resource_folder: str | None = None, tiles_url: str | None = None,
+                zooms: Iterable[int] = ()) -> dict[str, Any]:
     """The style of the named palette, its tiles, sprites and glyphs under base_url (http://host:port).
     tiles_url names the tiles elsewhere: a z/x/y template ({z}, {x}, {y}), or pmtiles://URL of a PMTiles archive
-    that the map reads through the PMTiles protocol. KeyError names an unknown palette."""
+    that the map reads through the PMTiles protocol. zooms are the last zooms the tiles' layers are named for
+    (`last_zooms`): each is a source of its own, which ends there. KeyError names an unknown palette."""
     colours = palette_named(palette)
     contours = contours or Contours()
     classes = Classes(object_classes(resource_folder or default_resource_folder()))
     base = base_url.rstrip("/")
-    source: Json
-    if tiles_url is not None and tiles_url.startswith("pmtiles://"):
-        # The archive's own header gives the map its zooms and bounds.
-        source = {"type": "vector", "url": tiles_url}
-    else:
-        source = {"type": "vector", "tiles": [tiles_url or f"{base}/tiles/{{z}}/{{x}}/{{y}}.pbf"],
-                  "minzoom": minzoom, "maxzoom": maxzoom}
-        if bounds is not None:
-            source["bounds"] = list(bounds)
-    layers = chart_layers(colours, contours, classes)
+    sources = chart_sources(maxzoom, zooms)
+    chart: dict[str, Json] = {}
+    for each in sources:
+        source: Json
+        if tiles_url is not None and tiles_url.startswith("pmtiles://") and not each.suffix:
+            # The archive's own header gives the map its zooms and bounds.
+            source = {"type": "vector", "url": tiles_url}
+        else:
+            # A source of its own zooms asks the PMTiles protocol for tiles by address, as its header ends deeper.
+            template = (f"{tiles_url}/{{z}}/{{x}}/{{y}}" if tiles_url is not None and tiles_url.startswith("pmtiles://")
+                        else tiles_url or f"{base}/tiles/{{z}}/{{x}}/{{y}}.pbf")
+            source = {"type": "vector", "tiles": [template], "minzoom": min(minzoom, each.maxzoom),
+                      "maxzoom": each.maxzoom}
+            if bounds is not None:
+                source["bounds"] = list(bounds)
+        chart[each.id] = source
+    layers = for_each_source(chart_layers(colours, contours, classes), sources)
     return {
         "version": 8,
         "name": f"qorvel chart, {palette}",
@@ -328,8 +394,9 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
             "qorvel:contours": {"shallow": contours.shallow, "safety": contours.safety, "deep": contours.deep},
             "qorvel:classes": {str(code): [acronym, name] for acronym, (code, name) in classes.classes.items()},
             "qorvel:lights": light_sector_colours(colours),
+            "qorvel:chart-sources": {each.id: each.suffix for each in sources},
         },
-        "sources": {SOURCE: source,
+        "sources": {**chart,
                     SECTORS: {"type": "geojson", "data": {"type": "FeatureCollection", "features": []}}},
         "sprite": f"{base}/sprites/{palette}",
         "glyphs": f"{base}/glyphs/{{fontstack}}/{{range}}.pbf",

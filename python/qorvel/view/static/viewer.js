@@ -121,15 +121,18 @@
     ];
   }
 
-  function updateSectors(map, lightsCode) {
+  function updateSectors(map, lightsCode, chartSources) {
     const source = map.getSource("light-sectors");
     if (!source || lightsCode === undefined) return;
     const seen = new Set();
     const features = [];
-    const lights = map.querySourceFeatures("chart", {
-      sourceLayer: "point_common_icon",
-      filter: ["all", ["==", ["get", "OBJL"], lightsCode], [">=", ["get", "CATEGORY"], 201], ["has", "VAL2"]],
-    });
+    const lights = [];
+    for (const [id, suffix] of Object.entries(chartSources)) {
+      lights.push(...map.querySourceFeatures(id, {
+        sourceLayer: `point_common_icon${suffix}`,
+        filter: ["all", ["==", ["get", "OBJL"], lightsCode], [">=", ["get", "CATEGORY"], 201], ["has", "VAL2"]],
+      }));
+    }
     for (const light of lights) {
       const key = `${light.id}:${light.geometry.coordinates.join(",")}`;
       if (seen.has(key)) continue;
@@ -137,6 +140,30 @@
       features.push(...sectorFeatures(light, map));
     }
     source.setData({ type: "FeatureCollection", features });
+  }
+
+  // ---- SCAMIN at the map's own zoom ----------------------------------------------------------------------
+
+  // The style shows a feature with SCAMIN from the zoom its tiles carry for it (`minzoom`, reckoned at its
+  // latitude), but MapLibre evaluates a filter's ["zoom"] at the tile's whole zoom, up to a zoom late: whenever
+  // the zoom settles, the map's own zoom takes its place in those filters.
+  function withZoom(expression, zoom) {
+    if (!Array.isArray(expression) || expression[0] === "literal") return expression;
+    if (expression.length === 1 && expression[0] === "zoom") return zoom;
+    return expression.map((part) => withZoom(part, zoom));
+  }
+
+  function scaminFilters(map) {
+    const filters = new Map();
+    for (const layer of map.getStyle().layers) {
+      if (layer.metadata && layer.metadata["qorvel:scamin"] && layer.filter) filters.set(layer.id, layer.filter);
+    }
+    return filters;
+  }
+
+  function showAtZoom(map, filters) {
+    const zoom = map.getZoom();
+    for (const [id, filter] of filters) map.setFilter(id, withZoom(filter, zoom), { validate: false });
   }
 
   // ---- A feature's attributes ----------------------------------------------------------------------------
@@ -148,7 +175,8 @@
     const section = document.createElement("div");
     section.className = "feature";
     const heading = document.createElement("h3");
-    heading.textContent = known ? `${known[1]} (${known[0]})` : `${feature.sourceLayer} feature`;
+    const layer = feature.sourceLayer.replace(/_z[0-9]+$/, "");
+    heading.textContent = known ? `${known[1]} (${known[0]})` : `${layer} feature`;
     section.appendChild(heading);
     const table = document.createElement("table");
     const row = (name, value) => {
@@ -188,9 +216,9 @@
     }
   }
 
-  function showFeatures(map, event, classes) {
+  function showFeatures(map, event, classes, chartSources) {
     const box = [[event.point.x - 5, event.point.y - 5], [event.point.x + 5, event.point.y + 5]];
-    const found = map.queryRenderedFeatures(box).filter((f) => f.source === "chart");
+    const found = map.queryRenderedFeatures(box).filter((f) => f.source in chartSources);
     const seen = new Set();
     const unique = found.filter((f) => {
       const key = `${f.sourceLayer}:${f.id}:${f.properties.chart}`;
@@ -237,9 +265,14 @@
 
     let classes = {};
     let lightsCode;
+    let chartSources = { chart: "" };
+    let filters = new Map();
     const readStyle = () => {
       const metadata = map.getStyle().metadata || {};
       classes = metadata["qorvel:classes"] || {};
+      chartSources = metadata["qorvel:chart-sources"] || { chart: "" };
+      filters = scaminFilters(map);
+      showAtZoom(map, filters);
       const lights = Object.entries(classes).find(([, value]) => value[0] === "LIGHTS");
       lightsCode = lights ? Number(lights[0]) : undefined;
       document.body.classList.toggle("dark", settings.palette !== "day");
@@ -248,16 +281,19 @@
 
     let sectorsPending = true;
     map.on("moveend", () => { sectorsPending = true; });
-    map.on("sourcedata", (event) => { if (event.sourceId === "chart" && event.isSourceLoaded) sectorsPending = true; });
+    map.on("zoomend", () => showAtZoom(map, filters));
+    map.on("sourcedata", (event) => {
+      if (event.sourceId in chartSources && event.isSourceLoaded) sectorsPending = true;
+    });
     map.on("idle", () => {
       if (sectorsPending) {
         sectorsPending = false;
-        updateSectors(map, lightsCode);
+        updateSectors(map, lightsCode, chartSources);
         return; // the new arcs are drawn, and the map is idle again after them
       }
       window.qorvelReady = true;
     });
-    map.on("click", (event) => showFeatures(map, event, classes));
+    map.on("click", (event) => showFeatures(map, event, classes, chartSources));
     map.on("error", (event) => {
       const text = event.error && event.error.message ? event.error.message : String(event.error);
       if (window.qorvelError === undefined) window.qorvelError = text;
