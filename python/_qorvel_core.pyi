@@ -119,14 +119,17 @@ class TileArchiveResult(TypedDict):
 
 def build_tiles(
     db_path: str, out: FilePath, minzoom: int | None = None, maxzoom: int | None = None,
-    bbox: tuple[float, float, float, float] | None = None, schema: str = "public", log_path: FilePath = ""
+    bbox: tuple[float, float, float, float] | None = None, schema: str = "public", log_path: FilePath = "",
+    threads: int = 1
 ) -> TileArchiveResult:
     """Write the vector tiles of a converted database (a SpatiaLite or GeoPackage file, or a PostgreSQL URI with
-    schema) as a PMTiles or MBTiles archive (by out's extension): one layer per display table, the best chart at
-    every zoom, SCAMIN honoured. Built again, it re-tiles only where charts changed (its state is kept beside it,
-    OUT.state) and writes nothing when none did. minzoom and maxzoom default to 0 and the zoom the most detailed
-    chart's scale reaches; bbox (west, south, east, north in degrees) keeps only the tiles reaching it. With
-    log_path, the lines go to that file. 'stopped' says why nothing was written (empty otherwise)."""
+    schema) as a PMTiles or MBTiles archive (by out's extension): one layer per display table and last zoom of its
+    charts, the best chart at every zoom, SCAMIN honoured. Built again, it re-tiles only where charts changed (its
+    state is kept beside it, OUT.state) and writes nothing when none did. minzoom and maxzoom default to 0 and the
+    last zoom of the most detailed chart (each chart's features go into tiles down to the zoom just past its
+    scale, which maps enlarge deeper); bbox (west, south, east, north in degrees) keeps only the tiles reaching
+    it. With log_path, the lines go to that file. threads (1 or more) cut the tiles at once; the archive is the
+    same on any number. 'stopped' says why nothing was written (empty otherwise)."""
 
 def write_pmtiles(
     path: FilePath, tiles: Sequence[tuple[int, int, int, bytes]], metadata: TilesetMetadata,

@@ -339,7 +339,7 @@ def convert_with_archives(args: argparse.Namespace, archives: ArchiveFolder) -> 
         results.append(run_batch(convert_tiled_areas, args, cells, resources, schema, "tiling", archives.shown))
     tiles_status = 0
     if args.tiles:
-        tiles_status = write_tiles(args.database, args.tiles, None, None, None, schema, args.log)
+        tiles_status = write_tiles(args.database, args.tiles, None, None, None, schema, args.log, args.threads)
     sys.stdout.flush()
     print()
     try:
@@ -366,14 +366,14 @@ def convert_with_archives(args: argparse.Namespace, archives: ArchiveFolder) -> 
 
 
 def write_tiles(database: str, out: str, minzoom: int | None, maxzoom: int | None,
-                bbox: tuple[float, float, float, float] | None, schema: str, log: str | None) -> int:
+                bbox: tuple[float, float, float, float] | None, schema: str, log: str | None, threads: int) -> int:
     """Builds or brings up to date the tile archive, saying in one line what was written; 1 when nothing could be."""
     import _qorvel_core
 
     from qorvel.tilebuild import build_line
 
     result = _qorvel_core.build_tiles(database, out, minzoom=minzoom, maxzoom=maxzoom, bbox=bbox, schema=schema,
-                                      log_path=log or "")
+                                      log_path=log or "", threads=threads)
     if result["stopped"]:
         print(f"tiles not written: {result['stopped']}", file=sys.stderr)
         return 1
@@ -382,7 +382,8 @@ def write_tiles(database: str, out: str, minzoom: int | None, maxzoom: int | Non
 
 
 def tiles(args: argparse.Namespace) -> int:
-    return write_tiles(args.database, args.out, args.minzoom, args.maxzoom, args.bbox, checked_schema(args), args.log)
+    return write_tiles(args.database, args.out, args.minzoom, args.maxzoom, args.bbox, checked_schema(args), args.log,
+                       args.threads)
 
 
 def checked_database_path(database: str) -> None:
@@ -656,7 +657,11 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
     tiles_parser.add_argument("out", help="the archive to write: a .pmtiles or .mbtiles file")
     tiles_parser.add_argument("--minzoom", type=int, help="the first zoom (default 0)")
     tiles_parser.add_argument("--maxzoom", type=int,
-                              help="the last zoom (default: the one the most detailed chart's scale reaches)")
+                              help="the last zoom (default: the last of the most detailed chart, the one just past "
+                                   "its scale; maps enlarge a chart's last tiles deeper)")
+    tiles_parser.add_argument(
+        "--threads", metavar="N", type=positive_count, default=os.cpu_count() or 1,
+        help="cut the tiles on N threads (default: the machine's cores); the archive is the same on any number")
     tiles_parser.add_argument(
         "--bbox", action=BoxAction,
         help="only the tiles reaching this box, in degrees: west, south, east and north")

@@ -336,10 +336,12 @@ py::dict TileArchiveDict(const qorvel::TileArchiveResult& result) {
 
 py::dict BuildTiles(const std::string& database, const Path& out, std::optional<int> minZoom,
                     std::optional<int> maxZoom, std::optional<std::array<double, 4>> bbox, const std::string& schema,
-                    const Path& logPath) {
+                    const Path& logPath, int threads) {
+    if (threads < 1) throw py::value_error("threads must be 1 or more, not " + std::to_string(threads));
     qorvel::TileArchiveOptions options;
     options.minZoom = minZoom;
     options.maxZoom = maxZoom;
+    options.threads = threads;
     if (bbox) options.bbox = qorvel::LonLatBounds{(*bbox)[0], (*bbox)[1], (*bbox)[2], (*bbox)[3]};
     options.schema = schema;
     qorvel::TileArchiveResult result;
@@ -555,13 +557,15 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "PostgreSQL URI with schema) as a PMTiles or MBTiles archive (by out's extension): one layer per "
                "display table, the best chart at every zoom, SCAMIN honoured. Built again, it re-tiles only where "
                "charts changed (the state is kept beside it, OUT.state), and writes nothing when none did. "
-               "minzoom and maxzoom default to 0 and the zoom the most detailed chart's scale reaches; bbox "
+               "minzoom and maxzoom default to 0 and the last zoom of the most detailed chart (each chart's features "
+               "go into tiles down to the zoom just past its scale, which maps enlarge deeper); bbox "
                "(west, south, east, north in degrees) keeps only the tiles reaching it. With log_path, the lines go "
-               "to that file. Returns a dict: 'stopped' (why nothing was written, empty otherwise), 'unchanged', "
+               "to that file. threads (1 or more) cut the tiles at once; the archive is the same on any number. Returns a dict: 'stopped' (why nothing was written, empty otherwise), 'unchanged', "
                "'full', 'changed_charts', 'minzoom', 'maxzoom', 'tiles_built', 'tiles_in_archive', 'largest_tile', "
                "'largest_tile_bytes', 'archive_bytes'.",
                py::arg("db_path"), py::arg("out"), py::arg("minzoom") = py::none(), py::arg("maxzoom") = py::none(),
-               py::arg("bbox") = py::none(), py::arg("schema") = "public", py::arg("log_path") = "");
+               py::arg("bbox") = py::none(), py::arg("schema") = "public", py::arg("log_path") = "",
+               py::arg("threads") = 1);
     module.def("write_pmtiles", &WritePmtiles,
                "Write a PMTiles archive of vector tiles at path from a list of (z, x, y, bytes), rows counted from "
                "the north, the bytes compressed as tile_compression says ('gzip' or 'none'); equal bytes are stored "

@@ -80,69 +80,103 @@ Geometry PolygonsOf(const OGRGeometry& geometry) {
 
 }  // namespace
 
-ZoomShares SharesAtZoom(const std::vector<ChartCover>& charts, int zoom) {
-    const auto moreDetailed = [](const ChartCover* a, const ChartCover* b) {
-        return a->scale != b->scale ? a->scale < b->scale : a->chartId < b->chartId;
-    };
+struct ChartCovers::Prepared {
+    const ChartCover* chart;
+    OgrGeometryPtr cover;
+    OGREnvelope box;
+};
+
+ChartCovers::ChartCovers(const std::vector<ChartCover>& charts) {
     std::vector<const ChartCover*> byDetail;
     for (const ChartCover& chart : charts) byDetail.push_back(&chart);
-    std::sort(byDetail.begin(), byDetail.end(), moreDetailed);
-    std::vector<const ChartCover*> filling;
-    for (const ChartCover* chart : byDetail) {
-        if (chart->firstZoom > zoom) filling.push_back(chart);
-    }
-    std::sort(filling.begin(), filling.end(), [](const ChartCover* a, const ChartCover* b) {
-        if (a->firstZoom != b->firstZoom) return a->firstZoom < b->firstZoom;
-        return a->scale != b->scale ? a->scale > b->scale : a->chartId < b->chartId;
+    std::sort(byDetail.begin(), byDetail.end(), [](const ChartCover* a, const ChartCover* b) {
+        return a->scale != b->scale ? a->scale < b->scale : a->chartId < b->chartId;
     });
-
-    ZoomShares result;
-    // What the charts given shares so far took, and the coverage of every chart more detailed than
-    // the one at hand (drawn or not), which a chart past its last zoom leaves to them.
-    OgrGeometryPtr taken;
-    OgrGeometryPtr detailedCover;
-    const auto merge = [](OgrGeometryPtr& into, const OGRGeometry& more) {
-        into.reset(into == nullptr ? more.clone() : into->Union(&more));
-        return into != nullptr;
-    };
-    const auto share = [&](const ChartCover& chart, const OGRGeometry& cover, bool frozen) -> bool {
-        const OGRGeometry* without = frozen ? detailedCover.get() : taken.get();
-        OgrGeometryPtr part(without == nullptr ? cover.clone() : cover.Difference(without));
-        if (part == nullptr) return true;
-        Geometry area = PolygonsOf(*part);
-        if (!area.Polygons().empty()) result.shares.push_back({chart.chartId, std::move(area)});
-        if (!merge(taken, *part)) {
-            result.leftOut.push_back("chart " + std::to_string(chart.chartId) +
-                                     ": the coverage taken so far could not be merged with it");
-            return false;
-        }
-        return true;
-    };
-    // The more detailed coverage is merged only while a chart past its last zoom is still to come.
-    const auto frozen = [zoom](const ChartCover* chart) { return chart->firstZoom <= zoom && zoom >= chart->lastZoom; };
-    auto frozenToCome = std::count_if(byDetail.begin(), byDetail.end(), frozen);
     for (const ChartCover* chart : byDetail) {
-        if (frozen(chart)) --frozenToCome;
         std::string why;
-        const OgrGeometryPtr cover = ValidCoverage(chart->coverage, why);
+        OgrGeometryPtr cover = ValidCoverage(chart->coverage, why);
         if (cover == nullptr) {
-            result.leftOut.push_back("chart " + std::to_string(chart->chartId) + ": " + why);
+            leftOut_.push_back("chart " + std::to_string(chart->chartId) + ": " + why);
             continue;
         }
         if (cover->IsEmpty()) continue;
-        if (chart->firstZoom <= zoom && !share(*chart, *cover, frozen(chart))) return result;
-        if (frozenToCome > 0 && !merge(detailedCover, *cover)) {
-            result.leftOut.push_back("chart " + std::to_string(chart->chartId) +
-                                     ": the coverage of the charts more detailed could not be merged with it");
-            return result;
+        OGREnvelope box;
+        cover->getEnvelope(&box);
+        byDetail_.push_back(std::make_unique<Prepared>(Prepared{chart, std::move(cover), box}));
+    }
+}
+
+ChartCovers::~ChartCovers() = default;
+
+ZoomShares ChartCovers::SharesAt(int zoom) const {
+    std::vector<const Prepared*> filling;
+    for (const auto& chart : byDetail_) {
+        if (chart->chart->firstZoom > zoom) filling.push_back(chart.get());
+    }
+    std::sort(filling.begin(), filling.end(), [](const Prepared* a, const Prepared* b) {
+        if (a->chart->firstZoom != b->chart->firstZoom) return a->chart->firstZoom < b->chart->firstZoom;
+        return a->chart->scale != b->chart->scale ? a->chart->scale > b->chart->scale
+                                                  : a->chart->chartId < b->chart->chartId;
+    });
+
+    ZoomShares result;
+    // The shares given so far, with their extents: a chart's share is its coverage less those it meets, so
+    // that the work grows with the charts about it, not with all of them.
+    std::vector<std::pair<OGREnvelope, OgrGeometryPtr>> given;
+    const auto less = [](const OGRGeometry& cover, const OGREnvelope& box,
+                         const std::vector<const OGRGeometry*>& others) -> OgrGeometryPtr {
+        OgrGeometryPtr part(cover.clone());
+        for (const OGRGeometry* other : others) {
+            OGREnvelope otherBox;
+            other->getEnvelope(&otherBox);
+            if (!otherBox.Intersects(box)) continue;
+            part.reset(part->Difference(other));
+            if (part == nullptr || part->IsEmpty()) break;
+        }
+        return part;
+    };
+    const auto give = [&](const Prepared& chart, OgrGeometryPtr part) {
+        if (part == nullptr) {
+            result.leftOut.push_back("chart " + std::to_string(chart.chart->chartId) +
+                                     ": its share could not be cut from the charts about it");
+            return;
+        }
+        Geometry area = PolygonsOf(*part);
+        if (area.Polygons().empty()) return;
+        result.shares.push_back({chart.chart->chartId, std::move(area)});
+        OGREnvelope box;
+        part->getEnvelope(&box);
+        given.emplace_back(box, std::move(part));
+    };
+    const auto givenAbout = [&](const OGREnvelope& box) {
+        std::vector<const OGRGeometry*> about;
+        for (const auto& [shareBox, share] : given) {
+            if (shareBox.Intersects(box)) about.push_back(share.get());
+        }
+        return about;
+    };
+    for (size_t i = 0; i < byDetail_.size(); ++i) {
+        const Prepared& chart = *byDetail_[i];
+        if (chart.chart->firstZoom > zoom) continue;
+        if (zoom >= chart.chart->lastZoom) {
+            // Past its last zoom: its coverage less every more detailed chart's, drawn yet or not.
+            std::vector<const OGRGeometry*> detailed;
+            for (size_t j = 0; j < i; ++j) {
+                if (byDetail_[j]->box.Intersects(chart.box)) detailed.push_back(byDetail_[j]->cover.get());
+            }
+            give(chart, less(*chart.cover, chart.box, detailed));
+        } else {
+            give(chart, less(*chart.cover, chart.box, givenAbout(chart.box)));
         }
     }
-    for (const ChartCover* chart : filling) {
-        std::string why;
-        const OgrGeometryPtr cover = ValidCoverage(chart->coverage, why);
-        if (cover == nullptr || cover->IsEmpty()) continue;
-        if (!share(*chart, *cover, false)) return result;
-    }
+    for (const Prepared* chart : filling) give(*chart, less(*chart->cover, chart->box, givenAbout(chart->box)));
+    return result;
+}
+
+ZoomShares SharesAtZoom(const std::vector<ChartCover>& charts, int zoom) {
+    const ChartCovers covers(charts);
+    ZoomShares result = covers.SharesAt(zoom);
+    result.leftOut.insert(result.leftOut.begin(), covers.LeftOut().begin(), covers.LeftOut().end());
     return result;
 }
 

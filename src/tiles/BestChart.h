@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,27 @@ struct ZoomShares {
 // coverage that is not valid is made valid first. Ties are broken by chart number, so the shares
 // never depend on the order the charts come in.
 ZoomShares SharesAtZoom(const std::vector<ChartCover>& charts, int zoom);
+
+// The same for every zoom of a build: each coverage made valid once. A chart's share is cut from the
+// shares of the charts it meets, so that the work at a zoom grows with the charts, not their square.
+// The charts must outlive it.
+class ChartCovers {
+public:
+    explicit ChartCovers(const std::vector<ChartCover>& charts);
+    ~ChartCovers();
+    ChartCovers(const ChartCovers&) = delete;
+    ChartCovers& operator=(const ChartCovers&) = delete;
+
+    // The shares at the zoom; its leftOut names only what failed at that zoom.
+    ZoomShares SharesAt(int zoom) const;
+    // One line per chart whose coverage could not be used (not made valid), naming it and why.
+    const std::vector<std::string>& LeftOut() const { return leftOut_; }
+
+private:
+    struct Prepared;
+    // Most detailed first; only coverages that could be made valid and are not empty.
+    std::vector<std::unique_ptr<Prepared>> byDetail_;
+    std::vector<std::string> leftOut_;
+};
 
 }  // namespace qorvel

@@ -229,9 +229,14 @@ Geometry ShareRegion::Cut(const Geometry& feature) const {
     switch (cover_) {
         case ShareCover::kWhole:
             return clipper_.Clip(feature);
-        case ShareCover::kPart:
+        case ShareCover::kPart: {
             if (feature.Empty() || !Overlap(feature.Bounds(), regionBounds_)) break;
-            return Intersect(feature);
+            // The region lies within the box: cut to the box first, fast and exact, and GEOS overlays only
+            // the part of a large area or long line that is in the tile, not the whole of it.
+            const Geometry inBox = clipper_.Clip(feature);
+            if (inBox.Empty()) break;
+            return Intersect(inBox);
+        }
         case ShareCover::kMisses:
             break;
     }

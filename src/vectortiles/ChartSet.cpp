@@ -127,7 +127,6 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
         chart.cover.chartId = static_cast<int32_t>(facts.chartUid);
         chart.cover.scale = facts.scale.value_or(ScaleOfBand(facts.band.value_or(0)).value_or(0));
         chart.cover.coverage = Geometry::Flat();
-        chart.layers.resize(ChartLayers().size());
         chart.facts = std::move(facts);
         byUid[chart.facts.chartUid] = charts.size();
         charts.push_back(std::move(chart));
@@ -156,18 +155,38 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
     return covered;
 }
 
-void LoadFeatures(ChartRowsReader& reader, LoadedChart& chart) {
-    if (chart.featuresLoaded) return;
-    chart.featuresLoaded = true;
+ChartFeatures LoadFeatures(ChartRowsReader& reader, const LoadedChart& chart) {
+    ChartFeatures features(ChartLayers().size());
     for (size_t l = 0; l < ChartLayers().size(); ++l) {
         const ChartLayer& layer = ChartLayers()[l];
         const std::optional<size_t> rcidAt = WrittenPosition(*layer.table, "RCID");
         const std::optional<size_t> scaminAt = WrittenPosition(*layer.table, "SCAMIN");
         reader.VisitRows(*layer.table, kLevel, chart.facts.chartUid, [&](StoredRow& row) {
             if (!row.geometry || !row.geometry->Storable()) return;
-            chart.layers[l].push_back(FeatureOf(layer, row, rcidAt, scaminAt));
+            features[l].push_back(FeatureOf(layer, row, rcidAt, scaminAt));
         });
     }
+    return features;
+}
+
+size_t FeatureBytes(const ChartFeatures& features) {
+    // A feature's own members and its geometry's parts, and each coordinate and text at its size.
+    constexpr size_t kPerFeature = sizeof(TileFeature) + 64;
+    size_t bytes = sizeof(ChartFeatures);
+    for (const std::vector<TileFeature>& layer : features) {
+        for (const TileFeature& feature : layer) {
+            bytes += kPerFeature + feature.values.size() * sizeof(Value);
+            for (const Value& value : feature.values) {
+                if (const auto* text = std::get_if<std::string>(&value)) bytes += text->capacity();
+            }
+            bytes += feature.world.Points().size() * sizeof(double);
+            for (const Coordinates& line : feature.world.Lines()) bytes += line.size() * sizeof(double) + 32;
+            for (const Polygon& polygon : feature.world.Polygons()) {
+                for (const Coordinates& ring : polygon) bytes += ring.size() * sizeof(double) + 32;
+            }
+        }
+    }
+    return bytes;
 }
 
 }  // namespace qorvel

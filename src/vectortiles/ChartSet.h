@@ -41,18 +41,21 @@ struct LoadedChart {
     // lastZoom says where it ends in this build).
     ChartZoomRange zooms;
     ChartCover cover;
-    // Per layer of ChartLayers(), in its order; filled when the chart is first drawn in a tile built.
-    std::vector<std::vector<TileFeature>> layers;
-    bool featuresLoaded = false;
 };
+
+// A chart's features per layer of ChartLayers(), in its order.
+using ChartFeatures = std::vector<std::vector<TileFeature>>;
 
 // Reads every registered chart with its coverage. A chart without a usable scale or band, or without
 // coverage (no M_COVR area of CATCOV 1), is left out with one line on the channel naming it and why.
 std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel);
 
-// Reads the chart's features, once: every chart's share needs its coverage, but only the charts
-// drawn in the tiles being built need their features.
-void LoadFeatures(ChartRowsReader& reader, LoadedChart& chart);
+// Reads the chart's features: every chart's share needs its coverage, but only the charts drawn in
+// the tiles being built need their features.
+ChartFeatures LoadFeatures(ChartRowsReader& reader, const LoadedChart& chart);
+
+// About the memory the features take.
+size_t FeatureBytes(const ChartFeatures& features);
 
 // The extent of a geometry on the world's square (of a polygon, its exterior rings).
 WorldBox WorldBoxOf(const Geometry& world);

@@ -192,8 +192,9 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
         state.Begin();
         state.ForgetTiles(selection);
         const BuiltTiles built = BuildTiles(
-            charts, range, selection, [&](LoadedChart& chart) { LoadFeatures(*reader, chart); }, channel,
-            [&](const TileAddress& tile, std::string gzipped) { state.KeepTile(tile, gzipped); });
+            charts, range, selection, [&](const LoadedChart& chart) { return LoadFeatures(*reader, chart); },
+            channel, [&](const TileAddress& tile, std::string gzipped) { state.KeepTile(tile, gzipped); },
+            options.threads);
         result.tilesBuilt = built.tiles;
         state.KeepCharts(settings, current);
 

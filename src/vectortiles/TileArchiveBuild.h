@@ -19,6 +19,8 @@ struct TileArchiveOptions {
     std::optional<LonLatBounds> bbox;
     // The PostGIS schema, for a connection URI.
     std::string schema = "public";
+    // The threads tiles are cut on; the archive is the same on any number.
+    int threads = 1;
 };
 
 struct TileArchiveResult {

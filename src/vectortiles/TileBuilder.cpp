@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 
 namespace qorvel {
@@ -219,16 +223,27 @@ bool HeldAt(const TileFeature& feature, const LoadedChart& chart, int zoom) {
     return feature.firstZoom <= zoom || zoom >= chart.cover.lastZoom;
 }
 
-// The chart's soundings drawn at the zoom, thinned to the shoalest per cell of the whole grid (cells
-// nest in the tiles, so a cell across a tile's buffered edge keeps the same sounding in both tiles);
-// ties go to the northernmost, then the westernmost, as ThinSoundings has them. Null: every one.
-std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const LoadedChart& chart, size_t layer, int zoom,
-                                                          double scale) {
+bool Within(const WorldBox& box, double x, double y) {
+    return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
+}
+
+// The chart's soundings drawn at the zoom about the box, thinned to the shoalest per cell of the
+// whole grid (cells nest in the tiles, so a cell across a tile's buffered edge keeps the same
+// sounding in both tiles, and those about the box are thinned as they would be among all); ties
+// go to the northernmost, then the westernmost, as ThinSoundings has them. Null: every one.
+std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const LoadedChart& chart,
+                                                          const std::vector<TileFeature>& soundings, int zoom,
+                                                          double scale, const WorldBox& about) {
     const double cell = SoundingCellSize(zoom, chart.cover.lastZoom, kExtent);
     if (cell <= 0) return nullptr;
+    const double margin = (cell + kBuffer) / scale;
+    const WorldBox near{about.minX - margin, about.minY - margin, about.maxX + margin, about.maxY + margin};
     std::vector<const TileFeature*> drawn;
-    for (const TileFeature& feature : chart.layers[layer]) {
-        if (HeldAt(feature, chart, zoom) && feature.world.Points().size() >= 2) drawn.push_back(&feature);
+    for (const TileFeature& feature : soundings) {
+        const Coordinates& point = feature.world.Points();
+        if (HeldAt(feature, chart, zoom) && point.size() >= 2 && Within(near, point[0], point[1])) {
+            drawn.push_back(&feature);
+        }
     }
     const auto place = [scale](const TileFeature* feature) {
         const Coordinates& point = feature->world.Points();
@@ -238,10 +253,21 @@ std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const LoadedChart& c
     return std::make_unique<std::set<const TileFeature*>>(shoalest.begin(), shoalest.end());
 }
 
-// Every feature the share's chart draws at the zoom, cut into the tiles of the share (within the
-// range's box and the selection).
-void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, const std::optional<WorldBox>& limit,
-                const TileSelection& selection, std::map<TileKey, PendingTile>& tiles, ReportChannel& channel) {
+TileSpan Meet(const TileSpan& a, const TileSpan& b) {
+    return {std::max(a.minX, b.minX), std::max(a.minY, b.minY), std::min(a.maxX, b.maxX), std::min(a.maxY, b.maxY)};
+}
+
+// The world's square of the tiles of the span at the zoom.
+WorldBox BoxOfSpan(const TileSpan& span, int zoom) {
+    const double n = std::ldexp(1.0, zoom);
+    return {span.minX / n, span.minY / n, (span.maxX + 1) / n, (span.maxY + 1) / n};
+}
+
+// Every feature the share's chart draws at the zoom, cut into the tiles of the share within the span
+// (and the range's box and the selection).
+void PlaceShare(const ChartShare& share, const LoadedChart& chart, const ChartFeatures& features, int zoom,
+                const std::optional<WorldBox>& limit, const TileSelection& selection, const TileSpan& within,
+                std::map<TileKey, PendingTile>& tiles, ReportChannel& channel) {
     const double tilesEachWay = std::ldexp(1.0, zoom);
     const double scale = tilesEachWay * kExtent;
     const double buffer = kBuffer / scale;
@@ -261,12 +287,14 @@ void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, con
         }
         return region.get();
     };
-    for (size_t l = 0; l < chart.layers.size(); ++l) {
-        const auto kept = ChartLayers()[l].soundings ? SoundingsKept(chart, l, zoom, scale) : nullptr;
-        for (const TileFeature& feature : chart.layers[l]) {
+    for (size_t l = 0; l < features.size(); ++l) {
+        const auto kept =
+            ChartLayers()[l].soundings ? SoundingsKept(chart, features[l], zoom, scale, BoxOfSpan(within, zoom)) : nullptr;
+        for (const TileFeature& feature : features[l]) {
             if (!HeldAt(feature, chart, zoom)) continue;
+            const TileSpan span = Meet(TilesReaching(Meet(feature.box, shareBox), zoom, buffer), within);
+            if (span.Empty()) continue;
             if (kept && kept->count(&feature) == 0) continue;
-            const TileSpan span = TilesReaching(Meet(feature.box, shareBox), zoom, buffer);
             for (int32_t x = span.minX; x <= span.maxX; ++x) {
                 for (int32_t y = span.minY; y <= span.maxY; ++y) {
                     if (selection && selection->count({zoom, x, y}) == 0) continue;
@@ -288,10 +316,8 @@ void PlaceShare(const ChartShare& share, const LoadedChart& chart, int zoom, con
     }
 }
 
-// Whether any tile of the selection (all, without one) at the zoom lies in the share's box.
-bool SelectionReaches(const TileSelection& selection, int zoom, WorldBox box, const std::optional<WorldBox>& limit) {
-    if (limit) box = Meet(box, *limit);
-    const TileSpan span = TilesReaching(box, zoom, kBuffer / (std::ldexp(1.0, zoom) * kExtent));
+// Whether any tile of the selection (all, without one) at the zoom lies in the span.
+bool SelectionReaches(const TileSelection& selection, int zoom, const TileSpan& span) {
     if (span.Empty()) return false;
     if (!selection) return true;
     const auto first = selection->lower_bound({zoom, span.minX, span.minY});
@@ -301,6 +327,152 @@ bool SelectionReaches(const TileSelection& selection, int zoom, WorldBox box, co
         if (y >= span.minY && y <= span.maxY) return true;
     }
     return false;
+}
+
+// GEOS's complaints about a feature that is not valid, while the cut retries it made valid, are no
+// line of ours: what cannot be cut at all throws and is said once. (GDAL keeps a thread's handlers
+// apart from another's: every thread that cuts quiets its own.)
+class QuietGeometryErrors {
+public:
+    QuietGeometryErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~QuietGeometryErrors() { CPLPopErrorHandler(); }
+    QuietGeometryErrors(const QuietGeometryErrors&) = delete;
+    QuietGeometryErrors& operator=(const QuietGeometryErrors&) = delete;
+};
+
+// A zoom's tiles are built in blocks of up to 8 x 8 tiles (fewer at the lowest zooms, so that even
+// they spread over threads), in the order of the Hilbert curve: the charts a block needs are mostly
+// those its neighbour needed, and the tiles in flight are a few blocks' worth.
+int BlockZoom(int zoom) { return zoom - std::min(3, zoom / 2); }
+
+struct Block {
+    TileAddress address;         // at BlockZoom(zoom)
+    std::vector<size_t> shares;  // of the zoom's shares, those that reach it
+};
+
+// The blocks of the zoom that the shares (of charts cut at this zoom) reach, within the range's box
+// and the selection.
+std::vector<Block> BlocksOf(const ZoomShares& shares, const std::vector<const LoadedChart*>& chartOfShare, int zoom,
+                            const std::optional<WorldBox>& limit, const TileSelection& selection) {
+    const int blockZoom = BlockZoom(zoom);
+    const int below = zoom - blockZoom;
+    const double buffer = kBuffer / (std::ldexp(1.0, zoom) * kExtent);
+    std::map<uint64_t, Block> blocks;
+    for (size_t i = 0; i < shares.shares.size(); ++i) {
+        if (zoom > chartOfShare[i]->cover.lastZoom) continue;  // past it, the map enlarges its last tiles
+        WorldBox box = ShareBox(shares.shares[i]);
+        if (limit) box = Meet(box, *limit);
+        const TileSpan tiles = TilesReaching(box, zoom, buffer);
+        if (!SelectionReaches(selection, zoom, tiles)) continue;
+        for (int32_t x = tiles.minX >> below; x <= tiles.maxX >> below; ++x) {
+            for (int32_t y = tiles.minY >> below; y <= tiles.maxY >> below; ++y) {
+                const TileSpan inBlock = Meet(tiles, TileSpan{x << below, y << below, ((x + 1) << below) - 1,
+                                                              ((y + 1) << below) - 1});
+                if (!SelectionReaches(selection, zoom, inBlock)) continue;
+                const TileAddress address{blockZoom, x, y};
+                Block& block = blocks[HilbertTileId(address)];
+                block.address = address;
+                block.shares.push_back(i);
+            }
+        }
+    }
+    std::vector<Block> ordered;
+    ordered.reserve(blocks.size());
+    for (auto& [id, block] : blocks) ordered.push_back(std::move(block));
+    return ordered;
+}
+
+struct BuiltBlock {
+    std::vector<std::pair<TileAddress, std::string>> tiles;  // in order of address
+    RecordingReport lines;
+};
+
+BuiltBlock BuildBlock(const Block& block, int zoom, const ZoomShares& shares,
+                      const std::vector<const LoadedChart*>& chartOfShare, FeatureCache& cache,
+                      const std::optional<WorldBox>& limit, const TileSelection& selection) {
+    const int below = zoom - block.address.z;
+    const TileSpan within{block.address.x << below, block.address.y << below, ((block.address.x + 1) << below) - 1,
+                          ((block.address.y + 1) << below) - 1};
+    BuiltBlock built;
+    std::map<TileKey, PendingTile> tiles;
+    // Held until the block's tiles are encoded: the placed features point into them.
+    std::vector<std::shared_ptr<const ChartFeatures>> held;
+    for (const size_t i : block.shares) {
+        held.push_back(cache.Features(*chartOfShare[i]));
+        PlaceShare(shares.shares[i], *chartOfShare[i], *held.back(), zoom, limit, selection, within, tiles,
+                   built.lines);
+    }
+    for (auto& [key, tile] : tiles) {
+        const TileAddress address{zoom, key.first, key.second};
+        std::string bytes = FittedTile(tile, address, built.lines);
+        if (!bytes.empty()) built.tiles.emplace_back(address, std::move(bytes));
+    }
+    return built;
+}
+
+// Runs work(i) for i in 0 to count - 1 on up to `threads` threads, and hands each result to emit in
+// the order of i, on this thread; at most a few results wait at once. What work throws is thrown
+// here, after the other threads have stopped.
+template <class Result, class Work, class Emit>
+void InOrder(size_t count, int threads, Work work, Emit emit) {
+    if (threads <= 1 || count <= 1) {
+        for (size_t i = 0; i < count; ++i) emit(work(i));
+        return;
+    }
+    const size_t ahead = static_cast<size_t>(threads) * 2;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<size_t, Result> done;
+    size_t next = 0;
+    size_t emitted = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    const auto run = [&] {
+        const QuietGeometryErrors quiet;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stop || next >= count || next < emitted + ahead; });
+            if (stop || next >= count) return;
+            const size_t i = next++;
+            lock.unlock();
+            try {
+                Result result = work(i);
+                lock.lock();
+                done.emplace(i, std::move(result));
+            } catch (...) {
+                lock.lock();
+                if (!failure) failure = std::current_exception();
+                stop = true;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) workers.emplace_back(run);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (emitted < count) {
+            changed.wait(lock, [&] { return stop || done.count(emitted) != 0; });
+            if (stop) break;
+            Result result = std::move(done.at(emitted));
+            done.erase(emitted);
+            ++emitted;
+            changed.notify_all();
+            lock.unlock();
+            try {
+                emit(std::move(result));
+            } catch (...) {
+                lock.lock();
+                if (!failure) failure = std::current_exception();
+                stop = true;
+                changed.notify_all();
+                break;
+            }
+            lock.lock();
+        }
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -332,62 +504,45 @@ TileRange DefaultTileRange(const std::vector<LoadedChart>& charts) {
     return range;
 }
 
-namespace {
-
-// GEOS's complaints about a feature that is not valid, while the cut retries it made valid, are no
-// line of ours: what cannot be cut at all throws and is said once.
-class QuietGeometryErrors {
-public:
-    QuietGeometryErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGeometryErrors() { CPLPopErrorHandler(); }
-    QuietGeometryErrors(const QuietGeometryErrors&) = delete;
-    QuietGeometryErrors& operator=(const QuietGeometryErrors&) = delete;
-};
-
-}  // namespace
-
 BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
-                      const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit) {
+                      const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit, int threads) {
     const QuietGeometryErrors quiet;
     std::vector<ChartCover> covers;
-    std::map<int32_t, LoadedChart*> byId;
+    std::map<int32_t, const LoadedChart*> byId;
     for (LoadedChart& chart : charts) {
         chart.cover.lastZoom = LastZoomInRange(chart, range);
         covers.push_back(chart.cover);
         byId[chart.cover.chartId] = &chart;
     }
+    const ChartCovers prepared(covers);
+    for (const std::string& line : prepared.LeftOut()) Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
     const std::optional<WorldBox> limit =
         range.bbox ? std::optional<WorldBox>(WorldBoxOfDegrees(*range.bbox)) : std::nullopt;
+    FeatureCache cache(loadFeatures, kFeatureCacheBytes);
     BuiltTiles built;
-    bool leftOutSaid = false;
     for (int zoom = range.minZoom; zoom <= range.maxZoom; ++zoom) {
-        const ZoomShares shares = SharesAtZoom(covers, zoom);
-        if (!leftOutSaid) {
-            for (const std::string& line : shares.leftOut) Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
-            leftOutSaid = true;
-        }
-        std::map<TileKey, PendingTile> tiles;
-        for (const ChartShare& share : shares.shares) {
-            LoadedChart& chart = *byId.at(share.chartId);
-            // Past its last zoom the map enlarges the chart's tiles of that zoom.
-            if (zoom > chart.cover.lastZoom) continue;
-            if (!SelectionReaches(selection, zoom, ShareBox(share), limit)) continue;
-            loadFeatures(chart);
-            PlaceShare(share, chart, zoom, limit, selection, tiles, channel);
-        }
-        for (auto& [key, tile] : tiles) {
-            const TileAddress address{zoom, key.first, key.second};
-            std::string bytes = FittedTile(tile, address, channel);
-            if (bytes.empty()) continue;
-            ++built.tiles;
-            built.bytes += bytes.size();
-            if (bytes.size() > built.largestBytes) {
-                built.largestBytes = bytes.size();
-                built.largest = address;
-            }
-            visit(address, std::move(bytes));
-        }
+        const ZoomShares shares = prepared.SharesAt(zoom);
+        for (const std::string& line : shares.leftOut) Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
+        std::vector<const LoadedChart*> chartOfShare;
+        for (const ChartShare& share : shares.shares) chartOfShare.push_back(byId.at(share.chartId));
+        const std::vector<Block> blocks = BlocksOf(shares, chartOfShare, zoom, limit, selection);
+        InOrder<BuiltBlock>(
+            blocks.size(), threads,
+            [&](size_t i) { return BuildBlock(blocks[i], zoom, shares, chartOfShare, cache, limit, selection); },
+            [&](BuiltBlock block) {
+                for (const RecordedLine& line : block.lines.Lines()) channel.Say(line.text);
+                for (auto& [address, bytes] : block.tiles) {
+                    ++built.tiles;
+                    built.bytes += bytes.size();
+                    if (bytes.size() > built.largestBytes) {
+                        built.largestBytes = bytes.size();
+                        built.largest = address;
+                    }
+                    visit(address, std::move(bytes));
+                }
+            });
     }
+    built.chartReads = cache.Reads();
     return built;
 }
 

@@ -8,6 +8,7 @@
 #include "tiles/TileAddress.h"
 #include "tiles/TileProjection.h"
 #include "vectortiles/ChartSet.h"
+#include "vectortiles/FeatureCache.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,17 +40,21 @@ struct BuiltTiles {
     uint64_t bytes = 0;
     uint64_t largestBytes = 0;
     TileAddress largest{0, 0, 0};
+    // How often a chart's features were read (again where the memory held for them ran short).
+    uint64_t chartReads = 0;
 };
-
-// Reads a chart's features the first time it is drawn in a tile being built.
-using FeatureLoader = std::function<void(LoadedChart& chart)>;
 
 // Builds the tiles of the range (or of the selection within it) from the charts, zoom by zoom, and
 // hands each non-empty one to the visitor. A chart's features go into the layers of its last zoom
 // in the range (LayerNameOf), which the map enlarges past that zoom. Lines go to the channel: a chart whose coverage could not
 // be used, a tile that stays above kMostTileBytes.
+// The tiles of a zoom are cut on up to `threads` threads, block by block, and handed to the visitor
+// on this thread in the same order as on one, with the same lines: the result does not depend on
+// the threads. A chart's features are read when a block first needs them and let go when the
+// memory held for them (kFeatureCacheBytes) would run over, least recently used first.
 BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
-                      const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit);
+                      const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit,
+                      int threads = 1);
 
 // Zoom 0 to the deepest last zoom of the charts (ZoomsOfChart): the default zoom range of an archive.
 TileRange DefaultTileRange(const std::vector<LoadedChart>& charts);

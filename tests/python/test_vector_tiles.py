@@ -195,6 +195,18 @@ def test_an_update_retiles_only_its_chart_and_equals_a_full_build(database, tmp_
     assert {p["DRVAL1"] for p, _ in chart_features(check, 16, "area_depare") if p["chart"] == "QH000001.000"} == {2}
 
 
+def test_any_number_of_threads_writes_the_same_archive(database, tmp_path):
+    built = {}
+    for threads in (1, 2, 5):
+        out = tmp_path / f"out-{threads}.pmtiles"
+        result = build_tiles(database, str(out), threads=threads)
+        assert result["stopped"] == "" and result["tiles_built"] > 100, result
+        built[threads] = out.read_bytes()
+    assert built[1] == built[2] == built[5]
+    with pytest.raises(ValueError, match="threads"):
+        build_tiles(database, str(tmp_path / "none.pmtiles"), threads=0)
+
+
 def test_cancelling_a_cell_removes_it_and_brings_back_the_chart_beneath(database, tmp_path, gdal_data):
     out = tmp_path / "out.mbtiles"
     # The zooms named: by default the last zoom follows the most detailed chart, and would change with it.

@@ -434,7 +434,7 @@ def database_source(database: str, schema: str, say: Callable[[str], None]) -> V
     except OSError as error:
         raise TileSourceError(f"cannot make the cache folder {out.parent}: {error.strerror}") from None
     log = out.with_suffix(".log")
-    result = _qorvel_core.build_tiles(database, str(out), schema=schema, log_path=str(log))
+    result = _qorvel_core.build_tiles(database, str(out), schema=schema, log_path=str(log), threads=os.cpu_count() or 1)
     if result["stopped"]:
         raise TileSourceError(f"tiles not written: {result['stopped']} (the builder's lines: {readable(str(log))})")
     say(build_line(str(out), result))
