@@ -82,13 +82,19 @@ uint32_t MvtLayer::ValueIndex(const MvtValue& value) {
 
 bool MvtLayer::AddFeature(std::optional<uint64_t> id, const std::vector<Attribute>& attributes,
                           const Geometry& tileCoordinates) {
-    Feature feature;
+    MvtGeometry geometry;
     try {
-        feature.geometry = EncodeMvtGeometry(tileCoordinates);
+        geometry = EncodeMvtGeometry(tileCoordinates);
     } catch (const TileError& error) {
         throw TileError(std::string(error.what()) + " (layer " + name_ + ")");
     }
-    if (feature.geometry.Empty()) return false;
+    return AddFeature(id, attributes, std::move(geometry));
+}
+
+bool MvtLayer::AddFeature(std::optional<uint64_t> id, const std::vector<Attribute>& attributes, MvtGeometry geometry) {
+    if (geometry.Empty()) return false;
+    Feature feature;
+    feature.geometry = std::move(geometry);
     feature.id = id;
     for (const Attribute& attribute : attributes) {
         if (!attribute.value) continue;

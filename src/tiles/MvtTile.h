@@ -44,6 +44,8 @@ public:
     // message naming the layer.
     bool AddFeature(std::optional<uint64_t> id, const std::vector<Attribute>& attributes,
                     const Geometry& tileCoordinates);
+    // The same for a geometry encoded already (EncodeMvtGeometry); false, adding nothing, when it is empty.
+    bool AddFeature(std::optional<uint64_t> id, const std::vector<Attribute>& attributes, MvtGeometry geometry);
 
     // Appends the layer's message to a tile's bytes.
     void EncodeInto(std::string& tileBytes) const;

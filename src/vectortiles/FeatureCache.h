@@ -5,6 +5,7 @@
 
 #include "vectortiles/ChartSet.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace qorvel {
 
@@ -42,7 +44,12 @@ private:
     };
     FeatureLoader load_;
     size_t budget_;
+    // Guards what is held; a chart being read is not held yet, and other threads find what is
+    // held meanwhile. The reader serves one thread at a time, under a lock of its own.
     mutable std::mutex mutex_;
+    std::condition_variable read_;
+    std::set<int32_t> reading_;
+    std::mutex readerMutex_;
     std::map<int32_t, Held> held_;
     std::list<int32_t> recent_;  // most recently used first
     size_t bytes_ = 0;

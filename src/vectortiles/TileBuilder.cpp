@@ -2,6 +2,7 @@
 
 #include "tiles/ChartZooms.h"
 #include "tiles/Gzip.h"
+#include "tiles/MvtGeometry.h"
 #include "tiles/MvtTile.h"
 #include "tiles/ShareRegion.h"
 #include "tiles/SoundingThinning.h"
@@ -75,11 +76,15 @@ WorldBox Meet(const WorldBox& a, const WorldBox& b) {
 }
 
 // A feature a chart draws in a tile, cut to its share there.
+// Soundings keep their place, to be thinned harder in a tile too large; every other feature is
+// encoded as it is placed, rounded to the tile's units: far below a chart's scale its lines and
+// areas shrink to a few vertices, and a block of such tiles holds little.
 struct PlacedFeature {
     size_t layer;
     const TileFeature* feature;
     const LoadedChart* chart;
-    Geometry geometry;
+    Geometry geometry;     // soundings
+    MvtGeometry encoded;   // the others
 };
 
 struct PendingTile {
@@ -159,7 +164,7 @@ std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, boo
             continue;
         }
         mvt.Layer(LayerNameOf(layer, placed.chart->cover.lastZoom))
-            .AddFeature(placed.feature->id, AttributesOf(layer, placed), placed.geometry);
+            .AddFeature(placed.feature->id, AttributesOf(layer, placed), placed.encoded);
     }
     if (!withoutSoundings && !soundings.empty()) {
         // Each chart's soundings by the cell its own scale asks for at this zoom.
@@ -309,7 +314,20 @@ void PlaceShare(const ChartShare& share, const LoadedChart& chart, const ChartFe
                         continue;
                     }
                     if (cut.Empty()) continue;
-                    tiles[{x, y}].features.push_back({l, &feature, &chart, std::move(cut)});
+                    if (ChartLayers()[l].soundings) {
+                        tiles[{x, y}].features.push_back({l, &feature, &chart, std::move(cut), MvtGeometry()});
+                        continue;
+                    }
+                    MvtGeometry encoded;
+                    try {
+                        encoded = EncodeMvtGeometry(cut);
+                    } catch (const TileError& error) {
+                        Say(channel, "[WARNING] %s: feature %llu of %s left out there\n", error.what(),
+                            static_cast<unsigned long long>(feature.id), chart.facts.name.c_str());
+                        continue;
+                    }
+                    if (encoded.Empty()) continue;
+                    tiles[{x, y}].features.push_back({l, &feature, &chart, Geometry(), std::move(encoded)});
                 }
             }
         }
@@ -419,7 +437,9 @@ void InOrder(size_t count, int threads, Work work, Emit emit) {
         for (size_t i = 0; i < count; ++i) emit(work(i));
         return;
     }
-    const size_t ahead = static_cast<size_t>(threads) * 2;
+    // Results waiting to be handed on are compressed tiles, small: the threads may run well ahead of a
+    // slow block, while the blocks being built stay as many as the threads.
+    const size_t ahead = static_cast<size_t>(threads) * 16;
     std::mutex mutex;
     std::condition_variable changed;
     std::map<size_t, Result> done;
@@ -520,28 +540,48 @@ BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, 
         range.bbox ? std::optional<WorldBox>(WorldBoxOfDegrees(*range.bbox)) : std::nullopt;
     FeatureCache cache(loadFeatures, kFeatureCacheBytes);
     BuiltTiles built;
-    for (int zoom = range.minZoom; zoom <= range.maxZoom; ++zoom) {
-        const ZoomShares shares = prepared.SharesAt(zoom);
-        for (const std::string& line : shares.leftOut) Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
+    // Every zoom's shares first, and then every zoom's blocks in one run: no zoom waits for the last
+    // blocks of the one before, and the few blocks of the lowest zooms do not hold the threads back.
+    struct ZoomWork {
+        int zoom;
+        ZoomShares shares;
         std::vector<const LoadedChart*> chartOfShare;
-        for (const ChartShare& share : shares.shares) chartOfShare.push_back(byId.at(share.chartId));
-        const std::vector<Block> blocks = BlocksOf(shares, chartOfShare, zoom, limit, selection);
-        InOrder<BuiltBlock>(
-            blocks.size(), threads,
-            [&](size_t i) { return BuildBlock(blocks[i], zoom, shares, chartOfShare, cache, limit, selection); },
-            [&](BuiltBlock block) {
-                for (const RecordedLine& line : block.lines.Lines()) channel.Say(line.text);
-                for (auto& [address, bytes] : block.tiles) {
-                    ++built.tiles;
-                    built.bytes += bytes.size();
-                    if (bytes.size() > built.largestBytes) {
-                        built.largestBytes = bytes.size();
-                        built.largest = address;
-                    }
-                    visit(address, std::move(bytes));
-                }
-            });
+        std::vector<Block> blocks;
+    };
+    std::vector<ZoomWork> zooms;
+    InOrder<ZoomShares>(
+        static_cast<size_t>(range.maxZoom - range.minZoom + 1), threads,
+        [&](size_t i) { return prepared.SharesAt(range.minZoom + static_cast<int>(i)); },
+        [&](ZoomShares shares) {
+            for (const std::string& line : shares.leftOut) Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
+            ZoomWork work{range.minZoom + static_cast<int>(zooms.size()), std::move(shares), {}, {}};
+            for (const ChartShare& share : work.shares.shares) work.chartOfShare.push_back(byId.at(share.chartId));
+            work.blocks = BlocksOf(work.shares, work.chartOfShare, work.zoom, limit, selection);
+            zooms.push_back(std::move(work));
+        });
+    std::vector<std::pair<size_t, size_t>> blocks;  // (zoom, block) in the order they are handed on
+    for (size_t z = 0; z < zooms.size(); ++z) {
+        for (size_t b = 0; b < zooms[z].blocks.size(); ++b) blocks.emplace_back(z, b);
     }
+    InOrder<BuiltBlock>(
+        blocks.size(), threads,
+        [&](size_t i) {
+            const ZoomWork& work = zooms[blocks[i].first];
+            return BuildBlock(work.blocks[blocks[i].second], work.zoom, work.shares, work.chartOfShare, cache, limit,
+                              selection);
+        },
+        [&](BuiltBlock block) {
+            for (const RecordedLine& line : block.lines.Lines()) channel.Say(line.text);
+            for (auto& [address, bytes] : block.tiles) {
+                ++built.tiles;
+                built.bytes += bytes.size();
+                if (bytes.size() > built.largestBytes) {
+                    built.largestBytes = bytes.size();
+                    built.largest = address;
+                }
+                visit(address, std::move(bytes));
+            }
+        });
     built.chartReads = cache.Reads();
     return built;
 }
