@@ -123,6 +123,9 @@ OGRGeometryH HandleOf(const OGRGeometry& geometry) {
     return OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&geometry));
 }
 
+// How far past the box the region a share is met with reaches, in tile units.
+constexpr double kWiderBy = 16.0;
+
 }  // namespace
 
 struct ShareRegion::Region {
@@ -164,6 +167,14 @@ ShareRegion::ShareRegion(const ChartShare& share, const TileAddress& tile, uint3
     cover_ = ShareCover::kPart;
     const Envelope bounds = kept.Bounds();
     regionBounds_ = Box{bounds.minX, bounds.minY, bounds.maxX, bounds.maxY};
+    // The features come cut to the box, their edges on its edges: a region whose border ran along the
+    // box's too would make GEOS's prepared "contains" fall back to a full relate for nearly every one.
+    // The share within a box a little wider meets the features just the same.
+    const Box wider{box_.minX - kWiderBy, box_.minY - kWiderBy, box_.maxX + kWiderBy, box_.maxY + kWiderBy};
+    const OgrGeometryPtr widerMet = Intersection(polygons, BoxPolygon(wider));
+    Geometry widerKept = Geometry::Flat();
+    if (widerMet != nullptr) AddParts(*widerMet, 2, widerKept);
+    if (!widerKept.Polygons().empty()) region = std::make_unique<OGRMultiPolygon>(PolygonsOf(widerKept));
     region_ = std::make_unique<Region>();
     region_->prepared.reset(OGRCreatePreparedGeometry(HandleOf(*region)));
     region_->polygons = std::move(region);
