@@ -51,8 +51,7 @@ double LatitudeOnWorldSquare(double y) {
     return std::atan(std::sinh(kPi * (1.0 - 2.0 * y))) * 180.0 / kPi;
 }
 
-// The middle of the coverage's latitudes, where the chart's scale is reckoned.
-double MiddleLatitude(const Geometry& coverage) {
+double MiddleLatitudeOf(const Geometry& coverage) {
     double south = HUGE_VAL;
     double north = -HUGE_VAL;
     for (const Polygon& polygon : coverage.Polygons()) {
@@ -94,6 +93,8 @@ TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<siz
 }
 
 }  // namespace
+
+double MiddleLatitude(const Geometry& coverage) { return MiddleLatitudeOf(coverage); }
 
 WorldBox WorldBoxOf(const Geometry& world) {
     WorldBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
@@ -147,7 +148,7 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
                 chart.facts.name.c_str());
             continue;
         }
-        chart.zooms = *ZoomsOfChart(chart.facts.scale, chart.facts.band, MiddleLatitude(chart.cover.coverage));
+        chart.zooms = *ZoomsOfChart(chart.facts.scale, chart.facts.band, MiddleLatitudeOf(chart.cover.coverage));
         chart.cover.firstZoom = chart.zooms.first;
         chart.cover.lastZoom = chart.zooms.last;
         covered.push_back(std::move(chart));

@@ -57,6 +57,9 @@ ChartFeatures LoadFeatures(ChartRowsReader& reader, const LoadedChart& chart);
 // About the memory the features take.
 size_t FeatureBytes(const ChartFeatures& features);
 
+// The middle of a coverage's latitudes (degrees), where a chart's scale is reckoned.
+double MiddleLatitude(const Geometry& coverage);
+
 // The extent of a geometry on the world's square (of a polygon, its exterior rings).
 WorldBox WorldBoxOf(const Geometry& world);
 

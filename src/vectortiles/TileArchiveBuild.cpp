@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -56,25 +57,64 @@ std::string SettingsText(const TileRange& range, const std::string& database) {
     return text;
 }
 
-// The tiles at each zoom of the range that reach a changed chart's coverage, before or after.
-std::set<std::tuple<int32_t, int32_t, int32_t>> TouchedTiles(const std::vector<const Geometry*>& coverages,
+// A coverage's extent on the world's square (of its exterior rings).
+WorldBox WorldBoxOfCoverage(const Geometry& coverage) {
+    WorldBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const Polygon& polygon : coverage.Polygons()) {
+        if (polygon.empty()) continue;
+        for (size_t i = 0; i + 1 < polygon.front().size(); i += 2) {
+            const WorldPoint point = LonLatToWorld(polygon.front()[i], polygon.front()[i + 1]);
+            box = {std::min(box.minX, point.x), std::min(box.minY, point.y), std::max(box.maxX, point.x),
+                   std::max(box.maxY, point.y)};
+        }
+    }
+    return box;
+}
+
+bool Meets(const WorldBox& a, const WorldBox& b) {
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// A number after `word ` in the facts text as FactsText writes it; none for "?".
+std::optional<int64_t> FactNumber(const std::string& facts, const std::string& word) {
+    const size_t at = facts.find(" " + word + " ");
+    if (at == std::string::npos) return std::nullopt;
+    const char* start = facts.c_str() + at + word.size() + 2;
+    char* end = nullptr;
+    const long long value = std::strtoll(start, &end, 10);
+    if (end == start) return std::nullopt;
+    return value;
+}
+
+// A chart as it was or is: its coverage, compilation scale (its band's without one) and last zoom.
+struct ChangedCover {
+    const Geometry* coverage;
+    int64_t scale;
+    int lastZoom;
+};
+
+// The tiles a changed chart's coverage (before or after) reaches, down to the deepest zoom its
+// change shows at: its own last zoom, or that of a less detailed chart about it, whose share it
+// cuts. Deeper, no share there depends on it: a more detailed chart's share never does, and the
+// enlarged tiles of its own or a less detailed chart's last zoom stand for those zooms.
+std::set<std::tuple<int32_t, int32_t, int32_t>> TouchedTiles(const std::vector<ChangedCover>& changes,
+                                                              const std::vector<LoadedChart>& charts,
                                                               const TileRange& range) {
     std::set<std::tuple<int32_t, int32_t, int32_t>> touched;
-    for (const Geometry* coverage : coverages) {
-        for (const Polygon& polygon : coverage->Polygons()) {
-            if (polygon.empty()) continue;
-            WorldBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-            for (size_t i = 0; i + 1 < polygon.front().size(); i += 2) {
-                const WorldPoint point = LonLatToWorld(polygon.front()[i], polygon.front()[i + 1]);
-                box = {std::min(box.minX, point.x), std::min(box.minY, point.y), std::max(box.maxX, point.x),
-                       std::max(box.maxY, point.y)};
+    for (const ChangedCover& change : changes) {
+        const WorldBox box = WorldBoxOfCoverage(*change.coverage);
+        if (!(box.minX <= box.maxX)) continue;
+        int deepest = change.lastZoom;
+        for (const LoadedChart& chart : charts) {
+            if (chart.cover.scale >= change.scale && Meets(WorldBoxOfCoverage(chart.cover.coverage), box)) {
+                deepest = std::max(deepest, chart.zooms.last);
             }
-            for (int zoom = range.minZoom; zoom <= range.maxZoom; ++zoom) {
-                // A tile's buffer reaches a quarter of a neighbour's width at most: one tile around.
-                const TileSpan span = TilesReaching(box, zoom, std::ldexp(1.0, -zoom));
-                for (int32_t x = span.minX; x <= span.maxX; ++x) {
-                    for (int32_t y = span.minY; y <= span.maxY; ++y) touched.insert({zoom, x, y});
-                }
+        }
+        for (int zoom = range.minZoom; zoom <= std::min(deepest, range.maxZoom); ++zoom) {
+            // A tile's buffer reaches a quarter of a neighbour's width at most: one tile around.
+            const TileSpan span = TilesReaching(box, zoom, std::ldexp(1.0, -zoom));
+            for (int32_t x = span.minX; x <= span.maxX; ++x) {
+                for (int32_t y = span.minY; y <= span.maxY; ++y) touched.insert({zoom, x, y});
             }
         }
     }
@@ -168,25 +208,38 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
         result.full = state.Settings() != settings || !std::filesystem::exists(outPath);
         TileSelection selection;
         if (!result.full) {
-            std::vector<const Geometry*> changed;
+            std::map<std::string, const LoadedChart*> loaded;
+            for (const LoadedChart& chart : charts) loaded[chart.facts.name] = &chart;
+            // As it was: from the facts and coverage kept.
+            const auto wasCover = [](const KeptChart& was) {
+                const std::optional<int64_t> scale = FactNumber(was.facts, "scale");
+                const std::optional<int64_t> band = FactNumber(was.facts, "band");
+                const std::optional<ChartZoomRange> zooms = ZoomsOfChart(
+                    scale, band ? std::optional<int>(static_cast<int>(*band)) : std::nullopt,
+                    MiddleLatitude(was.coverage));
+                const int64_t usual = band ? ScaleOfBand(static_cast<int>(*band)).value_or(0) : 0;
+                return ChangedCover{&was.coverage, scale.value_or(usual), zooms ? zooms->last : kDeepestZoom};
+            };
+            std::vector<ChangedCover> changed;
             for (const auto& [name, chart] : current) {
                 const auto found = kept.find(name);
                 if (found != kept.end() && found->second.facts == chart.facts) continue;
                 result.changedCharts.push_back(name);
-                changed.push_back(&chart.coverage);
-                if (found != kept.end()) changed.push_back(&found->second.coverage);
+                const LoadedChart& now = *loaded.at(name);
+                changed.push_back({&chart.coverage, now.cover.scale, now.zooms.last});
+                if (found != kept.end()) changed.push_back(wasCover(found->second));
             }
             for (const auto& [name, chart] : kept) {
                 if (current.count(name) != 0) continue;
                 result.changedCharts.push_back(name);
-                changed.push_back(&chart.coverage);
+                changed.push_back(wasCover(chart));
             }
             if (changed.empty()) {
                 result.unchanged = true;
                 Say(channel, "Tiles %s are up to date: no chart changed\n", outPath.c_str());
                 return result;
             }
-            selection = TouchedTiles(changed, range);
+            selection = TouchedTiles(changed, charts, range);
         }
 
         state.Begin();

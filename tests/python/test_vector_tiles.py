@@ -190,6 +190,17 @@ def test_an_update_retiles_only_its_chart_and_equals_a_full_build(database, tmp_
     # Only the tiles about the harbour chart were cut again: those reaching its box, one tile around.
     about_harbour = [tile for tile in tiles_of(fresh) if reaches(tile, HARBOUR_BOX)]
     assert again["tiles_built"] == len(about_harbour) < first["tiles_built"]
+    # A new edition of the coastal chart: cut again down to its own last zoom (11) only, since deeper the map
+    # enlarges its tiles of zoom 11 and the harbour chart's shares do not depend on it.
+    coastal_v2 = write(tmp_path / "v2", "QC000001.000", coastal(edition="2"))
+    assert convert_charts(database, [coastal_v2], gdal_data)["replaced"] == [coastal_v2]
+    third = build_tiles(database, str(out))
+    assert third["changed_charts"] == ["QC000001.000"]
+    fresh_v2 = tmp_path / "fresh-v2.pmtiles"
+    assert build_tiles(database, str(fresh_v2))["full"]
+    assert tiles_of(out) == tiles_of(fresh_v2)
+    about_coastal = [tile for tile in tiles_of(fresh_v2) if reaches(tile, COASTAL_BOX) and tile[0] <= 11]
+    assert third["tiles_built"] == len(about_coastal) < len(tiles_of(fresh_v2))
     check = tmp_path / "check.mbtiles"
     assert build_tiles(database, str(check))["full"]
     assert {p["DRVAL1"] for p, _ in chart_features(check, 16, "area_depare") if p["chart"] == "QH000001.000"} == {2}
