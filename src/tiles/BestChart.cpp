@@ -84,7 +84,35 @@ struct ChartCovers::Prepared {
     const ChartCover* chart;
     OgrGeometryPtr cover;
     OGREnvelope box;
+    // Its share from its last zoom on, the same at every zoom: its coverage less every more detailed one's.
+    OgrGeometryPtr frozen;
 };
+
+namespace {
+
+// The geometry less the union of those others whose extent meets its own: one overlay with their
+// union (merged in a cascade) rather than one with each, which would grow with the square of their
+// number where many finer charts lie inside a coarse one. Null where GEOS fails.
+OgrGeometryPtr Less(const OGRGeometry& geometry, const OGREnvelope& box, const std::vector<const OGRGeometry*>& others) {
+    OGRMultiPolygon about;
+    for (const OGRGeometry* other : others) {
+        OGREnvelope otherBox;
+        other->getEnvelope(&otherBox);
+        if (!otherBox.Intersects(box)) continue;
+        const OGRwkbGeometryType type = wkbFlatten(other->getGeometryType());
+        if (type == wkbPolygon) {
+            about.addGeometry(other);
+        } else if (type == wkbMultiPolygon) {
+            for (const OGRPolygon* member : *other->toMultiPolygon()) about.addGeometry(member);
+        }
+    }
+    if (about.IsEmpty()) return OgrGeometryPtr(geometry.clone());
+    OgrGeometryPtr merged(about.getNumGeometries() == 1 ? about.getGeometryRef(0)->clone() : about.UnionCascaded());
+    if (merged == nullptr) return nullptr;
+    return OgrGeometryPtr(geometry.Difference(merged.get()));
+}
+
+}  // namespace
 
 ChartCovers::ChartCovers(const std::vector<ChartCover>& charts) {
     std::vector<const ChartCover*> byDetail;
@@ -102,7 +130,12 @@ ChartCovers::ChartCovers(const std::vector<ChartCover>& charts) {
         if (cover->IsEmpty()) continue;
         OGREnvelope box;
         cover->getEnvelope(&box);
-        byDetail_.push_back(std::make_unique<Prepared>(Prepared{chart, std::move(cover), box}));
+        byDetail_.push_back(std::make_unique<Prepared>(Prepared{chart, std::move(cover), box, nullptr}));
+    }
+    std::vector<const OGRGeometry*> detailed;
+    for (const auto& chart : byDetail_) {
+        chart->frozen = Less(*chart->cover, chart->box, detailed);
+        detailed.push_back(chart->cover.get());
     }
 }
 
@@ -123,18 +156,6 @@ ZoomShares ChartCovers::SharesAt(int zoom) const {
     // The shares given so far, with their extents: a chart's share is its coverage less those it meets, so
     // that the work grows with the charts about it, not with all of them.
     std::vector<std::pair<OGREnvelope, OgrGeometryPtr>> given;
-    const auto less = [](const OGRGeometry& cover, const OGREnvelope& box,
-                         const std::vector<const OGRGeometry*>& others) -> OgrGeometryPtr {
-        OgrGeometryPtr part(cover.clone());
-        for (const OGRGeometry* other : others) {
-            OGREnvelope otherBox;
-            other->getEnvelope(&otherBox);
-            if (!otherBox.Intersects(box)) continue;
-            part.reset(part->Difference(other));
-            if (part == nullptr || part->IsEmpty()) break;
-        }
-        return part;
-    };
     const auto give = [&](const Prepared& chart, OgrGeometryPtr part) {
         if (part == nullptr) {
             result.leftOut.push_back("chart " + std::to_string(chart.chart->chartId) +
@@ -155,21 +176,16 @@ ZoomShares ChartCovers::SharesAt(int zoom) const {
         }
         return about;
     };
-    for (size_t i = 0; i < byDetail_.size(); ++i) {
-        const Prepared& chart = *byDetail_[i];
-        if (chart.chart->firstZoom > zoom) continue;
-        if (zoom >= chart.chart->lastZoom) {
+    for (const auto& chart : byDetail_) {
+        if (chart->chart->firstZoom > zoom) continue;
+        if (zoom >= chart->chart->lastZoom) {
             // Past its last zoom: its coverage less every more detailed chart's, drawn yet or not.
-            std::vector<const OGRGeometry*> detailed;
-            for (size_t j = 0; j < i; ++j) {
-                if (byDetail_[j]->box.Intersects(chart.box)) detailed.push_back(byDetail_[j]->cover.get());
-            }
-            give(chart, less(*chart.cover, chart.box, detailed));
+            give(*chart, chart->frozen == nullptr ? nullptr : OgrGeometryPtr(chart->frozen->clone()));
         } else {
-            give(chart, less(*chart.cover, chart.box, givenAbout(chart.box)));
+            give(*chart, Less(*chart->cover, chart->box, givenAbout(chart->box)));
         }
     }
-    for (const Prepared* chart : filling) give(*chart, less(*chart->cover, chart->box, givenAbout(chart->box)));
+    for (const Prepared* chart : filling) give(*chart, Less(*chart->cover, chart->box, givenAbout(chart->box)));
     return result;
 }
 
