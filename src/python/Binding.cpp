@@ -560,7 +560,8 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "minzoom and maxzoom default to 0 and the last zoom of the most detailed chart (each chart's features "
                "go into tiles down to the zoom just past its scale, which maps enlarge deeper); bbox "
                "(west, south, east, north in degrees) keeps only the tiles reaching it. With log_path, the lines go "
-               "to that file. threads (1 or more) cut the tiles at once; the archive is the same on any number. Returns a dict: 'stopped' (why nothing was written, empty otherwise), 'unchanged', "
+               "to that file. threads (1 or more) cut the tiles at once; the archive is the same on any number. "
+               "Returns a dict: 'stopped' (why nothing was written, empty otherwise), 'unchanged', "
                "'full', 'changed_charts', 'minzoom', 'maxzoom', 'tiles_built', 'tiles_in_archive', 'largest_tile', "
                "'largest_tile_bytes', 'archive_bytes'.",
                py::arg("db_path"), py::arg("out"), py::arg("minzoom") = py::none(), py::arg("maxzoom") = py::none(),

@@ -93,7 +93,8 @@ namespace {
 // The geometry less the union of those others whose extent meets its own: one overlay with their
 // union (merged in a cascade) rather than one with each, which would grow with the square of their
 // number where many finer charts lie inside a coarse one. Null where GEOS fails.
-OgrGeometryPtr Less(const OGRGeometry& geometry, const OGREnvelope& box, const std::vector<const OGRGeometry*>& others) {
+OgrGeometryPtr Less(const OGRGeometry& geometry, const OGREnvelope& box,
+                    const std::vector<const OGRGeometry*>& others) {
     OGRMultiPolygon about;
     for (const OGRGeometry* other : others) {
         OGREnvelope otherBox;

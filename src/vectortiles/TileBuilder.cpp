@@ -172,9 +172,8 @@ std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, boo
         for (const PlacedFeature* placed : soundings) byChart[placed->chart].push_back(placed);
         for (const auto& [chart, ofChart] : byChart) {
             // Thinned by the chart's scale already when placed; here only harder, for a tile too large.
-            const double cell = cellFactor > 1.0
-                                    ? std::max(SoundingCellSize(zoom, chart->cover.lastZoom, kExtent), kExtent / 256.0) * cellFactor
-                                    : 0.0;
+            const double thinnest = std::max(SoundingCellSize(zoom, chart->cover.lastZoom, kExtent), kExtent / 256.0);
+            const double cell = cellFactor > 1.0 ? thinnest * cellFactor : 0.0;
             const std::vector<const PlacedFeature*> kept =
                 cell > 0 ? ShoalestPerCell(ofChart, cell, PlacedSounding) : ofChart;
             for (const PlacedFeature* placed : kept) {
@@ -293,8 +292,9 @@ void PlaceShare(const ChartShare& share, const LoadedChart& chart, const ChartFe
         return region.get();
     };
     for (size_t l = 0; l < features.size(); ++l) {
-        const auto kept =
-            ChartLayers()[l].soundings ? SoundingsKept(chart, features[l], zoom, scale, BoxOfSpan(within, zoom)) : nullptr;
+        const auto kept = ChartLayers()[l].soundings
+                              ? SoundingsKept(chart, features[l], zoom, scale, BoxOfSpan(within, zoom))
+                              : nullptr;
         for (const TileFeature& feature : features[l]) {
             if (!HeldAt(feature, chart, zoom)) continue;
             const TileSpan span = Meet(TilesReaching(Meet(feature.box, shareBox), zoom, buffer), within);
@@ -525,7 +525,8 @@ TileRange DefaultTileRange(const std::vector<LoadedChart>& charts) {
 }
 
 BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
-                      const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit, int threads) {
+                      const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit,
+                      int threads) {
     const QuietGeometryErrors quiet;
     std::vector<ChartCover> covers;
     std::map<int32_t, const LoadedChart*> byId;
@@ -582,7 +583,6 @@ BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, 
                 visit(address, std::move(bytes));
             }
         });
-    built.chartReads = cache.Reads();
     return built;
 }
 

@@ -40,18 +40,16 @@ struct BuiltTiles {
     uint64_t bytes = 0;
     uint64_t largestBytes = 0;
     TileAddress largest{0, 0, 0};
-    // How often a chart's features were read (again where the memory held for them ran short).
-    uint64_t chartReads = 0;
 };
 
 // Builds the tiles of the range (or of the selection within it) from the charts, zoom by zoom, and
 // hands each non-empty one to the visitor. A chart's features go into the layers of its last zoom
-// in the range (LayerNameOf), which the map enlarges past that zoom. Lines go to the channel: a chart whose coverage could not
-// be used, a tile that stays above kMostTileBytes.
-// The tiles of a zoom are cut on up to `threads` threads, block by block, and handed to the visitor
-// on this thread in the same order as on one, with the same lines: the result does not depend on
-// the threads. A chart's features are read when a block first needs them and let go when the
-// memory held for them (kFeatureCacheBytes) would run over, least recently used first.
+// in the range (LayerNameOf), which the map enlarges past that zoom. Lines go to the channel: a
+// chart whose coverage could not be used, a tile that stays above kMostTileBytes. The tiles are
+// cut on up to `threads` threads, block by block, and handed to the visitor on this thread in the
+// same order as on one, with the same lines: the result does not depend on the threads. A chart's
+// features are read when a block first needs them and let go when the memory held for them
+// (kFeatureCacheBytes) would run over, least recently used first.
 BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
                       const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit,
                       int threads = 1);
