@@ -115,8 +115,8 @@ WorldBox WorldBoxOf(const Geometry& world) {
     return box;
 }
 
-std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel) {
-    std::vector<LoadedChart> charts;
+std::vector<TiledChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel) {
+    std::vector<TiledChart> charts;
     std::map<int64_t, size_t> byUid;
     for (RegisteredChart& facts : reader.Charts()) {
         if (!ZoomsOfChart(facts.scale, facts.band, 0.0)) {
@@ -124,7 +124,7 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
                 facts.name.c_str());
             continue;
         }
-        LoadedChart chart;
+        TiledChart chart;
         chart.cover.chartId = static_cast<int32_t>(facts.chartUid);
         chart.cover.scale = facts.scale.value_or(ScaleOfBand(facts.band.value_or(0)).value_or(0));
         chart.cover.coverage = Geometry::Flat();
@@ -141,8 +141,8 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
         Geometry& coverage = charts[found->second].cover.coverage;
         for (const Polygon& polygon : row.geometry->Polygons()) coverage.AddPolygon() = polygon;
     });
-    std::vector<LoadedChart> covered;
-    for (LoadedChart& chart : charts) {
+    std::vector<TiledChart> covered;
+    for (TiledChart& chart : charts) {
         if (chart.cover.coverage.Polygons().empty()) {
             Say(channel, "[WARNING] Chart %s has no coverage (no M_COVR area of CATCOV 1): left out of the tiles\n",
                 chart.facts.name.c_str());
@@ -156,7 +156,7 @@ std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chan
     return covered;
 }
 
-ChartFeatures LoadFeatures(ChartRowsReader& reader, const LoadedChart& chart) {
+ChartFeatures LoadFeatures(ChartRowsReader& reader, const TiledChart& chart) {
     ChartFeatures features(ChartLayers().size());
     for (size_t l = 0; l < ChartLayers().size(); ++l) {
         const ChartLayer& layer = ChartLayers()[l];

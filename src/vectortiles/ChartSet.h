@@ -34,7 +34,9 @@ struct TileFeature {
     WorldBox box{};
 };
 
-struct LoadedChart {
+// A chart as a tile build uses it. (Its name is its own: the batch's chart loaded for writing is
+// another type, and two types of one name in one program would be taken for each other.)
+struct TiledChart {
     RegisteredChart facts;
     // The tile zooms it is cut into, at the middle of its coverage's latitudes (ZoomsOfChart): its
     // soundings are thinned below the last, which the build's range may bring nearer (the cover's
@@ -48,11 +50,11 @@ using ChartFeatures = std::vector<std::vector<TileFeature>>;
 
 // Reads every registered chart with its coverage. A chart without a usable scale or band, or without
 // coverage (no M_COVR area of CATCOV 1), is left out with one line on the channel naming it and why.
-std::vector<LoadedChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel);
+std::vector<TiledChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel);
 
 // Reads the chart's features: every chart's share needs its coverage, but only the charts drawn in
 // the tiles being built need their features.
-ChartFeatures LoadFeatures(ChartRowsReader& reader, const LoadedChart& chart);
+ChartFeatures LoadFeatures(ChartRowsReader& reader, const TiledChart& chart);
 
 // About the memory the features take.
 size_t FeatureBytes(const ChartFeatures& features);

@@ -6,7 +6,7 @@ namespace qorvel {
 
 FeatureCache::FeatureCache(FeatureLoader load, size_t budgetBytes) : load_(std::move(load)), budget_(budgetBytes) {}
 
-std::shared_ptr<const ChartFeatures> FeatureCache::Features(const LoadedChart& chart) {
+std::shared_ptr<const ChartFeatures> FeatureCache::Features(const TiledChart& chart) {
     const int32_t id = chart.cover.chartId;
     std::unique_lock<std::mutex> lock(mutex_);
     // Another thread reading the same chart: wait for it rather than read it twice.

@@ -18,7 +18,7 @@
 namespace qorvel {
 
 // Reads a chart's features; the cache calls it from one thread at a time.
-using FeatureLoader = std::function<ChartFeatures(const LoadedChart& chart)>;
+using FeatureLoader = std::function<ChartFeatures(const TiledChart& chart)>;
 
 // The bytes the build keeps for the charts' features at most, beside the tiles in flight.
 constexpr size_t kFeatureCacheBytes = size_t{768} << 20;
@@ -31,7 +31,7 @@ public:
 
     // The chart's features, read now where they are not held; safe from any thread. A holder of the
     // pointer keeps them alive after the cache lets them go.
-    std::shared_ptr<const ChartFeatures> Features(const LoadedChart& chart);
+    std::shared_ptr<const ChartFeatures> Features(const TiledChart& chart);
 
     // How often a chart's features were read, all told (a chart let go and needed again counts again).
     uint64_t Reads() const;

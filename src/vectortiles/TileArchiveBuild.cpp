@@ -37,7 +37,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 std::string Optional(const std::optional<int32_t>& number) { return number ? std::to_string(*number) : "?"; }
 
 // What a chart's tiles depend on, as the state keeps it.
-std::string FactsText(const LoadedChart& chart) {
+std::string FactsText(const TiledChart& chart) {
     const RegisteredChart& facts = chart.facts;
     return "edition " + Optional(facts.version.edtn) + " update " + Optional(facts.version.updn) + " issued " +
            facts.version.isdt + " applied " + facts.version.uadt + " scale " +
@@ -98,14 +98,14 @@ struct ChangedCover {
 // cuts. Deeper, no share there depends on it: a more detailed chart's share never does, and the
 // enlarged tiles of its own or a less detailed chart's last zoom stand for those zooms.
 std::set<std::tuple<int32_t, int32_t, int32_t>> TouchedTiles(const std::vector<ChangedCover>& changes,
-                                                              const std::vector<LoadedChart>& charts,
+                                                              const std::vector<TiledChart>& charts,
                                                               const TileRange& range) {
     std::set<std::tuple<int32_t, int32_t, int32_t>> touched;
     for (const ChangedCover& change : changes) {
         const WorldBox box = WorldBoxOfCoverage(*change.coverage);
         if (!(box.minX <= box.maxX)) continue;
         int deepest = change.lastZoom;
-        for (const LoadedChart& chart : charts) {
+        for (const TiledChart& chart : charts) {
             if (chart.cover.scale >= change.scale && Meets(WorldBoxOfCoverage(chart.cover.coverage), box)) {
                 deepest = std::max(deepest, chart.zooms.last);
             }
@@ -121,9 +121,9 @@ std::set<std::tuple<int32_t, int32_t, int32_t>> TouchedTiles(const std::vector<C
     return touched;
 }
 
-std::optional<LonLatBounds> CoveredBounds(const std::vector<LoadedChart>& charts) {
+std::optional<LonLatBounds> CoveredBounds(const std::vector<TiledChart>& charts) {
     std::optional<LonLatBounds> bounds;
-    for (const LoadedChart& chart : charts) {
+    for (const TiledChart& chart : charts) {
         for (const Polygon& polygon : chart.cover.coverage.Polygons()) {
             for (size_t i = 0; !polygon.empty() && i + 1 < polygon.front().size(); i += 2) {
                 const double lon = std::clamp(polygon.front()[i], -180.0, 180.0);
@@ -170,7 +170,7 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
         result.stopped = Stop(channel, bad);
         return result;
     }
-    std::vector<LoadedChart> charts;
+    std::vector<TiledChart> charts;
     std::string label;
     std::unique_ptr<ChartRowsReader> reader;
     try {
@@ -203,13 +203,13 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
         TileState state(outPath);
         const std::string settings = SettingsText(range, label);
         std::map<std::string, KeptChart> current;
-        for (const LoadedChart& chart : charts) current[chart.facts.name] = {FactsText(chart), chart.cover.coverage};
+        for (const TiledChart& chart : charts) current[chart.facts.name] = {FactsText(chart), chart.cover.coverage};
         const std::map<std::string, KeptChart> kept = state.Charts();
         result.full = state.Settings() != settings || !std::filesystem::exists(outPath);
         TileSelection selection;
         if (!result.full) {
-            std::map<std::string, const LoadedChart*> loaded;
-            for (const LoadedChart& chart : charts) loaded[chart.facts.name] = &chart;
+            std::map<std::string, const TiledChart*> loaded;
+            for (const TiledChart& chart : charts) loaded[chart.facts.name] = &chart;
             // As it was: from the facts and coverage kept.
             const auto wasCover = [](const KeptChart& was) {
                 const std::optional<int64_t> scale = FactNumber(was.facts, "scale");
@@ -225,7 +225,7 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
                 const auto found = kept.find(name);
                 if (found != kept.end() && found->second.facts == chart.facts) continue;
                 result.changedCharts.push_back(name);
-                const LoadedChart& now = *loaded.at(name);
+                const TiledChart& now = *loaded.at(name);
                 changed.push_back({&chart.coverage, now.cover.scale, now.zooms.last});
                 if (found != kept.end()) changed.push_back(wasCover(found->second));
             }
@@ -245,7 +245,7 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
         state.Begin();
         state.ForgetTiles(selection);
         const BuiltTiles built = BuildTiles(
-            charts, range, selection, [&](const LoadedChart& chart) { return LoadFeatures(*reader, chart); },
+            charts, range, selection, [&](const TiledChart& chart) { return LoadFeatures(*reader, chart); },
             channel, [&](const TileAddress& tile, std::string gzipped) { state.KeepTile(tile, gzipped); },
             options.threads);
         result.tilesBuilt = built.tiles;
@@ -269,7 +269,7 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
         metadata.name = "qorvel charts";
         metadata.description = "Electronic navigational charts of " + label + ": the best chart at every zoom";
         std::set<int> lastZooms;
-        for (const LoadedChart& chart : charts) lastZooms.insert(LastZoomInRange(chart, range));
+        for (const TiledChart& chart : charts) lastZooms.insert(LastZoomInRange(chart, range));
         metadata.vectorLayersJson = VectorLayersJson(range.minZoom, lastZooms);
         metadata.bounds = range.bbox ? range.bbox : CoveredBounds(charts);
         writer->Finish(metadata);

@@ -82,7 +82,7 @@ WorldBox Meet(const WorldBox& a, const WorldBox& b) {
 struct PlacedFeature {
     size_t layer;
     const TileFeature* feature;
-    const LoadedChart* chart;
+    const TiledChart* chart;
     Geometry geometry;     // soundings
     MvtGeometry encoded;   // the others
 };
@@ -168,7 +168,7 @@ std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, boo
     }
     if (!withoutSoundings && !soundings.empty()) {
         // Each chart's soundings by the cell its own scale asks for at this zoom.
-        std::map<const LoadedChart*, std::vector<const PlacedFeature*>> byChart;
+        std::map<const TiledChart*, std::vector<const PlacedFeature*>> byChart;
         for (const PlacedFeature* placed : soundings) byChart[placed->chart].push_back(placed);
         for (const auto& [chart, ofChart] : byChart) {
             // Thinned by the chart's scale already when placed; here only harder, for a tile too large.
@@ -223,7 +223,7 @@ WorldBox ShareBox(const ChartShare& share) {
 
 // Whether the chart's tiles of the zoom hold the feature: from the tile zoom drawn where it first
 // shows, and at the chart's last zoom whatever its SCAMIN, since deeper zooms enlarge those tiles.
-bool HeldAt(const TileFeature& feature, const LoadedChart& chart, int zoom) {
+bool HeldAt(const TileFeature& feature, const TiledChart& chart, int zoom) {
     return feature.firstZoom <= zoom || zoom >= chart.cover.lastZoom;
 }
 
@@ -235,7 +235,7 @@ bool Within(const WorldBox& box, double x, double y) {
 // whole grid (cells nest in the tiles, so a cell across a tile's buffered edge keeps the same
 // sounding in both tiles, and those about the box are thinned as they would be among all); ties
 // go to the northernmost, then the westernmost, as ThinSoundings has them. Null: every one.
-std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const LoadedChart& chart,
+std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const TiledChart& chart,
                                                           const std::vector<TileFeature>& soundings, int zoom,
                                                           double scale, const WorldBox& about) {
     const double cell = SoundingCellSize(zoom, chart.cover.lastZoom, kExtent);
@@ -269,7 +269,7 @@ WorldBox BoxOfSpan(const TileSpan& span, int zoom) {
 
 // Every feature the share's chart draws at the zoom, cut into the tiles of the share within the span
 // (and the range's box and the selection).
-void PlaceShare(const ChartShare& share, const LoadedChart& chart, const ChartFeatures& features, int zoom,
+void PlaceShare(const ChartShare& share, const TiledChart& chart, const ChartFeatures& features, int zoom,
                 const std::optional<WorldBox>& limit, const TileSelection& selection, const TileSpan& within,
                 std::map<TileKey, PendingTile>& tiles, ReportChannel& channel) {
     const double tilesEachWay = std::ldexp(1.0, zoom);
@@ -370,7 +370,7 @@ struct Block {
 
 // The blocks of the zoom that the shares (of charts cut at this zoom) reach, within the range's box
 // and the selection.
-std::vector<Block> BlocksOf(const ZoomShares& shares, const std::vector<const LoadedChart*>& chartOfShare, int zoom,
+std::vector<Block> BlocksOf(const ZoomShares& shares, const std::vector<const TiledChart*>& chartOfShare, int zoom,
                             const std::optional<WorldBox>& limit, const TileSelection& selection) {
     const int blockZoom = BlockZoom(zoom);
     const int below = zoom - blockZoom;
@@ -406,7 +406,7 @@ struct BuiltBlock {
 };
 
 BuiltBlock BuildBlock(const Block& block, int zoom, const ZoomShares& shares,
-                      const std::vector<const LoadedChart*>& chartOfShare, FeatureCache& cache,
+                      const std::vector<const TiledChart*>& chartOfShare, FeatureCache& cache,
                       const std::optional<WorldBox>& limit, const TileSelection& selection) {
     const int below = zoom - block.address.z;
     const TileSpan within{block.address.x << below, block.address.y << below, ((block.address.x + 1) << below) - 1,
@@ -511,26 +511,26 @@ TileSpan TilesReaching(const WorldBox& box, int zoom, double bufferFraction) {
             clamp(box.maxY + bufferFraction)};
 }
 
-int LastZoomInRange(const LoadedChart& chart, const TileRange& range) {
+int LastZoomInRange(const TiledChart& chart, const TileRange& range) {
     return std::clamp(chart.zooms.last, range.minZoom, range.maxZoom);
 }
 
-TileRange DefaultTileRange(const std::vector<LoadedChart>& charts) {
+TileRange DefaultTileRange(const std::vector<TiledChart>& charts) {
     TileRange range;
     range.minZoom = 0;
     range.maxZoom = 0;
-    for (const LoadedChart& chart : charts) range.maxZoom = std::max(range.maxZoom, chart.zooms.last);
+    for (const TiledChart& chart : charts) range.maxZoom = std::max(range.maxZoom, chart.zooms.last);
     range.maxZoom = std::min(range.maxZoom, kDeepestZoom);
     return range;
 }
 
-BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
+BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const TileRange& range, const TileSelection& selection,
                       const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit,
                       int threads) {
     const QuietGeometryErrors quiet;
     std::vector<ChartCover> covers;
-    std::map<int32_t, const LoadedChart*> byId;
-    for (LoadedChart& chart : charts) {
+    std::map<int32_t, const TiledChart*> byId;
+    for (TiledChart& chart : charts) {
         chart.cover.lastZoom = LastZoomInRange(chart, range);
         covers.push_back(chart.cover);
         byId[chart.cover.chartId] = &chart;
@@ -546,7 +546,7 @@ BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, 
     struct ZoomWork {
         int zoom;
         ZoomShares shares;
-        std::vector<const LoadedChart*> chartOfShare;
+        std::vector<const TiledChart*> chartOfShare;
         std::vector<Block> blocks;
     };
     std::vector<ZoomWork> zooms;

@@ -50,16 +50,16 @@ struct BuiltTiles {
 // same order as on one, with the same lines: the result does not depend on the threads. A chart's
 // features are read when a block first needs them and let go when the memory held for them
 // (kFeatureCacheBytes) would run over, least recently used first.
-BuiltTiles BuildTiles(std::vector<LoadedChart>& charts, const TileRange& range, const TileSelection& selection,
+BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const TileRange& range, const TileSelection& selection,
                       const FeatureLoader& loadFeatures, ReportChannel& channel, const TileVisitor& visit,
                       int threads = 1);
 
 // Zoom 0 to the deepest last zoom of the charts (ZoomsOfChart): the default zoom range of an archive.
-TileRange DefaultTileRange(const std::vector<LoadedChart>& charts);
+TileRange DefaultTileRange(const std::vector<TiledChart>& charts);
 
 // The last zoom the chart is cut into within the range: its own, or the range's end where that
 // comes first (the map then enlarges those tiles), or its start, so that every chart has tiles.
-int LastZoomInRange(const LoadedChart& chart, const TileRange& range);
+int LastZoomInRange(const TiledChart& chart, const TileRange& range);
 
 // The tiles of the zoom that reach the box (world square), clamped to the grid.
 struct TileSpan {

@@ -10,8 +10,8 @@
 namespace qorvel {
 namespace {
 
-LoadedChart ChartNumbered(int32_t id) {
-    LoadedChart chart;
+TiledChart ChartNumbered(int32_t id) {
+    TiledChart chart;
     chart.cover.chartId = id;
     return chart;
 }
@@ -31,14 +31,14 @@ ChartFeatures PointsOf(int32_t id, size_t count) {
 
 TEST(FeatureCache, KeepsWhatFitsAndReadsAgainWhatItLetGo) {
     std::map<int32_t, int> reads;
-    const auto load = [&](const LoadedChart& chart) {
+    const auto load = [&](const TiledChart& chart) {
         ++reads[chart.cover.chartId];
         return PointsOf(chart.cover.chartId, 100);
     };
     // Room for two charts' features, not three.
     const size_t one = FeatureBytes(PointsOf(0, 100));
     FeatureCache cache(load, 2 * one + one / 2);
-    const std::vector<LoadedChart> charts = {ChartNumbered(1), ChartNumbered(2), ChartNumbered(3)};
+    const std::vector<TiledChart> charts = {ChartNumbered(1), ChartNumbered(2), ChartNumbered(3)};
 
     const auto first = cache.Features(charts[0]);
     cache.Features(charts[1]);
@@ -61,12 +61,12 @@ TEST(FeatureCache, KeepsWhatFitsAndReadsAgainWhatItLetGo) {
 TEST(FeatureCache, AFailedReadIsNotHeldAndCanBeTriedAgain) {
     int calls = 0;
     FeatureCache cache(
-        [&](const LoadedChart& chart) {
+        [&](const TiledChart& chart) {
             if (++calls == 1) throw std::runtime_error("the database went away");
             return PointsOf(chart.cover.chartId, 1);
         },
         1 << 20);
-    const LoadedChart chart = ChartNumbered(7);
+    const TiledChart chart = ChartNumbered(7);
     EXPECT_THROW(cache.Features(chart), std::runtime_error);
     EXPECT_EQ(cache.Features(chart)->at(0).size(), 1u);
     EXPECT_EQ(calls, 2);
