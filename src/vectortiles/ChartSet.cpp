@@ -51,19 +51,6 @@ double LatitudeOnWorldSquare(double y) {
     return std::atan(std::sinh(kPi * (1.0 - 2.0 * y))) * 180.0 / kPi;
 }
 
-double MiddleLatitudeOf(const Geometry& coverage) {
-    double south = HUGE_VAL;
-    double north = -HUGE_VAL;
-    for (const Polygon& polygon : coverage.Polygons()) {
-        if (polygon.empty()) continue;
-        for (size_t i = 1; i < polygon.front().size(); i += 2) {
-            south = std::min(south, polygon.front()[i]);
-            north = std::max(north, polygon.front()[i]);
-        }
-    }
-    return south <= north ? (south + north) / 2 : 0.0;
-}
-
 std::optional<int64_t> WholeValue(const Value& value) {
     if (const auto* number = std::get_if<int64_t>(&value)) return *number;
     if (const auto* real = std::get_if<double>(&value)) return static_cast<int64_t>(*real);
@@ -94,7 +81,18 @@ TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<siz
 
 }  // namespace
 
-double MiddleLatitude(const Geometry& coverage) { return MiddleLatitudeOf(coverage); }
+double MiddleLatitude(const Geometry& coverage) {
+    double south = HUGE_VAL;
+    double north = -HUGE_VAL;
+    for (const Polygon& polygon : coverage.Polygons()) {
+        if (polygon.empty()) continue;
+        for (size_t i = 1; i < polygon.front().size(); i += 2) {
+            south = std::min(south, polygon.front()[i]);
+            north = std::max(north, polygon.front()[i]);
+        }
+    }
+    return south <= north ? (south + north) / 2 : 0.0;
+}
 
 WorldBox WorldBoxOf(const Geometry& world) {
     WorldBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
@@ -148,7 +146,7 @@ std::vector<TiledChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chann
                 chart.facts.name.c_str());
             continue;
         }
-        chart.zooms = *ZoomsOfChart(chart.facts.scale, chart.facts.band, MiddleLatitudeOf(chart.cover.coverage));
+        chart.zooms = *ZoomsOfChart(chart.facts.scale, chart.facts.band, MiddleLatitude(chart.cover.coverage));
         chart.cover.firstZoom = chart.zooms.first;
         chart.cover.lastZoom = chart.zooms.last;
         covered.push_back(std::move(chart));

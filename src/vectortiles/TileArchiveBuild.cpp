@@ -101,13 +101,16 @@ std::set<std::tuple<int32_t, int32_t, int32_t>> TouchedTiles(const std::vector<C
                                                               const std::vector<TiledChart>& charts,
                                                               const TileRange& range) {
     std::set<std::tuple<int32_t, int32_t, int32_t>> touched;
+    std::vector<WorldBox> chartBoxes;
+    chartBoxes.reserve(charts.size());
+    for (const TiledChart& chart : charts) chartBoxes.push_back(WorldBoxOfCoverage(chart.cover.coverage));
     for (const ChangedCover& change : changes) {
         const WorldBox box = WorldBoxOfCoverage(*change.coverage);
         if (!(box.minX <= box.maxX)) continue;
         int deepest = change.lastZoom;
-        for (const TiledChart& chart : charts) {
-            if (chart.cover.scale >= change.scale && Meets(WorldBoxOfCoverage(chart.cover.coverage), box)) {
-                deepest = std::max(deepest, chart.zooms.last);
+        for (size_t i = 0; i < charts.size(); ++i) {
+            if (charts[i].cover.scale >= change.scale && Meets(chartBoxes[i], box)) {
+                deepest = std::max(deepest, charts[i].zooms.last);
             }
         }
         for (int zoom = range.minZoom; zoom <= std::min(deepest, range.maxZoom); ++zoom) {
