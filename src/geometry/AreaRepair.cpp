@@ -1,5 +1,7 @@
 #include "geometry/AreaRepair.h"
 
+#include "geometry/QuietGdalErrors.h"
+
 #include <cpl_error.h>
 #include <cpl_string.h>
 
@@ -18,16 +20,6 @@ constexpr size_t kMaxMeetingsToMend = 1000;
 // coastline has segments beside it in a band of longitude, many times over.
 constexpr uint64_t kBasePairBudget = 10'000'000;
 constexpr uint64_t kPairsPerSegment = 256;
-
-// GEOS's findings about an invalid area (where it meets itself) are not the batch's lines:
-// what becomes of the area is said once, by the writer.
-class QuietGdalErrors {
-public:
-    QuietGdalErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietGdalErrors() { CPLPopErrorHandler(); }
-    QuietGdalErrors(const QuietGdalErrors&) = delete;
-    QuietGdalErrors& operator=(const QuietGdalErrors&) = delete;
-};
 
 struct Segment {
     double x0, y0, x1, y1;
@@ -144,6 +136,8 @@ BoundaryMeetings CountBoundaryMeetings(const OGRPolygon& polygon, size_t limit, 
 }
 
 ValidArea MakeAreaValid(const OGRPolygon& polygon) {
+    // GEOS's findings about an invalid area (where it meets itself) are not the batch's lines:
+    // what becomes of the area is said once, by the writer.
     const QuietGdalErrors quiet;
     ValidArea area;
     if (polygon.IsValid()) {

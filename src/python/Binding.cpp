@@ -1,17 +1,17 @@
 // The Python module: functions over the batch driver.
-#include "catalogue/Catalogue.h"
-#include "python/LibraryVersions.h"
 #include "batch/EncryptedCells.h"
 #include "batch/ProcessCharts.h"
+#include "catalogue/Catalogue.h"
 #include "portrayal/PointRules.h"
+#include "python/LibraryVersions.h"
 #include "s57/ExchangeCatalogue.h"
 #include "s57/UpdateFileNames.h"
 #include "store/postgis/PgHandles.h"
 #include "store/postgis/PostgisChartRows.h"
 #include "store/postgis/PostgisDatabase.h"
 #include "tables/TableCatalogue.h"
-#include "tiles/PmtilesWriter.h"
-#include "vectortiles/TileArchiveBuild.h"
+#include "tilearchive/PmtilesWriter.h"
+#include "tilebuild/TileArchiveBuild.h"
 
 #include "common/Utf8.h"
 

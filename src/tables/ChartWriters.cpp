@@ -2,14 +2,14 @@
 
 #include "catalogue/AttributeAccess.h"
 #include "catalogue/FeatureTexts.h"
+#include "geometry/AreaGeometry.h"
 #include "portrayal/AreaRules.h"
 #include "portrayal/DisplayRows.h"
-#include "geometry/AreaGeometry.h"
-#include "geometry/Tiling.h"
 #include "s57/RecordCodes.h"
 #include "tables/ChartVersion.h"
 #include "tables/ListLossLines.h"
 #include "tables/StoreError.h"
+#include "tables/TiledAreas.h"
 #include "tables/Writers.h"
 
 #include <algorithm>
@@ -145,7 +145,7 @@ void BuildTileRows(const ChartInput& input, const Feature& feature, const std::s
     for (TilePiece& piece : tiled.pieces) {
         Row row = FeatureRow(input, area.rcid, area.objl, std::move(piece.geometry));
         row.values.insert(row.values.end(), own.begin(), own.end());
-        row.values.insert(row.values.end(), {int64_t{piece.level}, int64_t{piece.x}, int64_t{piece.y}, minimumScale});
+        row.values.insert(row.values.end(), {int64_t{piece.tile.z}, int64_t{piece.tile.x}, int64_t{RowFromSouth(piece.tile)}, minimumScale});
         table.Insert(std::move(row));
     }
 }

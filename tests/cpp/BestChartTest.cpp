@@ -1,7 +1,7 @@
 // Which zooms draw a chart and a feature, and each chart's share of the world at a zoom: no two
 // charts drawn in one place, no hole where some chart has data, the most detailed chart on top.
-#include "tiles/BestChart.h"
-#include "tiles/ChartZooms.h"
+#include "tilebuild/BestChart.h"
+#include "tilebuild/ChartZooms.h"
 
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>

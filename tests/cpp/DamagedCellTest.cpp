@@ -2,9 +2,9 @@
 // cell is set up, and self-crossing areas are made valid or left out before they are tiled.
 #include "batch/ProcessCharts.h"
 #include "s57/Updates.h"
-#include "tables/ChartWriters.h"
 #include "store/MemoryDatabase.h"
-#include "geometry/Tiling.h"
+#include "tables/ChartWriters.h"
+#include "tables/TiledAreas.h"
 
 #include "CatalogueFiles.h"
 #include "DamagedCells.h"

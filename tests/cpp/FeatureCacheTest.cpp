@@ -1,6 +1,6 @@
 // The features a tile build holds: read once while they fit, let go least recently used first when
 // they do not, read again when needed, and never freed under a block still using them.
-#include "vectortiles/FeatureCache.h"
+#include "tilebuild/FeatureCache.h"
 
 #include <gtest/gtest.h>
 

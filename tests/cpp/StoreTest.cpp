@@ -1,15 +1,15 @@
 #include "batch/ProcessCharts.h"
 #include "catalogue/AttributeNumbers.h"
-#include "s57/Meridian.h"
 #include "geometry/AreaGeometry.h"
-#include "tables/ChartWriters.h"
-#include "store/spatialite/SpatialiteDatabase.h"
+#include "geometry/Geometry.h"
+#include "s57/Meridian.h"
 #include "store/spatialite/DeferredSpatialIndex.h"
 #include "store/spatialite/SpatialiteBlob.h"
-#include "geometry/Geometry.h"
-#include "tables/TableCatalogue.h"
+#include "store/spatialite/SpatialiteDatabase.h"
 #include "store/sqlite/SqliteSchema.h"
-#include "geometry/Tiling.h"
+#include "tables/ChartWriters.h"
+#include "tables/TableCatalogue.h"
+#include "tables/TiledAreas.h"
 #include "tables/Writers.h"
 
 #include "CatalogueFiles.h"
@@ -618,7 +618,7 @@ TEST_F(Store, TiledWritersStoreAllOfAnAreaOncePerTile) {
     cell.Dsid().Dspm().Feature({1, 3, 42, 1, {{87, "3"}}, {{130, 1}}, {}}).Feature({2, 3, 71, 1, {{116, "Isle"}}, {{130, 2}}, {}});
     auto chart = Load(cell.Bytes());
     // A U whose arms reach into the tile to the north, where that tile cuts it in two.
-    const double north = BoundsOfTile(512, 512, 10).north;
+    const double north = TableGridBounds(TileAddress{10, 512, 511}).north;
     chart->records.edges[1].points = {{0.05, 0.2},          {0.30, 0.2},          {0.30, north + 0.1},
                                       {0.25, north + 0.1},  {0.25, north - 0.05}, {0.10, north - 0.05},
                                       {0.10, north + 0.1},  {0.05, north + 0.1},  {0.05, 0.2}};

@@ -1,13 +1,13 @@
 // Features cut to a tile: to its buffered box alone where one chart covers the whole tile, to the
 // chart's share along a border between charts (a point on the border drawn once), and soundings
 // thinned to the shoalest per cell below the chart's scale, the same ones at every zoom.
-#include "tiles/BestChart.h"
-#include "tiles/ChartZooms.h"
-#include "tiles/ShareRegion.h"
-#include "tiles/SoundingThinning.h"
-#include "tiles/TileClip.h"
-#include "tiles/TileError.h"
-#include "tiles/TileProjection.h"
+#include "mvt/TileClip.h"
+#include "mvt/TileError.h"
+#include "mvt/WebMercator.h"
+#include "tilebuild/BestChart.h"
+#include "tilebuild/ChartZooms.h"
+#include "tilebuild/ShareRegion.h"
+#include "tilebuild/SoundingThinning.h"
 
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>

@@ -3,15 +3,15 @@
 // MBTiles drivers (the PMTiles archive is read back by an independent reader in
 // tests/python/test_tile_formats.py).
 #include "TestSupport.h"
-#include "tiles/Gzip.h"
-#include "tiles/MbtilesWriter.h"
-#include "tiles/MvtGeometry.h"
-#include "tiles/MvtTile.h"
-#include "tiles/PmtilesDirectory.h"
-#include "tiles/PmtilesWriter.h"
-#include "tiles/TileAddress.h"
-#include "tiles/TileError.h"
-#include "tiles/TileProjection.h"
+#include "mvt/MvtGeometry.h"
+#include "mvt/MvtTile.h"
+#include "mvt/TileAddress.h"
+#include "mvt/TileError.h"
+#include "mvt/WebMercator.h"
+#include "tilearchive/Gzip.h"
+#include "tilearchive/MbtilesWriter.h"
+#include "tilearchive/PmtilesDirectory.h"
+#include "tilearchive/PmtilesWriter.h"
 
 #include <gdal.h>
 #include <ogr_api.h>

@@ -1,5 +1,5 @@
 #include "geometry/AreaRepair.h"
-#include "geometry/Tiling.h"
+#include "tables/TiledAreas.h"
 
 #include <gtest/gtest.h>
 #include <ogr_api.h>
@@ -11,7 +11,13 @@
 namespace qorvel {
 namespace {
 
-TEST(Tiling, TileNumbersCountRowsFromTheSouth) {
+// The tables store a tile's row counted from the south, as the tests here count it.
+int32_t StoredRow(const TilePiece& piece) { return RowFromSouth(piece.tile); }
+
+// The edges of the tile of zoom 10 at column x and the row y counted from the south.
+LonLatBounds StoredBounds(int32_t x, int32_t y) { return TableGridBounds(TileAddress{10, x, 1023 - y}); }
+
+TEST(Tiling, TileRowsAreStoredFromTheSouth) {
     const struct {
         double lon, lat;
         int32_t x, y;
@@ -20,15 +26,15 @@ TEST(Tiling, TileNumbersCountRowsFromTheSouth) {
         {0.0, -90.0, 512, 0}, {0.0, 90.0, 512, 1024},    {180.0, 0.0, 1024, 512},
     };
     for (const auto& c : cases) {
-        const TileIndex tile = LonLatToTile(c.lon, c.lat, 10);
+        const TileAddress tile = TableGridTile(c.lon, c.lat, 10);
         EXPECT_EQ(tile.x, c.x) << c.lon << "," << c.lat;
-        EXPECT_EQ(tile.y, c.y) << c.lon << "," << c.lat;
-        EXPECT_EQ(tile.level, 10);
+        EXPECT_EQ(RowFromSouth(tile), c.y) << c.lon << "," << c.lat;
+        EXPECT_EQ(tile.z, 10);
     }
 }
 
 TEST(Tiling, TileBoundsUseTheGridsOwnConstants) {
-    const TileBounds b = BoundsOfTile(512, 512, 10);
+    const LonLatBounds b = StoredBounds(512, 512);
     EXPECT_NEAR(b.west, 0.0, 1e-12);
     EXPECT_NEAR(b.east, 0.3515625, 1e-12);
     EXPECT_NEAR(b.south, -0.00022, 5e-6);
@@ -69,9 +75,9 @@ TEST(Tiling, AreaInsideOneTileGivesOnePieceOfTheSameArea) {
     area.Ring({{0.1, 0.1}, {0.2, 0.1}, {0.2, 0.2}, {0.1, 0.2}});
     const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0].x, 512);
-    EXPECT_EQ(pieces[0].y, 512);
-    EXPECT_EQ(pieces[0].level, 10);
+    EXPECT_EQ(pieces[0].tile.x, 512);
+    EXPECT_EQ(StoredRow(pieces[0]), 512);
+    EXPECT_EQ(pieces[0].tile.z, 10);
     EXPECT_NEAR(PieceArea(pieces[0]), 0.01, 1e-12);
 }
 
@@ -80,31 +86,31 @@ TEST(Tiling, AreaAcrossTwoTilesGivesTwoPiecesWestFirst) {
     area.Ring({{0.3, 0.1}, {0.4, 0.1}, {0.4, 0.2}, {0.3, 0.2}});
     const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].x, 512);
-    EXPECT_EQ(pieces[1].x, 513);
+    EXPECT_EQ(pieces[0].tile.x, 512);
+    EXPECT_EQ(pieces[1].tile.x, 513);
     EXPECT_NEAR(PieceArea(pieces[0]) + PieceArea(pieces[1]), 0.01, 1e-12);
 }
 
 TEST(Tiling, BorderOnlyTouchGivesNoPiece) {
-    const double border = BoundsOfTile(513, 512, 10).west;
+    const double border = StoredBounds(513, 512).west;
     Area area;
     area.Ring({{0.2, 0.1}, {border, 0.1}, {border, 0.2}, {0.2, 0.2}});
     const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0].x, 512);
+    EXPECT_EQ(pieces[0].tile.x, 512);
 }
 
 TEST(Tiling, PiecesOfAnAreaInOneTileShareOnePiece) {
     // A U whose two arms reach into the tile to the north: that tile cuts it into two polygons.
-    const double north = BoundsOfTile(512, 512, 10).north;
+    const double north = StoredBounds(512, 512).north;
     Area area;
     area.Ring({{0.05, 0.2}, {0.30, 0.2}, {0.30, north + 0.1}, {0.25, north + 0.1}, {0.25, north - 0.05},
                {0.10, north - 0.05}, {0.10, north + 0.1}, {0.05, north + 0.1}});
     const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].y, 512);
+    EXPECT_EQ(StoredRow(pieces[0]), 512);
     EXPECT_EQ(PolygonCount(pieces[0]), 1);
-    EXPECT_EQ(pieces[1].y, 513);
+    EXPECT_EQ(StoredRow(pieces[1]), 513);
     EXPECT_EQ(PolygonCount(pieces[1]), 2);
     const double whole = 0.25 * (north + 0.1 - 0.2) - 0.15 * 0.15;
     EXPECT_NEAR(PieceArea(pieces[0]) + PieceArea(pieces[1]), whole, 1e-9 * whole);
@@ -120,8 +126,9 @@ TEST(Tiling, HolesAndManyTilesCoverThePolygonExactly) {
     for (size_t i = 0; i < pieces.size(); ++i) {
         total += PieceArea(pieces[i]);
         if (i > 0) {
-            const bool ordered = pieces[i - 1].x < pieces[i].x ||
-                                 (pieces[i - 1].x == pieces[i].x && pieces[i - 1].y < pieces[i].y);
+            const TilePiece& before = pieces[i - 1];
+            const bool ordered = before.tile.x < pieces[i].tile.x ||
+                                 (before.tile.x == pieces[i].tile.x && StoredRow(before) < StoredRow(pieces[i]));
             EXPECT_TRUE(ordered) << i;
         }
     }
@@ -163,7 +170,7 @@ TEST(Tiling, TilesOfAnyAreaStayOnTheGrid) {
         const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
         EXPECT_EQ(pieces.size(), c.pieces) << c.what;
         for (const TilePiece& piece : pieces) {
-            EXPECT_TRUE(piece.x >= 0 && piece.x < 1024 && piece.y >= 0 && piece.y < 1024) << c.what;
+            EXPECT_TRUE(IsOnGrid(piece.tile)) << c.what;
             const auto [west, east] = LongitudeBounds(piece);
             EXPECT_GE(west, -180.0) << c.what;
             EXPECT_LE(east, 180.0) << c.what;
@@ -176,8 +183,8 @@ TEST(Tiling, AreaAcrossTheMeridianWrapsItsColumnsAndLongitudes) {
     area.Ring({{179.9, 0.1}, {180.2, 0.1}, {180.2, 0.2}, {179.9, 0.2}});
     const std::vector<TilePiece> pieces = BuildTiledPolygons(area.edges, area.feature, 10).pieces;
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].x, 1023);
-    EXPECT_EQ(pieces[1].x, 0);
+    EXPECT_EQ(pieces[0].tile.x, 1023);
+    EXPECT_EQ(pieces[1].tile.x, 0);
     EXPECT_NEAR(PieceArea(pieces[0]), 0.01, 1e-12);
     EXPECT_NEAR(PieceArea(pieces[1]), 0.02, 1e-12);
     const auto [eastWest, eastEast] = LongitudeBounds(pieces[0]);
@@ -227,10 +234,10 @@ TEST(Tiling, PiecesAreThoseOfEveryTileOfTheBoundingBox) {
                                   {0.0, 4.0}}}},
         {"ring with a hole", {{{-2.0, -2.0}, {2.0, -2.0}, {2.0, 2.0}, {-2.0, 2.0}},
                               {{-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}}}},
-        {"edges on tile borders", {{{BoundsOfTile(512, 512, 10).west, BoundsOfTile(512, 512, 10).south},
-                                    {BoundsOfTile(515, 512, 10).west, BoundsOfTile(512, 512, 10).south},
-                                    {BoundsOfTile(515, 515, 10).west, BoundsOfTile(512, 515, 10).south},
-                                    {BoundsOfTile(512, 515, 10).west, BoundsOfTile(512, 515, 10).south}}}},
+        {"edges on tile borders", {{{StoredBounds(512, 512).west, StoredBounds(512, 512).south},
+                                    {StoredBounds(515, 512).west, StoredBounds(512, 512).south},
+                                    {StoredBounds(515, 515).west, StoredBounds(512, 515).south},
+                                    {StoredBounds(512, 515).west, StoredBounds(512, 515).south}}}},
         {"4000 corners over a thousand tiles, cut by halving", {WavyRing(10.0, 10.0, 6.0, 4000)}},
     };
     for (const auto& c : cases) {
@@ -241,12 +248,12 @@ TEST(Tiling, PiecesAreThoseOfEveryTileOfTheBoundingBox) {
         const OGRPolygon polygon = AssembleAreaPolygon(area.edges, area.feature);
         OGREnvelope envelope;
         polygon.getEnvelope(&envelope);
-        const TileIndex low = LonLatToTile(envelope.MinX, envelope.MinY, 10);
-        const TileIndex high = LonLatToTile(envelope.MaxX, envelope.MaxY, 10);
+        const TileAddress low = TableGridTile(envelope.MinX, envelope.MinY, 10);
+        const TileAddress high = TableGridTile(envelope.MaxX, envelope.MaxY, 10);
         size_t k = 0;
         for (int32_t x = low.x; x <= high.x; ++x) {
-            for (int32_t y = low.y; y <= high.y; ++y) {
-                const TileBounds b = BoundsOfTile(x, y, 10);
+            for (int32_t y = RowFromSouth(low); y <= RowFromSouth(high); ++y) {
+                const LonLatBounds b = StoredBounds(x, y);
                 OGRLinearRing ring;
                 ring.addPoint(b.west, b.south);
                 ring.addPoint(b.east, b.south);
@@ -258,8 +265,8 @@ TEST(Tiling, PiecesAreThoseOfEveryTileOfTheBoundingBox) {
                 const std::unique_ptr<OGRGeometry> cut(polygon.Intersection(&tile));
                 if (cut == nullptr || cut->IsEmpty() || cut->getDimension() < 2) continue;  // a touch, or nothing
                 ASSERT_LT(k, pieces.size()) << c.what << " misses tile " << x << "," << y;
-                EXPECT_EQ(pieces[k].x, x) << c.what;
-                EXPECT_EQ(pieces[k].y, y) << c.what;
+                EXPECT_EQ(pieces[k].tile.x, x) << c.what;
+                EXPECT_EQ(StoredRow(pieces[k]), y) << c.what;
                 EXPECT_NEAR(PieceArea(pieces[k]), OGR_G_Area(OGRGeometry::ToHandle(cut.get())), 1e-12) << c.what;
                 ++k;
             }
@@ -308,7 +315,7 @@ TEST(Tiling, SelfCrossingAreasAreMadeValidOrLeftOut) {
         ASSERT_NE(valid.geometry, nullptr) << c.what;
         double total = 0.0;
         for (const TilePiece& piece : tiled.pieces) {
-            EXPECT_TRUE(PieceGeometry(piece).IsValid()) << c.what << " " << piece.x << "," << piece.y;
+            EXPECT_TRUE(PieceGeometry(piece).IsValid()) << c.what << " " << TileName(piece.tile);
             total += PieceArea(piece);
         }
         const double whole = OGR_G_Area(OGRGeometry::ToHandle(const_cast<OGRGeometry*>(valid.geometry)));

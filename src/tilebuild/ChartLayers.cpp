@@ -1,0 +1,82 @@
+#include "tilebuild/ChartLayers.h"
+
+#include "tilearchive/TilesetMetadata.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace qorvel {
+
+namespace {
+
+// What a feature id or its chart already says: not repeated in every feature's attributes.
+bool CarriedElsewhere(const ColumnDescription& column) {
+    return std::strcmp(column.name, "CHARTID") == 0 || std::strcmp(column.name, "RCID") == 0;
+}
+
+std::string LayerName(const TableDescription& table) {
+    std::string name = table.prefix;
+    if (!name.empty() && name.back() == '_') name.pop_back();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::vector<ChartLayer> MakeLayers() {
+    std::vector<ChartLayer> layers;
+    for (const TableDescription* table : TablesOf(TableKind::kLevel)) {
+        // Coverage says where a chart is drawn, and tables without geometry draw nothing.
+        if (std::strcmp(table->prefix, "AREA_COVERAGE_") == 0 || !table->HasGeometry()) continue;
+        ChartLayer layer;
+        layer.table = table;
+        layer.name = LayerName(*table);
+        layer.soundings = std::strcmp(table->prefix, "POINT_SOUNDG_") == 0;
+        size_t position = 0;
+        for (const ColumnDescription& column : table->columns) {
+            if (!column.Written()) continue;
+            if (!CarriedElsewhere(column)) {
+                layer.valueColumns.push_back(position);
+                layer.fields.push_back({column.name, std::strcmp(column.sqlType, "TEXT") != 0});
+            }
+            ++position;
+        }
+        layer.fields.push_back({"chart", false});
+        layer.fields.push_back({"band", true});
+        if (layer.soundings) layer.fields.push_back({"DEPTH", true});
+        layer.fields.push_back({"minzoom", true});
+        layers.push_back(std::move(layer));
+    }
+    return layers;
+}
+
+}  // namespace
+
+const std::vector<ChartLayer>& ChartLayers() {
+    static const std::vector<ChartLayer> layers = MakeLayers();
+    return layers;
+}
+
+std::string LayerNameOf(const ChartLayer& layer, int lastZoom) {
+    return layer.name + "_z" + std::to_string(lastZoom);
+}
+
+std::string VectorLayersJson(int minZoom, const std::set<int>& lastZooms) {
+    std::string json = "[";
+    for (const int lastZoom : lastZooms) {
+        for (const ChartLayer& layer : ChartLayers()) {
+            if (json.size() > 1) json += ",";
+            json += "{\"id\":" + JsonString(LayerNameOf(layer, lastZoom)) + ",\"fields\":{";
+            bool first = true;
+            for (const LayerField& field : layer.fields) {
+                if (!first) json += ",";
+                first = false;
+                json += JsonString(field.name) + ":" + (field.numeric ? "\"Number\"" : "\"String\"");
+            }
+            json += "},\"minzoom\":" + std::to_string(std::min(minZoom, lastZoom)) +
+                    ",\"maxzoom\":" + std::to_string(lastZoom) + "}";
+        }
+    }
+    return json + "]";
+}
+
+}  // namespace qorvel

@@ -1,0 +1,191 @@
+#include "tilebuild/ChartSet.h"
+
+#include "mvt/WebMercator.h"
+#include "tilebuild/ChartLayers.h"
+#include "tilebuild/ChartZooms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace qorvel {
+
+namespace {
+
+constexpr int32_t kLevel = 10;
+
+// The coordinates in degrees on the world's square. A cell across 180 degrees keeps its longitudes
+// continuous, past 180: that part lies beyond the grid's eastern edge, as its coverage does, and is
+// not drawn.
+Geometry OnWorldSquare(const Geometry& lonLat) {
+    const size_t dimensions = lonLat.Dimensions();
+    const auto project = [&](const Coordinates& from) {
+        Coordinates to(from);
+        for (size_t i = 0; i + 1 < to.size(); i += dimensions) {
+            const WorldPoint world = LonLatToWorld(to[i], to[i + 1]);
+            to[i] = world.x;
+            to[i + 1] = world.y;
+        }
+        return to;
+    };
+    Geometry world = lonLat.HasZ() ? Geometry::WithDepth() : Geometry::Flat();
+    const Coordinates points = project(lonLat.Points());
+    for (size_t i = 0; i + 1 < points.size(); i += dimensions) {
+        if (lonLat.HasZ()) {
+            world.AddPoint(points[i], points[i + 1], points[i + 2]);
+        } else {
+            world.AddPoint(points[i], points[i + 1]);
+        }
+    }
+    for (const Coordinates& line : lonLat.Lines()) world.AddLine(0) = project(line);
+    for (const Polygon& polygon : lonLat.Polygons()) {
+        Polygon& target = world.AddPolygon();
+        for (const Coordinates& ring : polygon) target.push_back(project(ring));
+    }
+    return world;
+}
+
+// The latitude in degrees of a place y down the world's square.
+double LatitudeOnWorldSquare(double y) {
+    constexpr double kPi = 3.14159265358979323846;
+    return std::atan(std::sinh(kPi * (1.0 - 2.0 * y))) * 180.0 / kPi;
+}
+
+std::optional<int64_t> WholeValue(const Value& value) {
+    if (const auto* number = std::get_if<int64_t>(&value)) return *number;
+    if (const auto* real = std::get_if<double>(&value)) return static_cast<int64_t>(*real);
+    return std::nullopt;
+}
+
+TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<size_t> rcidAt,
+                      std::optional<size_t> scaminAt) {
+    TileFeature feature;
+    if (rcidAt && *rcidAt < row.values.size()) {
+        const std::optional<int64_t> rcid = WholeValue(row.values[*rcidAt]);
+        if (rcid && *rcid >= 0) feature.id = static_cast<uint64_t>(*rcid);
+    }
+    const std::optional<int64_t> scamin =
+        scaminAt && *scaminAt < row.values.size() ? WholeValue(row.values[*scaminAt]) : std::nullopt;
+    for (const size_t column : layer.valueColumns) {
+        feature.values.push_back(column < row.values.size() ? std::move(row.values[column]) : Value());
+    }
+    if (layer.soundings && row.geometry && row.geometry->HasZ() && row.geometry->PointCount() > 0) {
+        feature.depth = row.geometry->Points()[2];
+    }
+    feature.world = OnWorldSquare(*row.geometry);
+    feature.box = WorldBoxOf(feature.world);
+    feature.minZoom = ZoomOfScamin(scamin, LatitudeOnWorldSquare((feature.box.minY + feature.box.maxY) / 2));
+    feature.firstZoom = feature.minZoom ? TileZoomOf(*feature.minZoom) : 0;
+    return feature;
+}
+
+}  // namespace
+
+double MiddleLatitude(const Geometry& coverage) {
+    double south = HUGE_VAL;
+    double north = -HUGE_VAL;
+    for (const Polygon& polygon : coverage.Polygons()) {
+        if (polygon.empty()) continue;
+        for (size_t i = 1; i < polygon.front().size(); i += 2) {
+            south = std::min(south, polygon.front()[i]);
+            north = std::max(north, polygon.front()[i]);
+        }
+    }
+    return south <= north ? (south + north) / 2 : 0.0;
+}
+
+WorldBox WorldBoxOf(const Geometry& world) {
+    WorldBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    const size_t dimensions = world.Dimensions();
+    const auto cover = [&](const Coordinates& coordinates) {
+        for (size_t i = 0; i + 1 < coordinates.size(); i += dimensions) {
+            box.minX = std::min(box.minX, coordinates[i]);
+            box.maxX = std::max(box.maxX, coordinates[i]);
+            box.minY = std::min(box.minY, coordinates[i + 1]);
+            box.maxY = std::max(box.maxY, coordinates[i + 1]);
+        }
+    };
+    cover(world.Points());
+    for (const Coordinates& line : world.Lines()) cover(line);
+    for (const Polygon& polygon : world.Polygons()) {
+        if (!polygon.empty()) cover(polygon.front());
+    }
+    return box;
+}
+
+std::vector<TiledChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel) {
+    std::vector<TiledChart> charts;
+    std::map<int64_t, size_t> byUid;
+    for (RegisteredChart& facts : reader.Charts()) {
+        if (!ZoomsOfChart(facts.scale, facts.band, 0.0)) {
+            Say(channel, "[WARNING] Chart %s has no compilation scale or usage band: left out of the tiles\n",
+                facts.name.c_str());
+            continue;
+        }
+        TiledChart chart;
+        chart.cover.chartId = static_cast<int32_t>(facts.chartUid);
+        chart.cover.scale = facts.scale.value_or(ScaleOfBand(facts.band.value_or(0)).value_or(0));
+        chart.cover.coverage = Geometry::Flat();
+        chart.facts = std::move(facts);
+        byUid[chart.facts.chartUid] = charts.size();
+        charts.push_back(std::move(chart));
+    }
+    const TableDescription& coverageTable = DescribedTable("AREA_COVERAGE_");
+    const std::optional<size_t> chartAt = WrittenPosition(coverageTable, "CHARTID");
+    reader.VisitRows(coverageTable, kLevel, std::nullopt, [&](StoredRow& row) {
+        const std::optional<int64_t> uid = chartAt ? WholeValue(row.values[*chartAt]) : std::nullopt;
+        const auto found = uid ? byUid.find(*uid) : byUid.end();
+        if (found == byUid.end() || !row.geometry) return;
+        Geometry& coverage = charts[found->second].cover.coverage;
+        for (const Polygon& polygon : row.geometry->Polygons()) coverage.AddPolygon() = polygon;
+    });
+    std::vector<TiledChart> covered;
+    for (TiledChart& chart : charts) {
+        if (chart.cover.coverage.Polygons().empty()) {
+            Say(channel, "[WARNING] Chart %s has no coverage (no M_COVR area of CATCOV 1): left out of the tiles\n",
+                chart.facts.name.c_str());
+            continue;
+        }
+        chart.zooms = *ZoomsOfChart(chart.facts.scale, chart.facts.band, MiddleLatitude(chart.cover.coverage));
+        chart.cover.firstZoom = chart.zooms.first;
+        chart.cover.lastZoom = chart.zooms.last;
+        covered.push_back(std::move(chart));
+    }
+    return covered;
+}
+
+ChartFeatures LoadFeatures(ChartRowsReader& reader, const TiledChart& chart) {
+    ChartFeatures features(ChartLayers().size());
+    for (size_t l = 0; l < ChartLayers().size(); ++l) {
+        const ChartLayer& layer = ChartLayers()[l];
+        const std::optional<size_t> rcidAt = WrittenPosition(*layer.table, "RCID");
+        const std::optional<size_t> scaminAt = WrittenPosition(*layer.table, "SCAMIN");
+        reader.VisitRows(*layer.table, kLevel, chart.facts.chartUid, [&](StoredRow& row) {
+            if (!row.geometry || !row.geometry->Storable()) return;
+            features[l].push_back(FeatureOf(layer, row, rcidAt, scaminAt));
+        });
+    }
+    return features;
+}
+
+size_t FeatureBytes(const ChartFeatures& features) {
+    // A feature's own members and its geometry's parts, and each coordinate and text at its size.
+    constexpr size_t kPerFeature = sizeof(TileFeature) + 64;
+    size_t bytes = sizeof(ChartFeatures);
+    for (const std::vector<TileFeature>& layer : features) {
+        for (const TileFeature& feature : layer) {
+            bytes += kPerFeature + feature.values.size() * sizeof(Value);
+            for (const Value& value : feature.values) {
+                if (const auto* text = std::get_if<std::string>(&value)) bytes += text->capacity();
+            }
+            bytes += feature.world.Points().size() * sizeof(double);
+            for (const Coordinates& line : feature.world.Lines()) bytes += line.size() * sizeof(double) + 32;
+            for (const Polygon& polygon : feature.world.Polygons()) {
+                for (const Coordinates& ring : polygon) bytes += ring.size() * sizeof(double) + 32;
+            }
+        }
+    }
+    return bytes;
+}
+
+}  // namespace qorvel
