@@ -108,6 +108,41 @@ TEST(TileFormats, ATilesCornersProjectToItsExtent) {
     }
 }
 
+// Which tiles a box reaches decides which tiles get a feature: one on a tile's border, one whose
+// stroke runs into the neighbour's buffer, and one at the world's edge must each land where a map
+// client draws it, and never off the grid.
+TEST(TileFormats, BoxesReachTheirTilesAndTheBufferTheNeighbours) {
+    const struct {
+        const char* what;
+        WorldBox box;
+        double buffer;
+        TileBox tiles;  // at zoom 2
+    } cases[] = {
+        {"inside one tile", {0.30, 0.30, 0.40, 0.40}, 0.0, {1, 1, 1, 1}},
+        {"on a border: the tile east and south of it", {0.50, 0.50, 0.50, 0.50}, 0.0, {2, 2, 2, 2}},
+        {"a buffer over the border", {0.26, 0.26, 0.30, 0.30}, 0.02, {0, 0, 1, 1}},
+        {"past the world's edges, clamped", {-0.5, -0.5, 1.5, 0.1}, 0.0, {0, 0, 3, 0}},
+        {"wholly off the grid", {1.2, 0.2, 1.3, 0.3}, 0.0, {0, 0, -1, -1}},
+        {"empty", {0.4, 0.4, 0.3, 0.3}, 0.0, {0, 0, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        const TileBox tiles = TilesReaching(c.box, 2, c.buffer);
+        EXPECT_EQ(tiles.Empty(), c.tiles.Empty()) << c.what;
+        if (!c.tiles.Empty()) {
+            EXPECT_EQ(std::vector<int32_t>({tiles.minX, tiles.minY, tiles.maxX, tiles.maxY}),
+                      std::vector<int32_t>({c.tiles.minX, c.tiles.minY, c.tiles.maxX, c.tiles.maxY}))
+                << c.what;
+        }
+    }
+    // A block of zoom 3 holds the four tiles of zoom 4 under it, and they cover its square.
+    const TileBox under = TilesWithin(TileAddress{3, 5, 2}, 4);
+    EXPECT_EQ(std::vector<int32_t>({under.minX, under.minY, under.maxX, under.maxY}),
+              std::vector<int32_t>({10, 4, 11, 5}));
+    const WorldBox square = WorldBoxOf(under, 4);
+    EXPECT_DOUBLE_EQ(square.minX, 5.0 / 8.0);
+    EXPECT_DOUBLE_EQ(square.maxY, 3.0 / 8.0);
+}
+
 TEST(TileFormats, ProjectionKeepsPartsAndRings) {
     Geometry lonLat = Geometry::WithDepth();
     Polygon& polygon = lonLat.AddPolygon();
