@@ -2,7 +2,7 @@
 
     .venv/bin/python bench/national_set.py make N FOLDER
     .venv/bin/python bench/national_set.py measure N FOLDER [--threads 2] [--maxzoom Z] [--keep] [--json FILE]
-                                                          [--qorvel PATH]
+                                                          [--one-thread] [--qorvel PATH]
 
 make writes N cells, FOLDER/NAME/NAME.000 and their update files: copies of the real cells of ../shared/data/enc
 (those of band 4 or 5 with a coverage area), renamed and moved into a region from 15N to 65N and 50W to 140W.
@@ -18,9 +18,12 @@ seed is fixed: the same N gives the same set.
 measure makes the set when FOLDER holds no cells, then runs each step as a child process and prints its wall
 time, CPU time (user + sys), peak resident memory and, for tiles, the tiles built and the archive's size:
     convert      qorvel convert DB FOLDER --threads T
-    tiles        qorvel tiles DB OUT.pmtiles
-    day convert  a day's updates: 50 cells reissued (a new edition, moved a couple of metres) converted into DB
-    day tiles    qorvel tiles DB OUT.pmtiles again, which re-tiles where those charts changed
+    tiles        qorvel tiles DB OUT.pmtiles (on every core)
+    tiles 1 thr  with --one-thread: the same, fresh, into another archive with --threads 1
+    cell convert one cell reissued (a new edition, moved a couple of metres) converted into DB
+    cell tiles   qorvel tiles DB OUT.pmtiles again, which re-tiles where that chart changed
+    day convert  a day's updates: 50 other cells reissued the same way, converted into DB
+    day tiles    qorvel tiles DB OUT.pmtiles again
 The database, the archive and each step's lines are in FOLDER/measure, kept with --keep or when a step fails.
 A benchmark, not a test: nothing is asserted beyond each step's exit status.
 """
@@ -599,7 +602,7 @@ def add_tile_figures(measurement: Measurement, log: Path, archive: Path) -> None
 
 
 def measure(args: argparse.Namespace) -> tuple[int, list[Measurement]]:
-    """The four steps on the set in args.folder (as many cells as it holds); how many cells, and the figures."""
+    """The steps on the set in args.folder (as many cells as it holds); how many cells, and the figures."""
     folder = args.folder
     work = folder / "measure"
     shutil.rmtree(work, ignore_errors=True)
@@ -609,10 +612,17 @@ def measure(args: argparse.Namespace) -> tuple[int, list[Measurement]]:
     tiles = [args.qorvel, "tiles", str(database), str(archive)]
     tiles += ["--maxzoom", str(args.maxzoom)] if args.maxzoom is not None else []
     cells = sorted(folder.glob("*/*.000"))
-    day = sorted(random.Random(SEED).sample(cells, min(DAY_CELLS, len(cells))))
-    # The day's editions are written only once the set is converted: they lie under its folder.
+    changed = sorted(random.Random(SEED).sample(cells, min(DAY_CELLS + 1, len(cells))))
+    one, day = changed[:1], changed[1:]
+    one_thread = work / "one-thread.pmtiles"
+    # The new editions are written only once the set is converted: they lie under its folder.
     steps: list[tuple[str, Callable[[], list[str]]]] = [
-        ("convert", lambda: convert + [str(folder)]), ("tiles", lambda: tiles),
+        ("convert", lambda: convert + [str(folder)]), ("tiles", lambda: tiles)]
+    if args.one_thread:
+        steps.append(("tiles 1 thr", lambda: tiles[:3] + [str(one_thread), "--threads", "1"] + tiles[4:]))
+    steps += [
+        ("cell convert", lambda: convert + [str(reissue(cell, work / "day")) for cell in one]),
+        ("cell tiles", lambda: tiles),
         ("day convert", lambda: convert + [str(reissue(cell, work / "day")) for cell in day]),
         ("day tiles", lambda: tiles)]
     results = []
@@ -622,7 +632,7 @@ def measure(args: argparse.Namespace) -> tuple[int, list[Measurement]]:
             log = work / f"{step.replace(' ', '-')}.out"
             results.append(run_child(step, command(), log))
             if "tiles" in step:
-                add_tile_figures(results[-1], log, archive)
+                add_tile_figures(results[-1], log, one_thread if step == "tiles 1 thr" else archive)
             print(results[-1].row(len(cells)), flush=True)
     finally:
         # Nor do they stay, where the next conversion of the set would find them.
@@ -642,6 +652,7 @@ def main() -> int:
     parser.add_argument("--threads", type=int, default=2, help="convert's threads (default 2)")
     parser.add_argument("--maxzoom", type=int, help="the tiles' last zoom (default: qorvel's)")
     parser.add_argument("--keep", action="store_true", help="keep the database and the archive")
+    parser.add_argument("--one-thread", action="store_true", help="also tile the whole set on one thread")
     parser.add_argument("--json", type=Path, help="also write the measurements to this file")
     default = ROOT / ".venv" / "bin" / "qorvel"
     parser.add_argument("--qorvel", default=str(default) if default.exists() else shutil.which("qorvel"),
