@@ -142,16 +142,33 @@ ChartCovers::ChartCovers(const std::vector<ChartCover>& charts) {
 
 ChartCovers::~ChartCovers() = default;
 
-ZoomShares ChartCovers::SharesAt(int zoom) const {
+ZoomShares ChartCovers::SharesAt(int zoom, const std::function<bool(int32_t chartId)>& wanted) const {
+    // The order the charts take their shares in: those drawn, most detailed first, then those filling in.
+    std::vector<const Prepared*> order;
     std::vector<const Prepared*> filling;
-    for (const auto& chart : byDetail_) {
-        if (chart->chart->firstZoom > zoom) filling.push_back(chart.get());
-    }
+    for (const auto& chart : byDetail_) (chart->chart->firstZoom > zoom ? filling : order).push_back(chart.get());
     std::sort(filling.begin(), filling.end(), [](const Prepared* a, const Prepared* b) {
         if (a->chart->firstZoom != b->chart->firstZoom) return a->chart->firstZoom < b->chart->firstZoom;
         return a->chart->scale != b->chart->scale ? a->chart->scale > b->chart->scale
                                                   : a->chart->chartId < b->chart->chartId;
     });
+    order.insert(order.end(), filling.begin(), filling.end());
+    // Past its last zoom a drawn chart's share no longer depends on the others'.
+    const auto frozen = [zoom](const Prepared& chart) {
+        return chart.chart->firstZoom <= zoom && zoom >= chart.chart->lastZoom;
+    };
+    // A share is cut from the shares given before it that meet its extent: a wanted chart needs those,
+    // and they theirs. Each is then cut from just what it would be cut from among all.
+    std::vector<bool> needed(order.size(), !wanted);
+    if (wanted) {
+        for (size_t i = 0; i < order.size(); ++i) needed[i] = wanted(order[i]->chart->chartId);
+        for (size_t i = order.size(); i-- > 0;) {
+            if (!needed[i] || frozen(*order[i])) continue;
+            for (size_t j = 0; j < i; ++j) {
+                if (!needed[j] && order[j]->box.Intersects(order[i]->box)) needed[j] = true;
+            }
+        }
+    }
 
     ZoomShares result;
     // The shares given so far, with their extents: a chart's share is its coverage less those it meets, so
@@ -177,16 +194,16 @@ ZoomShares ChartCovers::SharesAt(int zoom) const {
         }
         return about;
     };
-    for (const auto& chart : byDetail_) {
-        if (chart->chart->firstZoom > zoom) continue;
-        if (zoom >= chart->chart->lastZoom) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (!needed[i]) continue;
+        const Prepared& chart = *order[i];
+        if (frozen(chart)) {
             // Past its last zoom: its coverage less every more detailed chart's, drawn yet or not.
-            give(*chart, chart->frozen == nullptr ? nullptr : OgrGeometryPtr(chart->frozen->clone()));
+            give(chart, chart.frozen == nullptr ? nullptr : OgrGeometryPtr(chart.frozen->clone()));
         } else {
-            give(*chart, Less(*chart->cover, chart->box, givenAbout(chart->box)));
+            give(chart, Less(*chart.cover, chart.box, givenAbout(chart.box)));
         }
     }
-    for (const Prepared* chart : filling) give(*chart, Less(*chart->cover, chart->box, givenAbout(chart->box)));
     return result;
 }
 

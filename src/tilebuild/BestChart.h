@@ -5,6 +5,7 @@
 #include "geometry/Geometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -57,8 +58,9 @@ public:
     ChartCovers(const ChartCovers&) = delete;
     ChartCovers& operator=(const ChartCovers&) = delete;
 
-    // The shares at the zoom; its leftOut names only what failed at that zoom.
-    ZoomShares SharesAt(int zoom) const;
+    // The shares at the zoom; its leftOut names only what failed at that zoom. With `wanted`, only the
+    // shares of the charts it names, and of those theirs are cut from, each the same as among all.
+    ZoomShares SharesAt(int zoom, const std::function<bool(int32_t chartId)>& wanted = nullptr) const;
     // One line per chart whose coverage could not be used (not made valid), naming it and why.
     const std::vector<std::string>& LeftOut() const { return leftOut_; }
 

@@ -312,6 +312,15 @@ void PlaceShare(const ChartShare& share, const TiledChart& chart, const ChartFea
     }
 }
 
+// The extent of a chart's coverage on the world's square, a hair wider each way: every share of the
+// chart lies within it, whatever the last bits of the overlays that cut the share.
+WorldBox CoverBox(const Geometry& coverage) {
+    constexpr double kHair = 1e-9;
+    const Envelope degrees = coverage.Bounds();
+    const WorldBox box = WorldBoxOf(LonLatBounds{degrees.minX, degrees.minY, degrees.maxX, degrees.maxY});
+    return {box.minX - kHair, box.minY - kHair, box.maxX + kHair, box.maxY + kHair};
+}
+
 // Whether any tile of the selection (all, without one) at the zoom lies in the span.
 bool SelectionReaches(const TileSelection& selection, int zoom, const TileBox& span) {
     if (span.Empty()) return false;
@@ -501,9 +510,25 @@ BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const ArchiveExtent& rang
         std::vector<Block> blocks;
     };
     std::vector<ZoomWork> zooms;
+    // With a selection, only the shares of the charts cut into its tiles are needed (and those theirs are
+    // cut from): a rebuild where a few charts changed does not cut every chart's share at every zoom.
+    std::map<int32_t, WorldBox> coverBoxes;
+    if (selection) {
+        for (const TiledChart& chart : charts) coverBoxes[chart.cover.chartId] = CoverBox(chart.cover.coverage);
+    }
+    const auto sharesAt = [&](int zoom) {
+        if (!selection) return prepared.SharesAt(zoom);
+        const double buffer = kBuffer / (std::ldexp(1.0, zoom) * kExtent);
+        return prepared.SharesAt(zoom, [&](int32_t chartId) {
+            if (zoom > byId.at(chartId)->cover.lastZoom) return false;
+            WorldBox box = coverBoxes.at(chartId);
+            if (limit) box = Meet(box, *limit);
+            return SelectionReaches(selection, zoom, TilesReaching(box, zoom, buffer));
+        });
+    };
     InOrder<ZoomShares>(
         static_cast<size_t>(range.maxZoom - range.minZoom + 1), threads,
-        [&](size_t i) { return prepared.SharesAt(range.minZoom + static_cast<int>(i)); },
+        [&](size_t i) { return sharesAt(range.minZoom + static_cast<int>(i)); },
         [&](ZoomShares shares) {
             for (const std::string& line : shares.leftOut) Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
             ZoomWork work{range.minZoom + static_cast<int>(zooms.size()), std::move(shares), {}, {}};

@@ -187,6 +187,37 @@ TEST(BestChart, PastItsLastZoomAChartsShareStaysAndLeavesTheMoreDetailedChartsTh
     }
 }
 
+// A rebuild asks only for the shares of the charts in the tiles it rebuilds. A share is cut from those
+// of the more detailed charts about it, and theirs from others': along a chain of overlapping charts,
+// the share asked for at one end must come out exactly as among all, and nothing unasked be cut.
+TEST(BestChart, TheSharesOfSomeChartsAreThoseTheyHaveAmongAll) {
+    const std::vector<ChartCover> charts = {
+        {1, 12, 1000, Box(0, 0, 2, 2), 16},     {2, 12, 2000, Box(1.5, 0, 3.5, 2), 16},
+        {3, 12, 3000, Box(3, 0, 5, 2), 16},     {4, 12, 4000, Box(4.5, 0, 6.5, 2), 16},
+        {5, 8, 180000, Box(0, -1, 10, 3), 11},  {6, 12, 3000, Box(20, 0, 22, 2), 16},
+    };
+    const ChartCovers covers(charts);
+    for (const int zoom : {0, 10, 11, 12, 16}) {
+        std::map<int32_t, const ChartShare*> all;
+        const ZoomShares everything = covers.SharesAt(zoom);
+        for (const ChartShare& share : everything.shares) all[share.chartId] = &share;
+        std::vector<int32_t> asked;
+        const ZoomShares some = covers.SharesAt(zoom, [&](int32_t chartId) {
+            asked.push_back(chartId);
+            return chartId == 4;
+        });
+        EXPECT_EQ(asked.size(), charts.size()) << zoom;
+        bool hasWanted = false;
+        for (const ChartShare& share : some.shares) {
+            ASSERT_EQ(all.count(share.chartId), 1u) << zoom << " " << share.chartId;
+            EXPECT_EQ(share.area.Polygons(), all[share.chartId]->area.Polygons()) << zoom << " " << share.chartId;
+            EXPECT_NE(share.chartId, 6) << zoom << ": a chart far from the one asked for is not cut";
+            hasWanted = hasWanted || share.chartId == 4;
+        }
+        EXPECT_EQ(hasWanted, all.count(4) == 1) << zoom;
+    }
+}
+
 TEST(BestChart, ACoverageThatIsNotValidIsMadeValidFirst) {
     // A bow tie: two triangles meeting in (1, 1).
     Geometry bowTie = Geometry::Flat();
