@@ -517,14 +517,21 @@ BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const ArchiveExtent& rang
         for (const TiledChart& chart : charts) coverBoxes[chart.cover.chartId] = CoverBox(chart.cover.coverage);
     }
     const auto sharesAt = [&](int zoom) {
-        if (!selection) return prepared.SharesAt(zoom);
         const double buffer = kBuffer / (std::ldexp(1.0, zoom) * kExtent);
-        return prepared.SharesAt(zoom, [&](int32_t chartId) {
+        ZoomShares shares = !selection ? prepared.SharesAt(zoom) : prepared.SharesAt(zoom, [&](int32_t chartId) {
             if (zoom > byId.at(chartId)->cover.lastZoom) return false;
             WorldBox box = coverBoxes.at(chartId);
             if (limit) box = Meet(box, *limit);
             return SelectionReaches(selection, zoom, TilesReaching(box, zoom, buffer));
         });
+        // Past its last zoom a chart is cut into no tile: its share served only to cut the others', and
+        // is not held while the zoom's tiles are built.
+        shares.shares.erase(std::remove_if(shares.shares.begin(), shares.shares.end(),
+                                           [&](const ChartShare& share) {
+                                               return zoom > byId.at(share.chartId)->cover.lastZoom;
+                                           }),
+                            shares.shares.end());
+        return shares;
     };
     InOrder<ZoomShares>(
         static_cast<size_t>(range.maxZoom - range.minZoom + 1), threads,
@@ -547,7 +554,14 @@ BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const ArchiveExtent& rang
             return BuildBlock(work.blocks[blocks[i].second], work.zoom, work.shares, work.chartOfShare, cache, limit,
                               selection);
         },
-        [&](BuiltBlock block) {
+        [&, emitted = size_t{0}](BuiltBlock block) mutable {
+            // Once a zoom's last block is handed on, no thread reads its shares again: they are let go.
+            ZoomWork& work = zooms[blocks[emitted++].first];
+            if (emitted == blocks.size() || &zooms[blocks[emitted].first] != &work) {
+                work.shares = ZoomShares();
+                work.chartOfShare = {};
+                work.blocks = {};
+            }
             for (const RecordedLine& line : block.lines.Lines()) channel.Say(line.text);
             for (auto& [address, bytes] : block.tiles) {
                 ++built.tiles;
