@@ -20,7 +20,6 @@ std::shared_ptr<const ChartFeatures> FeatureCache::Features(const TiledChart& ch
     lock.unlock();
     std::shared_ptr<const ChartFeatures> features;
     try {
-        const std::lock_guard<std::mutex> reader(readerMutex_);
         features = std::make_shared<const ChartFeatures>(load_(chart));
     } catch (...) {
         lock.lock();

@@ -17,7 +17,7 @@
 
 namespace qorvel {
 
-// Reads a chart's features; the cache calls it from one thread at a time.
+// Reads a chart's features; the cache calls it from several threads at once, never twice for one chart at once.
 using FeatureLoader = std::function<ChartFeatures(const TiledChart& chart)>;
 
 // The bytes the build keeps for the charts' features at most, beside the tiles in flight.
@@ -45,11 +45,10 @@ private:
     FeatureLoader load_;
     size_t budget_;
     // Guards what is held; a chart being read is not held yet, and other threads find what is
-    // held meanwhile. The reader serves one thread at a time, under a lock of its own.
+    // held meanwhile, or read other charts.
     mutable std::mutex mutex_;
     std::condition_variable read_;
     std::set<int32_t> reading_;
-    std::mutex readerMutex_;
     std::map<int32_t, Held> held_;
     std::list<int32_t> recent_;  // most recently used first
     size_t bytes_ = 0;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace qorvel {
 
@@ -158,6 +159,52 @@ std::string CheckedBox(const std::optional<LonLatBounds>& box) {
     return std::string();
 }
 
+// Readers of the database for the threads that read charts' features at once, each its own
+// connection, so that one thread's chart is read while another's is: a reader is opened when every
+// one open is in use, and given back when its chart is read.
+class FeatureReaders {
+public:
+    FeatureReaders(std::string path, std::string schema, std::unique_ptr<ChartRowsReader> first)
+        : path_(std::move(path)), schema_(std::move(schema)) {
+        idle_.push_back(std::move(first));
+    }
+
+    ChartFeatures Load(const TiledChart& chart) {
+        std::unique_ptr<ChartRowsReader> reader = Take();
+        try {
+            ChartFeatures features = LoadFeatures(*reader, chart);
+            GiveBack(std::move(reader));
+            return features;
+        } catch (...) {
+            GiveBack(std::move(reader));
+            throw;
+        }
+    }
+
+private:
+    std::unique_ptr<ChartRowsReader> Take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<ChartRowsReader> reader = std::move(idle_.back());
+                idle_.pop_back();
+                return reader;
+            }
+        }
+        return OpenConvertedDatabase(path_, schema_);
+    }
+
+    void GiveBack(std::unique_ptr<ChartRowsReader> reader) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        idle_.push_back(std::move(reader));
+    }
+
+    std::string path_;
+    std::string schema_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<ChartRowsReader>> idle_;
+};
+
 }  // namespace
 
 TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::string& outPath,
@@ -246,8 +293,9 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
 
         state.Begin();
         state.ForgetTiles(selection);
+        FeatureReaders readers(databasePath, options.schema, std::move(reader));
         const BuiltTiles built = BuildTiles(
-            charts, range, selection, [&](const TiledChart& chart) { return LoadFeatures(*reader, chart); },
+            charts, range, selection, [&](const TiledChart& chart) { return readers.Load(chart); },
             channel, [&](const TileAddress& tile, std::string gzipped) { state.KeepTile(tile, gzipped); },
             options.threads);
         result.tilesBuilt = built.tiles;
