@@ -2,7 +2,6 @@
 
 #include "geometry/QuietGdalErrors.h"
 
-#include <cpl_error.h>
 #include <cpl_string.h>
 
 #include <algorithm>

@@ -11,8 +11,6 @@
 #include "tilebuild/ShareRegion.h"
 #include "tilebuild/SoundingThinning.h"
 
-#include <cpl_error.h>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -22,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace qorvel {
 
