@@ -1,6 +1,7 @@
 """Digests of what a conversion writes and prints, to show that a change keeps them (or where it does not).
 
     .venv/bin/python bench/digest.py [CELL_OR_FOLDER...] [--tiled] [--by-chart] [--ascii] [--keep DB] [--threads N]
+                                     [--leave-out NAME...]
 
 converts the cells (default: every base cell of ../shared/data/enc) into a fresh database in a child
 process, then prints one line per table: its row count and a SHA-256 over its rows in key order (every
@@ -8,7 +9,9 @@ column, geometry blobs as hex, CHARTID replaced by the chart's file name), and o
 output (standard output and standard error, each kept in its own order). `--by-chart` adds a line per chart
 and table, to find where two runs differ. `--ascii` drops every character outside ASCII from the text values
 before hashing, so that a change in how texts are decoded shows nowhere else. `--threads N` converts with N
-threads (default 1). Run it before and after a change and compare the lines.
+threads (default 1). `--leave-out NAME` hashes the tables without the column or table of that name, so that a
+change that adds columns or tables can show that those there before are unchanged. Run it before and after a
+change and compare the lines.
 """
 
 from __future__ import annotations
@@ -64,9 +67,9 @@ def value_text(value: object, ascii_only: bool = False) -> str:
 
 
 def table_rows(connection: sqlite3.Connection, table: str, chart_names: dict[int, str],
-               ascii_only: bool = False) -> list[tuple[str, str]]:
-    """(chart name, row text) per row, PK_UID and CHART_UID left out: they number rows, not content.
-    With ascii_only, text values keep only their ASCII characters."""
+               ascii_only: bool = False, left_out: frozenset[str] = frozenset()) -> list[tuple[str, str]]:
+    """(chart name, row text) per row, PK_UID and CHART_UID left out: they number rows, not content, and so are
+    the columns named in left_out. With ascii_only, text values keep only their ASCII characters."""
     cursor = connection.execute(f'SELECT * FROM "{table}"')
     columns = [d[0] for d in cursor.description]
     rows = []
@@ -74,6 +77,8 @@ def table_rows(connection: sqlite3.Connection, table: str, chart_names: dict[int
         record = dict(zip(columns, row))
         record.pop("PK_UID", None)
         record.pop("CHART_UID", None)
+        for name in left_out:
+            record.pop(name, None)
         chart = chart_names.get(record.pop("CHARTID", None), "?") if "CHARTID" in columns else record.get("CHART_NAME")
         rows.append((str(chart), "|".join(f"{k}={value_text(v, ascii_only)}" for k, v in record.items())))
     rows.sort()
@@ -95,7 +100,10 @@ def main() -> int:
     parser.add_argument("--ascii", action="store_true", help="drop characters outside ASCII from text values")
     parser.add_argument("--keep", metavar="DB", help="write the database here instead of a temporary file")
     parser.add_argument("--threads", type=int, default=1, help="threads of the conversion (default 1)")
+    parser.add_argument("--leave-out", metavar="NAME", action="append", default=[],
+                        help="a column or table not to hash (repeatable)")
     args = parser.parse_args()
+    left_out = frozenset(args.leave_out)
 
     cells = base_cells(args.inputs)
     with tempfile.TemporaryDirectory() as folder:
@@ -112,7 +120,9 @@ def main() -> int:
         with sqlite3.connect(db) as connection:
             names = dict(connection.execute("SELECT CHART_UID, CHART_NAME FROM CHART_FILE_NAME"))
             for table in output_tables(connection):
-                rows = table_rows(connection, table, names, args.ascii)
+                if table in left_out:
+                    continue
+                rows = table_rows(connection, table, names, args.ascii, left_out)
                 print(f"{table:24s} {len(rows):7d} rows  {digest([r for _, r in rows])}")
                 if args.by_chart:
                     for chart in sorted({c for c, _ in rows}):

@@ -216,10 +216,11 @@ def grid_cell(name: str = "QVGRID01.000", size: int = 100, sounding_groups: int 
 
 def chart_cell(name: str, scale: int, band: int, box: tuple[float, float, float, float], depths: tuple[str, str],
                soundings: Sequence[tuple[float, float, float, str]] = (), edition: str = "1",
-               buoys: Sequence[tuple[float, float, str]] = ()) -> bytes:
+               buoys: Sequence[tuple[float, float, str]] = (),
+               wrecks: Sequence[tuple[float, float, str, str]] = ()) -> bytes:
     """A chart of one square: its coverage (M_COVR of CATCOV 1) and one depth area over the box (west, south,
-    east, north), with soundings (lon, lat, depth, SCAMIN or "") each a SOUNDG feature of its own, and red
-    port-hand lateral buoys (lon, lat, SCAMIN or "")."""
+    east, north), with soundings (lon, lat, depth, SCAMIN or "") each a SOUNDG feature of its own, red
+    port-hand lateral buoys (lon, lat, SCAMIN or "") and wrecks (lon, lat, VALSOU, SCAMIN or "")."""
     cell = CellWriter(name, scale=scale, edition=edition, band=band)
     west, south, east, north = box
     for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
@@ -238,6 +239,10 @@ def chart_cell(name: str, scale: int, band: int, box: tuple[float, float, float,
         cell.isolated_node(node, lon, lat)
         attributes = {4: "2", 36: "1", 75: "3", **({133: scamin} if scamin else {})}  # BOYSHP, CATLAM, COLOUR
         cell.feature(5000 + index, 1, 17, attributes, [(110, node)])  # BOYLAT
+    for index, (lon, lat, valsou, scamin) in enumerate(wrecks):
+        node = 6000 + index
+        cell.isolated_node(node, lon, lat)
+        cell.feature(6000 + index, 1, 159, {179: valsou, **({133: scamin} if scamin else {})}, [(110, node)])  # WRECKS
     return cell.bytes()
 
 

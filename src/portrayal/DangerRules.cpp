@@ -34,20 +34,20 @@ int Obstruction(const RuleInput& input) {
     return 6;
 }
 
+// The depth of a rock or obstruction: its sounding, or what its exposition, category and water
+// level stand for.
+double RockDepth(const RuleInput& input) {
+    if (!input.Attribute("VALSOU").empty()) return input.Real("VALSOU");
+    if (input.Number("EXPSOU") == 1) return kNoDepth;
+    if (input.Number("CATOBS") == 6) return 0.01;
+    const int watlev = input.Number("WATLEV");
+    return watlev == 3 ? 0.01 : watlev == 5 ? 0.0 : -15.0;
+}
+
 int Rock(const RuleInput& input) {
     const bool hasSounding = !input.Attribute("VALSOU").empty();
     const int watlev = input.Number("WATLEV");
-    double depth;
-    if (hasSounding) {
-        depth = input.Real("VALSOU");
-    } else if (input.Number("EXPSOU") == 1) {
-        depth = kNoDepth;
-    } else if (input.Number("CATOBS") == 6) {
-        depth = 0.01;
-    } else {
-        depth = watlev == 3 ? 0.01 : watlev == 5 ? 0.0 : -15.0;
-    }
-    if (!GetIsolatedDangerMarker(input, depth).empty()) return 4;
+    if (!GetIsolatedDangerMarker(input, RockDepth(input)).empty()) return 4;
     if (hasSounding && input.Real("VALSOU") > 20.0) return 2;
     if (hasSounding && (watlev == 4 || watlev == 5)) return 6;
     if (hasSounding) return 1;
@@ -86,12 +86,17 @@ double WreckDepth(int c, int w) {
     }
 }
 
+double WreckDepthOf(const RuleInput& input) {
+    if (!input.Attribute("VALSOU").empty()) return input.Real("VALSOU");
+    return WreckDepth(NumberOrAbsent(input, "CATWRK"), NumberOrAbsent(input, "WATLEV"));
+}
+
 int Wreck(const RuleInput& input) {
     if (input.Attribute("CATWRK") == "3") return 1;
     const int c = NumberOrAbsent(input, "CATWRK");
     const int w = NumberOrAbsent(input, "WATLEV");
     const bool hasSounding = !input.Attribute("VALSOU").empty();
-    const double depth = hasSounding ? input.Real("VALSOU") : WreckDepth(c, w);
+    const double depth = WreckDepthOf(input);
     const bool qualitySeven = IntegerList(input.Attribute("QUASOU"), input).ContainsAny({7});
     const std::string marker = qualitySeven ? std::string() : GetIsolatedDangerMarker(input, depth);
     if (!marker.empty()) return 2;
@@ -107,6 +112,22 @@ int Wreck(const RuleInput& input) {
 }
 
 }  // namespace
+
+std::optional<double> DangerDepth(const RuleInput& input, const std::string& acronym) {
+    double depth;
+    if (acronym == "WRECKS") {
+        depth = WreckDepthOf(input);
+    } else if (acronym == "UWTROC" || acronym == "OBSTRN") {
+        depth = RockDepth(input);
+    } else {
+        return std::nullopt;
+    }
+    if (depth == kNoDepth) return std::nullopt;
+    // What stands dry at every tide is seen as it stands, and never picked out as a hidden danger.
+    const int32_t watlev = input.Number("WATLEV");
+    if (input.Attribute("VALSOU").empty() && (watlev == 1 || watlev == 2)) return std::nullopt;
+    return depth;
+}
 
 const PointRules& DangerRules() {
     static const PointRules rules = {{"OBSTRN", Obstruction}, {"UWTROC", Rock}, {"WRECKS", Wreck}};

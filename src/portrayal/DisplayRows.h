@@ -3,10 +3,12 @@
 // these fields as they are; it decides nothing about how a feature is shown.
 #pragma once
 
+#include "portrayal/DepthAreas.h"
 #include "portrayal/RuleTable.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qorvel {
 
@@ -49,11 +51,12 @@ struct ObstructionRow {
     int fillType = 0;
 };
 
-// A line feature (LINE_COMMON_ML).
+// A line feature (LINE_COMMON_ML); a depth contour carries its depth.
 struct LineRow {
     std::string label;
     std::string nationalName;
     int category = 0;
+    std::optional<double> valdco;
 };
 
 // A point feature other than a sounding (POINT_COMMON_ICON). No rule gives a second
@@ -65,6 +68,13 @@ struct IconRow {
     std::optional<int> categoryS;
     std::optional<double> val1;
     std::optional<double> val2;
+    // A wreck, rock or obstruction: its depth (DangerDepth) and the least depth of the depth area it
+    // lies in, from which the mariner's safety contour tells whether it is an isolated danger.
+    std::optional<double> dangerDepth;
+    std::optional<double> waterDepth;
+    // A light's description and nominal range (VALNMR, nautical miles); none for every other point.
+    std::string lightDescription;
+    std::optional<double> range;
 };
 
 // Each computes its row from the input; `acronym` is the feature's class. The fields are
@@ -83,5 +93,7 @@ ObstructionRow ObstructionRowOf(const RuleInput& input);
 LineRow LineRowOf(const RuleInput& input, const std::string& acronym);
 // Throws the strict conversion's error for a sector limit of a light that is not a number.
 IconRow IconRowOf(const RuleInput& input, const std::string& acronym);
+// The edges of a depth or dredged area on which it is the deeper side (DepthAreas::DeeperEdgesOf).
+std::vector<DepthEdge> DepthEdgesOf(const RuleInput& input);
 
 }  // namespace qorvel

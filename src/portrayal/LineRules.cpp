@@ -1,4 +1,5 @@
 // Line features (LINE_COMMON_ML): their CATEGORY and label.
+#include "catalogue/AttributeNumbers.h"
 #include "portrayal/DisplayRows.h"
 #include "portrayal/PointRules.h"
 #include "portrayal/SharedRules.h"
@@ -77,6 +78,18 @@ std::string LineNameText(const RuleInput& input, const std::string& acronym) {
     return input.Text("OBJNAM");
 }
 
+// A depth contour's VALDCO; none when it has none or one that is no number, for a contour of
+// unknown depth must not be taken for one of 0 metres.
+std::optional<double> ContourDepth(const RuleInput& input) {
+    const std::string text = input.Attribute("VALDCO");
+    if (text.empty()) return std::nullopt;
+    try {
+        return StrictTextToDouble(text);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 LineRow LineRowOf(const RuleInput& input, const std::string& acronym) {
@@ -84,6 +97,7 @@ LineRow LineRowOf(const RuleInput& input, const std::string& acronym) {
     row.label = LineNameText(input, acronym);
     row.nationalName = GetNationalAttributeValue(input.chart, input.feature, "NOBJNM");
     row.category = GetLineCategory(input, acronym);
+    if (acronym == "DEPCNT") row.valdco = ContourDepth(input);
     return row;
 }
 

@@ -4,6 +4,7 @@
 #include "portrayal/LightColours.h"
 #include "portrayal/PointRules.h"
 
+#include <cmath>
 #include <map>
 
 namespace qorvel {
@@ -46,6 +47,18 @@ LightValues ValuesOf(const RuleInput& input, const std::string& acronym) {
     return {};
 }
 
+// VALNMR; none without one, or with one that is no positive number.
+std::optional<double> LightRange(const RuleInput& input) {
+    const std::string text = input.Attribute("VALNMR");
+    if (text.empty()) return std::nullopt;
+    try {
+        const double range = StrictTextToDouble(text);
+        if (std::isfinite(range) && range > 0.0) return range;
+    } catch (const Error&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 IconRow IconRowOf(const RuleInput& input, const std::string& acronym) {
@@ -56,7 +69,20 @@ IconRow IconRowOf(const RuleInput& input, const std::string& acronym) {
     const LightValues values = ValuesOf(input, acronym);
     row.val1 = values.val1;
     row.val2 = values.val2;
+    if (acronym == "WRECKS" || acronym == "UWTROC" || acronym == "OBSTRN") {
+        row.dangerDepth = DangerDepth(input, acronym);
+        const auto& point = static_cast<const PointFeature&>(input.feature);
+        if (point.hasPosition) row.waterDepth = input.context.Depths().DepthAt(input.chart, point.x, point.y);
+    }
+    if (acronym == "LIGHTS") {
+        row.lightDescription = input.context.LightDescriptionOf(input.feature.rcid);
+        row.range = LightRange(input);
+    }
     return row;
+}
+
+std::vector<DepthEdge> DepthEdgesOf(const RuleInput& input) {
+    return input.context.Depths().DeeperEdgesOf(static_cast<const AreaFeature&>(input.feature));
 }
 
 }  // namespace qorvel

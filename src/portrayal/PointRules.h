@@ -5,6 +5,7 @@
 #include "portrayal/RuleTable.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace qorvel {
@@ -25,6 +26,11 @@ const PointRules& DaymarkAndTopmarkRules();
 const PointRules& LightAndLandmarkRules();
 const PointRules& DangerRules();
 const PointRules& OtherPointRules();
+
+// The depth of a wreck, rock or obstruction (of class `acronym`) as the danger rules reckon it: its
+// VALSOU, or what its category, exposition and water level stand for. None for another class, for
+// a danger of unknown depth, and for one that stands dry (WATLEV 1 or 2, without a sounding).
+std::optional<double> DangerDepth(const RuleInput& input, const std::string& acronym);
 
 // The tables behind the point rules, by class acronym: all of a class's rule where its rule is a
 // table, its first steps where it is not (DAYMAR, TOPMAR). Lights and dangers are rules without tables.

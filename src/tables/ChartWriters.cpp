@@ -22,8 +22,8 @@ namespace {
 // The values every feature row starts with: CHARTID, RCID, OBJL.
 Row FeatureRow(const ChartInput& input, int64_t rcid, int32_t objl, Geometry geometry) {
     Row row;
-    // Room for the written columns of every table (nine at most): no row regrows its values.
-    row.values.reserve(9);
+    // Room for the written columns of every table (thirteen at most): no row regrows its values.
+    row.values.reserve(13);
     row.values.insert(row.values.end(), {int64_t{input.chartUid}, rcid, int64_t{objl}});
     row.geometry = std::move(geometry);
     return row;
@@ -211,8 +211,9 @@ void LineRowOfFeature(const ChartInput& input, const Feature& feature, const std
         row.values.emplace_back(std::move(values.label));
         row.values.emplace_back(std::move(values.nationalName));
         row.values.emplace_back(int64_t{values.category});
+        AddMinimumScale(row, input, line);
+        row.values.push_back(Optional(values.valdco));
     }
-    AddMinimumScale(row, input, line);
     table.Insert(std::move(row));
 }
 
@@ -231,9 +232,29 @@ void IconRowOfPoint(const ChartInput& input, const Feature& feature, const std::
         // CATEGORY_S is not among the written columns: no rule gives it yet, and it stays NULL.
         row.values.push_back(Optional(values.val1));
         row.values.push_back(Optional(values.val2));
+        AddMinimumScale(row, input, point);
+        row.values.push_back(Optional(values.dangerDepth));
+        row.values.push_back(Optional(values.waterDepth));
+        row.values.push_back(values.lightDescription.empty() ? Value() : Value(std::move(values.lightDescription)));
+        row.values.push_back(Optional(values.range));
     }
-    AddMinimumScale(row, input, point);
     table.Insert(std::move(row));
+}
+
+// The edges of a depth or dredged area on which it is the deeper side, each as its own line.
+void DepthEdgeRowsOfArea(const ChartInput& input, const Feature& feature, const std::string&, TableInProgress& table) {
+    for (const DepthEdge& edge : DepthEdgesOf(RuleInput{input.chart, feature, input.context})) {
+        const auto found = input.chart.records.edges.find(edge.edgeRcid);
+        if (found == input.chart.records.edges.end() || !HasTwoDistinctPoints(found->second.points)) continue;
+        const std::vector<Point2>& points = found->second.points;
+        Geometry geometry = Geometry::Flat();
+        Coordinates& line = geometry.AddLine(points.size());
+        for (const Point2& point : points) line.insert(line.end(), {point.x, point.y});
+        Row row;
+        row.values = {int64_t{input.chartUid}, int64_t{edge.edgeRcid}, Optional(edge.shallow), edge.deep};
+        row.geometry = std::move(geometry);
+        table.Insert(std::move(row));
+    }
 }
 
 const std::vector<Sounding>* SoundingsOf(const Chart& chart, const PointFeature& feature) {
@@ -338,6 +359,7 @@ bool AreaCommonA(int32_t, const std::string& acronym) { return IsAreaCommonAClas
 bool AreaCommonL(int32_t, const std::string& acronym) { return IsAreaCommonLClass(acronym); }
 bool AreaCommonM(int32_t, const std::string& acronym) { return IsAreaCommonMClass(acronym); }
 bool AnyClass(int32_t, const std::string&) { return true; }
+bool DepthOrDredged(int32_t code, const std::string&) { return code == kDEPARE || code == kDRGARE; }
 bool Coverage(int32_t, const std::string& acronym) { return acronym == "M_COVR"; }
 bool NotSounding(int32_t, const std::string& acronym) { return acronym != "SOUNDG"; }
 
@@ -375,6 +397,8 @@ const std::vector<WriterDescription>& LevelWriters() {
         {nullptr, "AREA_OBSTRN_", {kArea, OfClass<kOBSTRN>}, ObstructionRowOfArea},
         {"[DEBUG] Processing line common ML...\n", "LINE_COMMON_ML_", {FeatureFamily::kLine, AnyClass},
          LineRowOfFeature},
+        // Under the lines' line: a line table, filled from the depth and dredged areas' edges.
+        {nullptr, "LINE_DEPTH_EDGE_", {kArea, DepthOrDredged}, DepthEdgeRowsOfArea},
         {"[DEBUG] Processing point common icon...\n", "POINT_COMMON_ICON_", {FeatureFamily::kPoint, NotSounding},
          IconRowOfPoint},
         {"[DEBUG] Processing point SOUNDG...\n", "POINT_SOUNDG_", {FeatureFamily::kPoint, OfClass<kSOUNDG>},

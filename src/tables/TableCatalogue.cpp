@@ -25,9 +25,12 @@ std::vector<ColumnDescription> FeatureColumns(std::vector<ColumnDescription> own
 }
 
 // A displayed feature's columns: the feature table's, then the scale below which the feature is
-// shown (its SCAMIN), last so that tables made before it keep their columns where they were.
-std::vector<ColumnDescription> DisplayedColumns(std::vector<ColumnDescription> own) {
+// shown (its SCAMIN), then the columns added since: each new column goes last, so that tables made
+// before it keep their columns where they were.
+std::vector<ColumnDescription> DisplayedColumns(std::vector<ColumnDescription> own,
+                                                std::vector<ColumnDescription> added = {}) {
     own.push_back(Column("SCAMIN", "INTEGER"));
+    own.insert(own.end(), added.begin(), added.end());
     return FeatureColumns(own);
 }
 
@@ -60,12 +63,26 @@ std::vector<TableDescription> MakeCatalogue() {
          DisplayedColumns({Objnam(), Nobjnm(), Column("MarkerName1", "TEXT"), Column("MarkerName2", "TEXT"),
                            Column("ORIENT", "DOUBLE")}),
          "POINT", 2, kFeatureKey},
+        // A depth contour's depth (VALDCO) last.
         {"LINE_COMMON_ML_", K::kLevel, "lines", 8,
-         DisplayedColumns({Objnam(), Nobjnm(), Column("CATEGORY", "INTEGER")}), "MULTILINESTRING", 2, kFeatureKey},
+         DisplayedColumns({Objnam(), Nobjnm(), Column("CATEGORY", "INTEGER")}, {Column("VALDCO", "DOUBLE")}),
+         "MULTILINESTRING", 2, kFeatureKey},
+        // The edges of depth and dredged areas on which the safety contour can lie, whatever the
+        // mariner sets it to: keyed by the edge's own record id, with the least depth of the water
+        // on its deeper side and of that on its shallower side (NULL: land, unsurveyed, or the edge
+        // of the data). Not among the summary's columns.
+        {"LINE_DEPTH_EDGE_", K::kLevel, "depth edges", 0,
+         {RowId("PK_UID"), Column("CHARTID", "INTEGER"), Column("RCID", "INTEGER"),
+          Column("SHALLOW_DRVAL1", "DOUBLE"), Column("DEEP_DRVAL1", "DOUBLE")},
+         "LINESTRING", 2, kFeatureKey},
+        // Last, what the mariner's safety settings read of a danger (its depth and that of the water
+        // about it), and a light's description and range, to which the page may draw its sectors' legs.
         {"POINT_COMMON_ICON_", K::kLevel, "icons", 9,
          DisplayedColumns({Objnam(), Nobjnm(), Column("CATEGORY", "INTEGER"),
                            NeverWritten(Column("CATEGORY_S", "INTEGER")), Column("VAL1", "DOUBLE"),
-                           Column("VAL2", "DOUBLE")}),
+                           Column("VAL2", "DOUBLE")},
+                          {Column("DANGER_DEPTH", "DOUBLE"), Column("WATER_DEPTH", "DOUBLE"),
+                           Column("LIGHT_DESCRIPTION", "TEXT"), Column("VALNMR", "DOUBLE")}),
          "POINT", 2, kFeatureKey},
         {"POINT_SOUNDG_", K::kLevel, "soundings", 10, DisplayedColumns({Objnam(), Nobjnm()}), "POINTZ", 3, kFeatureKey},
         {"AREA_DEPARE_", K::kLevel, "depth", 4,

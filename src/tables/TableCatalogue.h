@@ -55,7 +55,7 @@ struct TableDescription {
     std::string Name(const std::string& level) const;
 };
 
-// Every output table: the registry, the thirteen level tables and the two tiled tables, each group in
+// Every output table: the registry, the fourteen level tables and the two tiled tables, each group in
 // the order its tables are created.
 const std::vector<TableDescription>& TableCatalogue();
 

@@ -35,6 +35,8 @@ std::vector<ChartLayer> MakeLayers() {
         for (const ColumnDescription& column : table->columns) {
             if (!column.Written()) continue;
             if (!CarriedElsewhere(column)) {
+                if (std::strcmp(column.name, "DANGER_DEPTH") == 0) layer.dangerDepthValue = layer.valueColumns.size();
+                if (std::strcmp(column.name, "WATER_DEPTH") == 0) layer.waterDepthValue = layer.valueColumns.size();
                 layer.valueColumns.push_back(position);
                 layer.fields.push_back({column.name, std::strcmp(column.sqlType, "TEXT") != 0});
             }
@@ -49,7 +51,20 @@ std::vector<ChartLayer> MakeLayers() {
     return layers;
 }
 
+std::optional<double> NumberOf(const std::vector<Value>& values, std::optional<size_t> at) {
+    if (!at || *at >= values.size()) return std::nullopt;
+    if (const auto* real = std::get_if<double>(&values[*at])) return *real;
+    if (const auto* whole = std::get_if<int64_t>(&values[*at])) return static_cast<double>(*whole);
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool MayBeIsolatedDanger(const ChartLayer& layer, const std::vector<Value>& values) {
+    const std::optional<double> danger = NumberOf(values, layer.dangerDepthValue);
+    const std::optional<double> water = NumberOf(values, layer.waterDepthValue);
+    return danger && water && *danger < *water;
+}
 
 const std::vector<ChartLayer>& ChartLayers() {
     static const std::vector<ChartLayer> layers = MakeLayers();

@@ -4,9 +4,11 @@
 // safety depth without new tiles.
 #pragma once
 
+#include "tables/Row.h"
 #include "tables/TableCatalogue.h"
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,7 +29,15 @@ struct ChartLayer {
     std::vector<size_t> valueColumns;
     std::vector<LayerField> fields;
     bool soundings = false;
+    // Where a danger's depth and that of the water about it stand among a feature's values, in the
+    // layer that carries them: a danger shallower than its water is an isolated danger for some
+    // safety contour, and is held at every zoom its chart is drawn at, whatever its SCAMIN.
+    std::optional<size_t> dangerDepthValue;
+    std::optional<size_t> waterDepthValue;
 };
+
+// The danger is shallower than the water about it: an isolated danger at some safety contour.
+bool MayBeIsolatedDanger(const ChartLayer& layer, const std::vector<Value>& values);
 
 // Every level table but the coverage, in the catalogue's order.
 const std::vector<ChartLayer>& ChartLayers();

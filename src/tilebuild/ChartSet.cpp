@@ -75,7 +75,9 @@ TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<siz
     feature.world = OnWorldSquare(*row.geometry);
     feature.box = WorldBoxOf(feature.world);
     feature.minZoom = ZoomOfScamin(scamin, LatitudeOnWorldSquare((feature.box.minY + feature.box.maxY) / 2));
-    feature.firstZoom = feature.minZoom ? TileZoomOf(*feature.minZoom) : 0;
+    // An isolated danger is never hidden by SCAMIN: the tiles hold it at every zoom of its chart,
+    // and its minzoom tells the map when its ordinary symbol shows.
+    feature.firstZoom = feature.minZoom && !MayBeIsolatedDanger(layer, feature.values) ? TileZoomOf(*feature.minZoom) : 0;
     return feature;
 }
 

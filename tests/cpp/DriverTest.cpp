@@ -168,7 +168,7 @@ TEST_F(Driver, CallsTheDatabaseInItsFixedOrder) {
     std::vector<std::string> expected = {"Open", "BeginChart", "RegisterChart", "EnsureTables"};
     for (const char* table : {"AREA_COMMON_A_10", "AREA_COMMON_L_10", "AREA_COMMON_M_10", "AREA_DEPARE_10",
                               "AREA_LNDARE_10", "AREA_DRGARE_10", "AREA_OBSTRN_10", "LINE_COMMON_ML_10",
-                              "POINT_COMMON_ICON_10", "POINT_SOUNDG_10", "AREA_COVERAGE_10", "TEXT_FILE_10",
+                              "LINE_DEPTH_EDGE_10", "POINT_COMMON_ICON_10", "POINT_SOUNDG_10", "AREA_COVERAGE_10", "TEXT_FILE_10",
                               "FEATURE_TEXT_10"}) {
         expected.push_back(std::string("BeginTable ") + table);
         expected.push_back("FinishTable");

@@ -1,5 +1,6 @@
 #include "catalogue/AttributeNumbers.h"
 #include "portrayal/DisplayRows.h"
+#include "portrayal/LightDescription.h"
 #include "portrayal/LightColours.h"
 #include "portrayal/PointRules.h"
 
@@ -393,6 +394,34 @@ std::vector<int> TopmarkCategoriesInClassOrder(int32_t topmarkCode, int32_t buoy
         }
     }
     return categories;
+}
+
+// A light's description from its attribute texts, as charts print it.
+TEST(LightDescription, AsChartsPrintThem) {
+    const struct {
+        LightParts parts;
+        const char* expected;
+    } cases[] = {
+        {{"2", "(2)", {3}, "6", "13", {"7"}}, "Fl(2)R.6s13m7M"},
+        {{"8", "", {1, 3, 4}, "4", "", {}}, "Oc.WRG.4s"},
+        // Figures follow each other; a range of each colour, each once, in the colours' order.
+        {{"2", "", {1, 3}, "5.0", "21.50", {"17", "13", "13"}}, "Fl.WR.5s21.5m17/13M"},
+        // A group of one flash and an empty group are not printed; a group after a bracket needs no stop.
+        {{"2", "(1)", {4}, "3", "", {}}, "Fl.G.3s"},
+        {{"8", "()", {1}, "", "", {}}, "Oc.W"},
+        {{"2", "(2)", {}, "10", "", {}}, "Fl(2)10s"},
+        {{"8", "(2+1)", {1}, "12", "", {}}, "Oc(2+1)W.12s"},
+        // Each group after its part of a composite character.
+        {{"25", "(6)(1)", {1}, "15", "", {}}, "Q(6)+LFl.W.15s"},
+        {{"12", "(U)", {1}, "15", "", {}}, "Mo(U)W.15s"},
+        {{"1", "", {3}, "", "", {"3"}}, "F.R.3M"},
+        {{"28", "", {1, 3}, "4", "", {}}, "Al.WR.4s"},
+        {{"7", "", {6}, "2", "", {}}, "Iso.Y.2s"},
+        // What is no number, or no code of the catalogue, is left out; nothing at all gives nothing.
+        {{"99", "", {99}, "six", "-3", {"x"}}, ""},
+        {{"", "", {}, "", "", {}}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DescribeLight(c.parts), c.expected) << c.expected;
 }
 
 TEST(IconRows, TopmarkOnAFloatingAidWhicheverClassComesFirst) {

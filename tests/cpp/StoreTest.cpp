@@ -248,11 +248,16 @@ TEST(TableCatalogue, CreateStatementsAreTheStoredTexts) {
          "DOUBLE, SCAMIN INTEGER)"},
         {"LINE_COMMON_ML_",
          "CREATE TABLE IF NOT EXISTS LINE_COMMON_ML_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
-         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER, SCAMIN INTEGER)"},
+         "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER, SCAMIN INTEGER, VALDCO "
+         "DOUBLE)"},
+        {"LINE_DEPTH_EDGE_",
+         "CREATE TABLE IF NOT EXISTS LINE_DEPTH_EDGE_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
+         "INTEGER, RCID INTEGER, SHALLOW_DRVAL1 DOUBLE, DEEP_DRVAL1 DOUBLE)"},
         {"POINT_COMMON_ICON_",
          "CREATE TABLE IF NOT EXISTS POINT_COMMON_ICON_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, CATEGORY INTEGER, CATEGORY_S INTEGER, VAL1 "
-         "DOUBLE, VAL2 DOUBLE, SCAMIN INTEGER)"},
+         "DOUBLE, VAL2 DOUBLE, SCAMIN INTEGER, DANGER_DEPTH DOUBLE, WATER_DEPTH DOUBLE, LIGHT_DESCRIPTION TEXT, "
+         "VALNMR DOUBLE)"},
         {"POINT_SOUNDG_",
          "CREATE TABLE IF NOT EXISTS POINT_SOUNDG_10 (PK_UID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, CHARTID "
          "INTEGER, RCID INTEGER, OBJL INTEGER, OBJNAM TEXT, NOBJNM TEXT, SCAMIN INTEGER)"},
@@ -307,15 +312,18 @@ TEST(TableCatalogue, InsertStatementsFillTheWrittenColumnsThenLookUpTheKey) {
         {"AREA_COMMON_M_",
          "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, MarkerName1, MarkerName2, ORIENT, SCAMIN, Geometry",
          " AND RCID = ?"},
-        {"LINE_COMMON_ML_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, SCAMIN, Geometry", " AND RCID = ?"},
+        {"LINE_COMMON_ML_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, SCAMIN, VALDCO, Geometry", " AND RCID = ?"},
         // CATEGORY_S is never written: it stays NULL.
-        {"POINT_COMMON_ICON_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, VAL1, VAL2, SCAMIN, Geometry",
+        {"POINT_COMMON_ICON_",
+         "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, CATEGORY, VAL1, VAL2, SCAMIN, DANGER_DEPTH, WATER_DEPTH, "
+         "LIGHT_DESCRIPTION, VALNMR, Geometry",
          " AND RCID = ?"},
         {"POINT_SOUNDG_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, SCAMIN, Geometry", " AND RCID = ?"},
         {"AREA_DEPARE_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, SCAMIN, Geometry", " AND RCID = ?"},
         {"AREA_LNDARE_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, SCAMIN, Geometry", " AND RCID = ?"},
         {"AREA_DRGARE_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, SCAMIN, Geometry", " AND RCID = ?"},
         {"AREA_OBSTRN_", "CHARTID, RCID, OBJL, OBJNAM, NOBJNM, FILLTYPE, SCAMIN, Geometry", " AND RCID = ?"},
+        {"LINE_DEPTH_EDGE_", "CHARTID, RCID, SHALLOW_DRVAL1, DEEP_DRVAL1, Geometry", " AND RCID = ?"},
         {"AREA_COVERAGE_", "CHARTID, RCID, OBJL, Geometry", " AND RCID = ?"},
         {"AREA_DEPARE_TILED_", "CHARTID, RCID, OBJL, DRVAL1, DRVAL2, TILE_LEVEL, TILE_X, TILE_Y, SCAMIN, Geometry",
          " AND RCID = ? AND TILE_LEVEL = ? AND TILE_X = ? AND TILE_Y = ?"},
@@ -382,10 +390,11 @@ TEST_F(Store, LevelTablesGetGeometryColumnsAndIndexesOnce) {
                              {"area_lndare_10", "3", "2", "4326", "1"},
                              {"area_obstrn_10", "3", "2", "4326", "1"},
                              {"line_common_ml_10", "5", "2", "4326", "1"},
+                             {"line_depth_edge_10", "2", "2", "4326", "1"},
                              {"point_common_icon_10", "1", "2", "4326", "1"},
                              {"point_soundg_10", "1001", "3", "4326", "1"}}));
     EXPECT_EQ(One(database.db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'idx\\_%\\_Geometry' ESCAPE '\\'"),
-              "11");
+              "12");
 
     StdoutCapture capture;
     InitChartLevelTables();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace qorvel {
 namespace {
@@ -63,10 +64,11 @@ protected:
         fs::create_directory(dir_ / "res");
         testing::WriteWholeCatalogue(
             dir_ / "res",
-            {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {46, "DRGARE"}, {71, "LNDARE"}, {129, "SOUNDG"},
-             {302, "M_COVR"}},
-            {{4, "COLOUR"}, {18, "CATCOV"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {116, "OBJNAM"}, {133, "SCAMIN"},
-             {104, "TXTDSC"}, {300, "NOBJNM"}, {304, "NTXTDS"}});
+            {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {43, "DEPCNT"}, {46, "DRGARE"}, {71, "LNDARE"},
+             {75, "LIGHTS"}, {129, "SOUNDG"}, {153, "UWTROC"}, {159, "WRECKS"}, {302, "M_COVR"}},
+            {{4, "COLOUR"}, {18, "CATCOV"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {95, "HEIGHT"}, {107, "LITCHR"},
+             {116, "OBJNAM"}, {133, "SCAMIN"}, {141, "SIGGRP"}, {142, "SIGPER"}, {174, "VALDCO"}, {178, "VALNMR"},
+             {179, "VALSOU"}, {187, "WATLEV"}, {104, "TXTDSC"}, {300, "NOBJNM"}, {304, "NTXTDS"}});
     }
 
     ChartStore& Backend(const std::string& name) {
@@ -509,9 +511,11 @@ std::string HarbourCell(int intu = 5) {
 }
 
 // Each row's RCID and its last value before the geometry (its SCAMIN).
-std::vector<std::pair<int64_t, Value>> MinimumScales(const std::vector<ValueRow>& rows) {
+// Each row's RCID and SCAMIN, found where the table describes it.
+std::vector<std::pair<int64_t, Value>> MinimumScales(const std::string& prefix, const std::vector<ValueRow>& rows) {
+    const size_t scamin = RequiredWrittenPosition(DescribedTable(prefix), "SCAMIN");
     std::vector<std::pair<int64_t, Value>> scales;
-    for (const ValueRow& row : rows) scales.emplace_back(std::get<int64_t>(row.at(1)), row.at(row.size() - 2));
+    for (const ValueRow& row : rows) scales.emplace_back(std::get<int64_t>(row.at(1)), row.at(scamin));
     return scales;
 }
 
@@ -545,7 +549,7 @@ TEST_P(WriterBackends, ChartsKeepTheirBandAndCoverageAndFeaturesTheirMinimumScal
     std::vector<S> depth = {{3, int64_t{22000}}};
     for (size_t i = 0; i < std::size(scales); ++i) depth.emplace_back(10 + static_cast<int64_t>(i), scales[i].kept);
     depth.emplace_back(3, int64_t{22000});
-    EXPECT_EQ(MinimumScales(Rows("AREA_DEPARE_")), depth) << GetParam();
+    EXPECT_EQ(MinimumScales("AREA_DEPARE_", Rows("AREA_DEPARE_")), depth) << GetParam();
     const struct {
         const char* table;
         std::vector<S> scales;
@@ -557,7 +561,7 @@ TEST_P(WriterBackends, ChartsKeepTheirBandAndCoverageAndFeaturesTheirMinimumScal
         {"LINE_COMMON_ML_", {{6, int64_t{90000}}, {6, int64_t{90000}}}},
         {"AREA_DEPARE_TILED_", depth},
     };
-    for (const auto& c : cases) EXPECT_EQ(MinimumScales(Rows(c.table)), c.scales) << c.table << " in " << GetParam();
+    for (const auto& c : cases) EXPECT_EQ(MinimumScales(c.table, Rows(c.table)), c.scales) << c.table << " in " << GetParam();
 }
 
 // A registry made before versions were kept: its chart's version is unknown, so the cell replaces it.
@@ -598,53 +602,75 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
     EXPECT_FALSE(registry.StepRow());
 }
 
+// The columns and tables that databases made before them lack.
+const std::vector<const char*> kLaterColumns = {"SCAMIN", "VALDCO", "DANGER_DEPTH", "WATER_DEPTH", "LIGHT_DESCRIPTION",
+                                                 "VALNMR"};
+const std::vector<const char*> kLaterTables = {"AREA_COVERAGE_", "LINE_DEPTH_EDGE_"};
+
 // Makes the stored backend's database as it was before the registry kept the band, the feature
-// tables the minimum scale, and before the coverage table: the columns dropped, the table gone with
-// what the flavour's metadata says of it.
-void DropBandsScalesAndCoverage(const std::string& path, const std::string& backend) {
+// tables the minimum scale, depth contours their depth, dangers and lights what the safety settings
+// read, and before the coverage and depth edge tables: the columns dropped, the tables gone with
+// what the flavour's metadata says of them.
+void DropLaterColumnsAndTables(const std::string& path, const std::string& backend) {
     Connection db;
     ASSERT_EQ(db.Open(path, kBusyTimeoutMilliseconds, LoadSpatialite), "");
     std::string sql = "ALTER TABLE CHART_FILE_NAME DROP COLUMN INTU;";
     for (const TableDescription& table : TableCatalogue()) {
         for (const ColumnDescription& column : table.columns) {
-            if (std::string(column.name) == "SCAMIN") sql += "ALTER TABLE " + table.Name("10") + " DROP COLUMN SCAMIN;";
+            for (const char* later : kLaterColumns) {
+                if (std::string(column.name) == later) {
+                    sql += "ALTER TABLE " + table.Name("10") + " DROP COLUMN " + later + ";";
+                }
+            }
         }
     }
-    if (backend == "geopackage") {
-        sql += "DROP TABLE rtree_AREA_COVERAGE_10_Geometry; DROP TABLE AREA_COVERAGE_10;";
-        for (const char* metadata : {"gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"}) {
-            sql += std::string("DELETE FROM ") + metadata + " WHERE table_name = 'AREA_COVERAGE_10';";
+    for (const char* prefix : kLaterTables) {
+        const std::string name = DescribedTable(prefix).Name("10");
+        if (backend == "geopackage") {
+            sql += "DROP TABLE rtree_" + name + "_Geometry; DROP TABLE " + name + ";";
+            for (const char* metadata : {"gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"}) {
+                sql += std::string("DELETE FROM ") + metadata + " WHERE table_name = '" + name + "';";
+            }
+        } else {
+            sql += "SELECT DropTable(NULL, '" + name + "');";
         }
-    } else {
-        sql += "SELECT DropTable(NULL, 'AREA_COVERAGE_10');";
     }
     ExecuteChecked(db, sql, path);
 }
 
-// The row with NULL in its SCAMIN, the last value before its geometry.
-ValueRow WithoutMinimumScale(ValueRow row) {
-    row.at(row.size() - 2) = Value();
+// The row with NULL in the columns its table gained later.
+ValueRow WithoutLaterColumns(const std::string& prefix, ValueRow row) {
+    for (const char* later : kLaterColumns) {
+        const std::optional<size_t> at = WrittenPosition(DescribedTable(prefix), later);
+        if (at) row.at(*at) = Value();
+    }
     return row;
 }
 
-// An older database's next batch gives it the columns and the table it lacks; the rows it held
+// An older database's next batch gives it the columns and the tables it lacks; the rows it held
 // keep their values, NULL in the new columns, and the new chart's rows have theirs.
-TEST_F(BackendBatch, ADatabaseMadeBeforeBandsScalesAndCoverageGetsThemAndKeepsItsRows) {
+TEST_F(BackendBatch, AnOlderDatabaseGetsTheColumnsAndTablesItLacksAndKeepsItsRows) {
     for (const char* backend : {"spatialite", "geopackage"}) {
         const std::vector<std::pair<std::string, std::string>> old = {{"OLDCHART.000", HarbourCell(3)}};
         Convert(backend, old);
         Convert(backend, old, true);
         std::map<std::string, std::vector<ValueRow>> before;
         for (const TableDescription* table : TablesToClear(TableKind::kLevel)) {
-            if (std::string(table->prefix) != "AREA_COVERAGE_") before[table->prefix] = Rows(backend, table->prefix);
+            const bool later = std::find_if(kLaterTables.begin(), kLaterTables.end(), [&](const char* prefix) {
+                                   return std::string(table->prefix) == prefix;
+                               }) != kLaterTables.end();
+            if (!later) before[table->prefix] = Rows(backend, table->prefix);
         }
-        DropBandsScalesAndCoverage(DatabasePath(backend), backend);
+        DropLaterColumnsAndTables(DatabasePath(backend), backend);
 
         const std::vector<std::pair<std::string, std::string>> next = {{"NEWCHART.000", HarbourCell(4)}};
         EXPECT_EQ(Convert(backend, next).written.size(), 1u) << backend;
         EXPECT_EQ(Convert(backend, next, true).written.size(), 1u) << backend;
         EXPECT_EQ(Bands(backend), (std::vector<Value>{Value(), int64_t{4}})) << backend;
         EXPECT_EQ(ChartsAndRecords(Rows(backend, "AREA_COVERAGE_")), (std::vector<P>{{2, 1}})) << backend;
+        // The new chart's depth area, alone in its data, on each of its three edges.
+        EXPECT_EQ(ChartsAndRecords(Rows(backend, "LINE_DEPTH_EDGE_")), (std::vector<P>{{2, 11}, {2, 12}, {2, 13}}))
+            << backend;
         for (const auto& [prefix, rows] : before) {
             std::vector<ValueRow> kept;
             std::vector<ValueRow> added;
@@ -652,7 +678,7 @@ TEST_F(BackendBatch, ADatabaseMadeBeforeBandsScalesAndCoverageGetsThemAndKeepsIt
                 (std::get<int64_t>(row.at(0)) == 1 ? kept : added).push_back(row);
             }
             std::vector<ValueRow> expected;
-            for (const ValueRow& row : rows) expected.push_back(WithoutMinimumScale(row));
+            for (const ValueRow& row : rows) expected.push_back(WithoutLaterColumns(prefix, row));
             EXPECT_EQ(kept, expected) << prefix << " in " << backend;
             // The new chart's rows are the old chart's, its own number and minimum scales.
             ASSERT_EQ(added.size(), rows.size()) << prefix << " in " << backend;
@@ -662,7 +688,7 @@ TEST_F(BackendBatch, ADatabaseMadeBeforeBandsScalesAndCoverageGetsThemAndKeepsIt
                 EXPECT_EQ(added[i], renumbered) << prefix << " in " << backend;
             }
         }
-        EXPECT_EQ(MinimumScales(Rows(backend, "AREA_DEPARE_")), (std::vector<S>{{3, Value()}, {3, int64_t{22000}}}));
+        EXPECT_EQ(MinimumScales("AREA_DEPARE_", Rows(backend, "AREA_DEPARE_")), (std::vector<S>{{3, Value()}, {3, int64_t{22000}}}));
     }
 }
 
@@ -749,6 +775,116 @@ TEST(MemoryDatabase, KeepsTheFirstRowOfAKeyAndWhatACommittedChartWrote) {
     EXPECT_EQ(rows[0].geometry, "");  // no geometry: NULL
     EXPECT_EQ(memory.Charts(), (std::vector<std::string>{"A.000", "B.000"}));
     EXPECT_FALSE(memory.HasTable("AREA_DEPARE_TILED_10"));
+}
+
+// A strip of water deepening eastward from land: land, then depth areas from 0, 10, 20 and 30 m,
+// side by side between x = -70.90 and -70.85, with depth contours of 10, 20 and 30 m on the edges
+// between them. Edge 100 + i runs north along x_i; 200 + i and 300 + i close area i to the south
+// and north, cut by the cell's limit (USAG 3) as is the land's western edge; the 30 m area's eastern
+// edge (105) is the edge of the data. Wrecks of 5 m in the 30 m and in the 0 m water, a rock that
+// stands dry and one that covers and uncovers, a sector light of three colours, and a light of two
+// flashes.
+std::string SafetyStripCell() {
+    CellBuilder cell;
+    cell.Dsid().Dspm();
+    const auto x = [](int i) { return -709000000 + 100000 * i; };
+    for (int i = 0; i <= 5; ++i) {
+        cell.ConnectedNode(1 + i, {423000000, x(i)}).ConnectedNode(11 + i, {423100000, x(i)});
+    }
+    for (int i = 0; i <= 5; ++i) cell.Edge(100 + i, 1 + i, 11 + i, {});
+    for (int i = 1; i <= 5; ++i) cell.Edge(200 + i, i, 1 + i, {}).Edge(300 + i, 10 + i, 11 + i, {});
+    const auto area = [](int i, int westUsage, int eastUsage) {
+        return std::vector<testing::SpatialRef>{{130, 200 + i, 1, 3}, {130, 100 + i, 1, eastUsage},
+                                                {130, 300 + i, 2, 3}, {130, 100 + i - 1, 2, westUsage}};
+    };
+    cell.Feature({1, 3, 71, 1, {}, area(1, 3, 1), {}})
+        .Feature({2, 3, 42, 1, {{87, "0"}, {88, "10"}}, area(2, 1, 1), {}})
+        .Feature({3, 3, 42, 1, {{87, "10"}, {88, "20"}}, area(3, 1, 1), {}})
+        .Feature({4, 3, 42, 1, {{87, "20"}, {88, "30"}}, area(4, 1, 1), {}})
+        .Feature({5, 3, 42, 1, {{87, "30"}, {88, "50"}}, area(5, 1, 1), {}});
+    for (int i = 2; i <= 4; ++i) cell.Feature({10 + i, 2, 43, 1, {{174, std::to_string(10 * (i - 1))}}, {{130, 100 + i}}, {}});
+    const auto at = [&](int32_t node, double column) {
+        cell.IsolatedNode(node, {423050000, x(0) + static_cast<int32_t>(100000 * column)});
+        return std::vector<testing::SpatialRef>{{110, node}};
+    };
+    cell.Feature({21, 1, 159, 1, {{179, "5"}}, at(401, 4.5), {}})
+        .Feature({22, 1, 159, 1, {{179, "5"}}, at(402, 1.5), {}})
+        .Feature({23, 1, 153, 1, {{187, "2"}}, at(403, 2.5), {}})
+        .Feature({24, 1, 153, 1, {{187, "4"}}, at(404, 3.5), {}});
+    const std::vector<testing::SpatialRef> sectorLight = at(405, 4.25);
+    for (const auto& [rcid, colour] : std::vector<std::pair<int32_t, const char*>>{{34, "4"}, {31, "1"}, {33, "3"}}) {
+        cell.Feature({rcid, 1, 75, 1, {{107, "8"}, {4, colour}, {142, "4"}}, sectorLight, {}});
+    }
+    cell.Feature({40, 1, 75, 1, {{107, "2"}, {141, "(2)"}, {4, "3"}, {142, "6"}, {95, "13"}, {178, "7"}},
+                  at(406, 4.75), {}});
+    return cell.Bytes();
+}
+
+// Whether the value is a number below `limit` (NULL, land or the edge of the data, is below any).
+bool ShallowerThan(const Value& value, double limit) {
+    return std::holds_alternative<std::monostate>(value) || std::get<double>(value) < limit;
+}
+
+// What the safety settings read is kept with the rows, alike in every backend: each edge of the
+// depth areas once, on its deeper side, with the depth of the water on its shallower side; contours
+// their depth; dangers their depth and that of the water about them; lights their description.
+TEST_P(WriterBackends, DepthEdgesDangersContoursAndLightsKeepWhatTheSafetySettingsRead) {
+    Convert({{"SAFETY01.000", SafetyStripCell()}});
+    const std::map<int64_t, std::pair<Value, Value>> edges = [&] {
+        std::map<int64_t, std::pair<Value, Value>> byEdge;
+        for (const ValueRow& row : Rows("LINE_DEPTH_EDGE_")) byEdge[std::get<int64_t>(row.at(1))] = {row.at(2), row.at(3)};
+        return byEdge;
+    }();
+    // Land beside 0 m, each contour between its two areas, and the data's eastern edge; the cut
+    // edges to the north and south, and those inside one area's depth, are on no safety contour.
+    EXPECT_EQ(edges, (std::map<int64_t, std::pair<Value, Value>>{{101, {Value(), 0.0}},
+                                                                 {102, {0.0, 10.0}},
+                                                                 {103, {10.0, 20.0}},
+                                                                 {104, {20.0, 30.0}},
+                                                                 {105, {Value(), 30.0}}}))
+        << GetParam();
+    const struct {
+        double setting;
+        std::set<int64_t> contour;
+    } settings[] = {
+        {10.0, {102, 105}},  // a contour of exactly that depth
+        {15.0, {103, 105}},  // none of 15 m: the next deeper one
+        {30.0, {104, 105}},  // the deepest
+    };
+    for (const auto& s : settings) {
+        std::set<int64_t> contour;
+        for (const auto& [edge, sides] : edges) {
+            if (std::get<double>(sides.second) >= s.setting && ShallowerThan(sides.first, s.setting)) contour.insert(edge);
+        }
+        EXPECT_EQ(contour, s.contour) << "safety contour " << s.setting << " in " << GetParam();
+    }
+
+    std::map<int64_t, Value> contours;
+    const size_t valdco = RequiredWrittenPosition(DescribedTable("LINE_COMMON_ML_"), "VALDCO");
+    for (const ValueRow& row : Rows("LINE_COMMON_ML_")) contours[std::get<int64_t>(row.at(1))] = row.at(valdco);
+    EXPECT_EQ(contours, (std::map<int64_t, Value>{{12, 10.0}, {13, 20.0}, {14, 30.0}})) << GetParam();
+
+    const TableDescription& icons = DescribedTable("POINT_COMMON_ICON_");
+    const size_t danger = RequiredWrittenPosition(icons, "DANGER_DEPTH");
+    const size_t water = RequiredWrittenPosition(icons, "WATER_DEPTH");
+    const size_t light = RequiredWrittenPosition(icons, "LIGHT_DESCRIPTION");
+    const size_t range = RequiredWrittenPosition(icons, "VALNMR");
+    std::map<int64_t, std::vector<Value>> points;
+    for (const ValueRow& row : Rows("POINT_COMMON_ICON_")) {
+        points[std::get<int64_t>(row.at(1))] = {row.at(danger), row.at(water), row.at(light), row.at(range)};
+    }
+    const std::string sectors = "Oc.WRG.4s";
+    EXPECT_EQ(points, (std::map<int64_t, std::vector<Value>>{
+                          {21, {5.0, 30.0, Value(), Value()}},      // an isolated danger at a safety contour of 10 m
+                          {22, {5.0, 0.0, Value(), Value()}},       // shallower water about it: never isolated
+                          {23, {Value(), 10.0, Value(), Value()}},  // stands dry: seen as it stands
+                          {24, {-15.0, 20.0, Value(), Value()}},    // covers and uncovers: as the rules reckon
+                          // The sectors of one light share one description.
+                          {31, {Value(), Value(), sectors, Value()}},
+                          {33, {Value(), Value(), sectors, Value()}},
+                          {34, {Value(), Value(), sectors, Value()}},
+                          {40, {Value(), Value(), std::string("Fl(2)R.6s13m7M"), 7.0}}}))
+        << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WriterBackends, ::testing::ValuesIn(Backends()),

@@ -87,7 +87,7 @@ def test_convert_writes_a_database(tmp_path, cells, resources, separator):
     ("s57objectclasses.csv", "Code,ObjectClass,Acronym\n", ": no entries after the header line"),
     ("s57attributes.csv", "\x89PNG garbled\n\x01\x02\n", " line 1: not a header line (Code,...)"),
     ("s57objectclasses.csv", "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,A\n",
-     ": lacks 131 of the object classes that the rules use: ACHARE, ACHBRT, ADMARE, AIRARE, BCNCAR and 126 more"),
+     ": lacks 133 of the object classes that the rules use: ACHARE, ACHBRT, ADMARE, AIRARE, BCNCAR and 128 more"),
 ])
 def test_a_faulty_catalogue_stops_convert_with_one_line(tmp_path, cells, resources, name, content, fault):
     catalogue = os.path.join(resources, name)
@@ -146,7 +146,7 @@ def test_tiling_says_written_the_first_time_and_unchanged_after(tmp_path, cells,
         result = qorvel("convert", str(db), cells[0], "--resources", resources, "--tiled")
         assert result.returncode == 0, result.stderr
         outcomes.append([line.split(": ")[1] for line in result.stdout.splitlines() if line.startswith("[1/1]")])
-    assert outcomes == [["written, 7 rows", "written, 4 rows"], ["unchanged, 7 rows", "unchanged, 4 rows"]]
+    assert outcomes == [["written, 11 rows", "written, 4 rows"], ["unchanged, 11 rows", "unchanged, 4 rows"]]
 
 
 def test_the_counts_tell_failed_charts_apart_from_skipped_files():

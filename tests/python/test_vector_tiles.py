@@ -154,6 +154,25 @@ def test_scamin_decides_the_first_zoom_of_a_feature(database, tmp_path):
                          17: [(3.5, 13.2), (7.0, None)]}
 
 
+def test_a_danger_that_may_be_isolated_is_in_the_tiles_whatever_its_scamin(tmp_path, gdal_data):
+    # Two wrecks drawn from 1:22,000 (zoom 13.20 here) in 20 m water: one of 5 m, an isolated danger for any
+    # safety contour above 5 m, and one of 30 m, never a danger to a ship that may go there at all.
+    wrecks = [(-70.86, 42.34, "5", "22000"), (-70.84, 42.36, "30", "22000")]
+    cells = [write(tmp_path, "QC000001.000", coastal()),
+             write(tmp_path, "QH000001.000", chart_cell("QH000001.000", 12000, 5, HARBOUR_BOX, ("20", "50"),
+                                                        wrecks=wrecks))]
+    db = str(tmp_path / "charts.sqlite")
+    assert convert_charts(db, cells, gdal_data)["written"] == cells
+    out = tmp_path / "out.mbtiles"
+    assert build_tiles(db, str(out))["stopped"] == ""
+    held = {zoom: sorted((p["DANGER_DEPTH"], p["WATER_DEPTH"], p["minzoom"])
+                         for p, _ in chart_features(out, zoom, "point_common_icon"))
+            for zoom in (11, 12, 13, 15)}
+    # The shallow one from the harbour chart's first zoom, carrying the zoom its ordinary symbol shows from.
+    assert held == {11: [(5.0, 20.0, 13.2)], 12: [(5.0, 20.0, 13.2)],
+                    13: [(5.0, 20.0, 13.2), (30.0, 20.0, 13.2)], 15: [(5.0, 20.0, 13.2), (30.0, 20.0, 13.2)]}
+
+
 def reaches(tile, box):
     """Whether the tile (z, x, y from the north) lies within one tile of the box."""
     z, x, y = tile
