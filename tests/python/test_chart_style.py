@@ -114,3 +114,205 @@ def test_the_style_for_a_static_host_is_written_whole(tmp_path, gdal_data, monke
         export_style(str(archive), str(site), "https://x", tiles_url="https://x/tiles.pbf")
     with pytest.raises(ViewError, match="no tile archive"):
         export_style(str(tmp_path / "none.pmtiles"), str(site), "https://x")
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The mariner's safety settings, read by evaluating the style's own expressions on features' properties.
+
+def evaluate(expression: Any, properties: dict[str, Any]) -> Any:
+    """The value of a MapLibre expression for a feature, for the operators the chart style uses; a formatted text
+    comes back as its sections, (text, font scale)."""
+    if not isinstance(expression, list):
+        return expression
+    operator, arguments = expression[0], expression[1:]
+    value = lambda index: evaluate(arguments[index], properties)  # noqa: E731
+    if operator == "literal":
+        return arguments[0]
+    if operator == "get":
+        return properties.get(arguments[0])
+    if operator == "has":
+        return arguments[0] in properties
+    if operator == "all":
+        return all(evaluate(part, properties) for part in arguments)
+    if operator == "any":
+        return any(evaluate(part, properties) for part in arguments)
+    if operator == "!":
+        return not value(0)
+    if operator == "case":
+        for condition, output in zip(arguments[:-1:2], arguments[1:-1:2]):
+            if evaluate(condition, properties):
+                return evaluate(output, properties)
+        return value(-1)
+    if operator == "coalesce":
+        return next((found for part in arguments if (found := evaluate(part, properties)) is not None), None)
+    if operator == "to-number":
+        return float(value(0))
+    if operator == "to-string":
+        number = value(0)
+        return str(int(number)) if isinstance(number, float) and number.is_integer() else str(number)
+    if operator == "format":
+        return [(evaluate(text, properties), options.get("font-scale", 1.0))
+                for text, options in zip(arguments[::2], arguments[1::2])]
+    if operator == "in":
+        return value(0) in value(1)
+    import math
+    unary = {"abs": abs, "floor": math.floor, "round": lambda x: math.floor(x + 0.5)}
+    if operator in unary:
+        return float(unary[operator](value(0)))
+    binary = {"<": lambda a, b: a < b, "<=": lambda a, b: a <= b, ">": lambda a, b: a > b,
+              ">=": lambda a, b: a >= b, "==": lambda a, b: a == b, "-": lambda a, b: a - b,
+              "/": lambda a, b: a / b}
+    if operator in binary:
+        return binary[operator](value(0), value(1))
+    if operator in ("+", "*"):
+        numbers = [evaluate(part, properties) for part in arguments]
+        return sum(numbers) if operator == "+" else math.prod(numbers)
+    raise AssertionError(f"the test's evaluator does not know {operator!r}")
+
+
+def style_layers(gdal_data: str, contours: Contours | None = None, display: Any = None) -> dict[str, Any]:
+    style = chart_style("day", "http://h", 0, 16, None, contours, resource_folder=gdal_data, display=display)
+    return {layer["id"]: layer for layer in style["layers"]}
+
+
+# Edges between depth areas as the tiles carry them: the deeper side's DRVAL1, and the shallower side's where
+# there is water there (none: land, unsurveyed ground or the data's edge).
+EDGES = {"0|10": {"DEEP_DRVAL1": 10.0, "SHALLOW_DRVAL1": 0.0}, "10|20": {"DEEP_DRVAL1": 20.0, "SHALLOW_DRVAL1": 10.0},
+         "20|30": {"DEEP_DRVAL1": 30.0, "SHALLOW_DRVAL1": 20.0}, "5|30": {"DEEP_DRVAL1": 30.0, "SHALLOW_DRVAL1": 5.0},
+         "land|10": {"DEEP_DRVAL1": 10.0}, "land|0": {"DEEP_DRVAL1": 0.0}}
+
+
+@pytest.mark.parametrize("safety, on_contour", [
+    (10, {"0|10", "5|30", "land|10"}),  # a contour at the safety depth
+    (15, {"10|20", "5|30"}),  # none at 15 m: the next deeper one, at 20 m
+    (30, {"20|30", "5|30"}),  # the deepest there is
+    (0, {"land|0", "land|10"}),  # nothing shallower than 0 m: only water against land
+    (31, set()),  # deeper than every area: no contour
+])
+def test_the_safety_contour_is_the_first_contour_at_or_deeper_than_the_setting(gdal_data, safety, on_contour):
+    layer = style_layers(gdal_data, Contours(safety=safety))["safety-contour"]
+    assert layer["source-layer"] == "line_depth_edge"
+    drawn = {name for name, properties in EDGES.items() if evaluate(layer["filter"], properties)}
+    assert drawn == on_contour
+
+
+DANGERS = {"wreck 5 m in 30 m water": {"DANGER_DEPTH": 5.0, "WATER_DEPTH": 30.0},
+           "wreck 5 m in 3 m water": {"DANGER_DEPTH": 5.0, "WATER_DEPTH": 3.0},
+           "rock 8 m in 10 m water": {"DANGER_DEPTH": 8.0, "WATER_DEPTH": 10.0},
+           "wreck of unknown depth": {"WATER_DEPTH": 30.0},
+           "wreck outside depth areas": {"DANGER_DEPTH": 5.0},
+           "buoy": {}}
+
+
+@pytest.mark.parametrize("safety, isolated", [
+    (10, {"wreck 5 m in 30 m water", "rock 8 m in 10 m water"}),
+    (4, set()),  # every danger is deeper than the contour
+    (5, set()),  # a danger at the contour's depth is no danger to it
+    (20, {"wreck 5 m in 30 m water"}),  # the rock's water is shallower than the contour: the contour warns of it
+])
+def test_a_danger_is_isolated_when_shallower_than_the_safety_contour_in_water_deeper_than_it(
+        gdal_data, safety, isolated):
+    layers = style_layers(gdal_data, Contours(safety=safety))
+    layer = layers["isolated-danger"]
+    assert {name for name, properties in DANGERS.items() if evaluate(layer["filter"], properties)} == isolated
+    # Over everything else, and whatever the feature's SCAMIN.
+    assert list(layers)[-1] == "isolated-danger"
+    assert layer["metadata"]["qorvel:scamin"] is False and "minzoom" not in json.dumps(layer["filter"])
+    assert layer["layout"]["icon-image"] == "ISODGR51"
+    assert layer["layout"]["icon-allow-overlap"] is True and layer["layout"]["icon-ignore-placement"] is True
+
+
+@pytest.mark.parametrize("contours, black, grey", [
+    (Contours(safety=10), [-1.5, 0.0, 9.9, 10.0], [10.1, 25.0]),  # at the safety depth: black
+    (Contours(safety=10, safety_depth=12.5), [10.0, 12.5], [12.6]),  # a safety depth of its own
+    (Contours(safety=30, safety_depth=4), [3.9, 4.0], [4.1, 10.0]),
+])
+def test_soundings_at_or_shallower_than_the_safety_depth_are_black(gdal_data, contours, black, grey):
+    colour = style_layers(gdal_data, contours)["soundings"]["paint"]["text-color"]
+    assert {depth: evaluate(colour, {"DEPTH": depth}) for depth in black + grey} == {
+        **{depth: DAY.sounding_shoal for depth in black}, **{depth: DAY.sounding for depth in grey}}
+
+
+@pytest.mark.parametrize("safety, pattern", [(10, {0.0, 5.0, 9.9}), (2, {0.0}), (0, set())])
+def test_the_shallow_pattern_hatches_water_shallower_than_the_safety_contour(gdal_data, safety, pattern):
+    from qorvel.view.style import Display
+
+    depths = [0.0, 5.0, 9.9, 10.0, 30.0]
+    for shown in (False, True):
+        layers = style_layers(gdal_data, Contours(safety=safety), Display(shallow_pattern=shown))
+        for layer_id, source_layer in (("shallow-pattern", "area_depare"), ("shallow-pattern-dredged", "area_drgare")):
+            layer = layers[layer_id]
+            assert layer["source-layer"] == source_layer
+            assert layer["layout"]["visibility"] == ("visible" if shown else "none")
+            assert {depth for depth in depths if evaluate(layer["filter"], {"DRVAL1": depth})} == pattern
+
+
+# (depth in metres, unit) → the figures printed: (text, font scale) sections; a drying height loses its sign.
+DEPTH_TEXTS = [
+    (12.4, "metres", [("12", 1.0), ("4", 0.75)]),
+    (10.0, "metres", [("10", 1.0)]),
+    (-1.5, "metres", [("1", 1.0), ("5", 0.75)]),
+    (41.6, "metres", [("42", 1.0)]),  # whole metres from 31 m, rounded
+    (10.0, "feet", [("32", 1.0)]),  # 32.8 ft, to the shoaler foot
+    (3.048, "feet", [("10", 1.0)]),  # exactly ten feet
+    (-1.5, "feet", [("4", 1.0)]),
+    (12.4, "fathoms", [("6", 1.0), ("7", 0.75)]),  # 6.78 fathoms
+    (25.0, "fathoms", [("13", 1.0)]),  # from 11 fathoms, whole fathoms
+    (3.2, "fathoms-feet", [("1", 1.0), ("4", 0.75)]),  # 10.5 ft: 1 fathom 4 feet
+    (1.2, "fathoms-feet", [("0", 1.0), ("3", 0.75)]),  # 3.9 ft
+    (10.9728, "fathoms-feet", [("6", 1.0)]),  # six fathoms exactly
+    (25.0, "fathoms-feet", [("13", 1.0)]),
+]
+
+
+@pytest.mark.parametrize("depth, units, printed", DEPTH_TEXTS)
+def test_soundings_and_contour_labels_are_printed_in_the_mariners_unit(gdal_data, depth, units, printed):
+    from qorvel.view.style import Display
+
+    layers = style_layers(gdal_data, display=Display(units))
+    assert evaluate(layers["soundings"]["layout"]["text-field"], {"DEPTH": depth}) == printed
+    label = layers["contour-labels"]
+    assert evaluate(label["layout"]["text-field"], {"VALDCO": abs(depth)}) == printed
+    assert label["layout"]["symbol-placement"] == "line"
+    depth_contours = {"OBJL": 43, "VALDCO": 10.0}
+    assert evaluate(label["filter"], depth_contours) and not evaluate(label["filter"], {"OBJL": 30})
+    # A drying height is underlined, a depth not.
+    icon = layers["soundings"]["layout"]["icon-image"]
+    assert evaluate(icon, {"DEPTH": depth}) == ("sounding-underline" if depth < 0 else "")
+
+
+@pytest.mark.parametrize("query, wrong", [
+    ({"safety": "deep"}, "safety="), ({"safetydepth": "-2"}, "safetydepth="), ({"deep": "inf"}, "deep="),
+    ({"units": "yards"}, "units="), ({"shallowpattern": "yes"}, "shallowpattern="),
+])
+def test_a_wrong_setting_is_named(query, wrong):
+    from qorvel.view.style import settings_from_query
+
+    with pytest.raises(ValueError, match=wrong):
+        settings_from_query(query)
+
+
+def test_the_settings_come_from_the_address_in_metres():
+    from qorvel.view.style import Display, settings_from_query
+
+    assert settings_from_query({}) == (Contours(), Display())
+    contours, display = settings_from_query({"safety": "12", "safetydepth": "8.5", "units": "feet",
+                                             "shallowpattern": "1"})
+    assert (contours.safety, contours.sounding_depth, display) == (12.0, 8.5, Display("feet", True))
+    assert Contours(safety=12).sounding_depth == 12.0
+
+
+def test_the_restyled_layers_keep_one_id_per_chart_source(gdal_data):
+    """The layers a restyling map looks for: each once per chart source, under ID_zN, naming ID in its metadata;
+    only the isolated dangers are free of SCAMIN."""
+    stable = ("safety-contour", "isolated-danger", "soundings", "light-description", "shallow-pattern",
+              "contour-labels")
+    style = chart_style("day", "http://h", 0, 16, None, resource_folder=gdal_data, zooms=[12, 15])
+    for layer_id in stable:
+        copies = [layer for layer in style["layers"] if layer.get("metadata", {}).get("qorvel:layer") == layer_id]
+        assert [(copy["id"], copy["source"]) for copy in copies] == [
+            (f"{layer_id}_z12", "chart-z12"), (f"{layer_id}_z15", "chart-z15")], layer_id
+        assert all(copy["metadata"]["qorvel:scamin"] is (layer_id != "isolated-danger") for copy in copies)
+        scamin = ["any", ["!", ["has", "minzoom"]], [">=", ["zoom"], ["get", "minzoom"]]]
+        with_scamin = [copy["filter"] == scamin or scamin in copy["filter"] for copy in copies]
+        assert with_scamin == [layer_id != "isolated-danger"] * 2, layer_id

@@ -210,8 +210,8 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
     cases = [
         ("style/dusk.json", 200, "application/json", b'{"version": 8}'),
         ("style/night.json?shallow=3&safety=12.5&deep=40", 200, "application/json", b'{"version": 8}'),
-        ("style/night.json?safety=deep", 400, "text/plain; charset=utf-8", None),
-        ("style/night.json?deep=-1", 400, "text/plain; charset=utf-8", None),
+        ("style/day.json?safetydepth=8.5&units=fathoms-feet&shallowpattern=1", 200, "application/json",
+         b'{"version": 8}'),
         ("sprites/night.json", 200, "application/json", b'{"buoy": {"x": 1}}'),
         ("sprites/night@2x.json", 200, "application/json", b'{"buoy": {"x": 2}}'),
         ("sprites/day.png", 200, "image/png", b"PNG day 1"),
@@ -223,10 +223,20 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
         answered, headers, answer = get(url + path)
         assert (answered, headers["Content-Type"]) == (status, content_type), path
         assert answer == body if body is not None else answer.count(b"\n") == 1, path
+    # A wrong setting is named in the answer's one line, and no style is made for it.
+    wrong = [("safety=deep", "safety="), ("deep=-1", "deep="), ("safetydepth=nan", "safetydepth="),
+             ("shallow=12001", "shallow="), ("units=yards", "units="), ("shallowpattern=yes", "shallowpattern=")]
+    for query, named in wrong:
+        answered, headers, answer = get(f"{url}style/night.json?{query}")
+        assert (answered, headers["Content-Type"]) == (400, "text/plain; charset=utf-8"), query
+        assert answer.count(b"\n") == 1 and named.encode() in answer, (query, answer)
     # The sources of the charts' last zooms: the coastal chart's tiles end at 11, the harbour chart's at 15.
-    zooms = {"zooms": [11, 15]}
+    display = qorvel.view.style.Display
+    zooms = {"zooms": [11, 15], "display": display()}
     assert asked == [("dusk", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(), zooms),
-                     ("night", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(3, 12.5, 40), zooms)]
+                     ("night", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(3, 12.5, 40), zooms),
+                     ("day", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(safety_depth=8.5),
+                      {"zooms": [11, 15], "display": display("fathoms-feet", shallow_pattern=True)})]
     monkeypatch.setitem(sys.modules, "qorvel.view.symbols", None)  # as when the module is not there
     monkeypatch.setitem(sys.modules, "qorvel.view.glyphs", None)
     for path in ("sprites/dusk.png", "glyphs/Noto%20Sans%20Regular/0-255.pbf"):  # dusk: not drawn before

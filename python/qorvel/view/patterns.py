@@ -1,6 +1,7 @@
 """Area patterns, drawn by us for the sprite sheet: what a chart shows over an area's colour where the
 colour alone does not tell the kind of ground (marsh, rock, trees, unsurveyed water, fish farms, zones
-kept clear by traffic). Each is a small tile that MapLibre repeats over the area."""
+kept clear by traffic, water too shallow for the ship). Each is a small tile that MapLibre repeats over the
+area. Beside them, the bar that underlines a drying height, which MapLibre stretches to the figure's width."""
 
 from __future__ import annotations
 
@@ -60,6 +61,17 @@ def _hatch(colour: Callable[[Palette], str]) -> Painter:
     return paint
 
 
+def _grid(colour: Callable[[Palette], str]) -> Painter:
+    def paint(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
+        # Thin diagonals both ways, a diamond grid that leaves the depth shading beneath it readable.
+        width = max(1, int(unit * 0.6))
+        for offset in (-16, 0, 16):
+            draw.line([(offset * unit, 16 * unit), ((offset + 16) * unit, 0)], fill=colour(palette), width=width)
+            draw.line([(offset * unit, 0), ((offset + 16) * unit, 16 * unit)], fill=colour(palette), width=width)
+
+    return paint
+
+
 def _dots(colour: Callable[[Palette], str]) -> Painter:
     def paint(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
         for x, y in ((4, 4), (12, 12)):
@@ -77,6 +89,8 @@ PATTERNS: dict[str, Painter] = {
     "pattern-unsurveyed": _hatch(lambda palette: palette.outline),
     "pattern-mariculture": _hatch(lambda palette: palette.magenta),
     "pattern-traffic-zone": _dots(lambda palette: palette.magenta),
+    # Water shallower than the mariner's safety contour, where the mariner asks for it.
+    "pattern-shallow": _grid(lambda palette: palette.outline),
 }
 
 TILE_PIXELS = 16
@@ -91,3 +105,18 @@ def pattern_images(palette: Palette, pixel_ratio: int) -> dict[str, Image.Image]
         paint(ImageDraw.Draw(large), pixel_ratio * _OVERSAMPLE, palette)
         images[name] = large.resize((size, size), Image.Resampling.LANCZOS)
     return images
+
+
+# The underline's picture: as tall as a sounding's line of text (11 pixels, the box MapLibre centres it on), the bar
+# at its foot, just below the figures' baseline.
+UNDERLINE_SIZE = (8, 12)
+UNDERLINE_BAR = (10.0, 11.0)  # its top and bottom, in 1x pixels from the picture's top
+
+
+def underline_image(palette: Palette, pixel_ratio: int) -> Image.Image:
+    """The bar under a drying height, in the colour of shoal soundings; transparent above it."""
+    width, height = UNDERLINE_SIZE[0] * pixel_ratio, UNDERLINE_SIZE[1] * pixel_ratio
+    image = Image.new("RGBA", (width, height), (0, 0, 0, 0))
+    top, bottom = (round(edge * pixel_ratio) for edge in UNDERLINE_BAR)
+    ImageDraw.Draw(image).rectangle([0, top, width - 1, bottom - 1], fill=palette.sounding_shoal)
+    return image

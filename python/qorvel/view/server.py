@@ -177,20 +177,21 @@ class Viewer:
         return protobuf(data) if data else Response(204)
 
     def style(self, match: re.Match[str], request: Request) -> Response:
-        """The palette's style, with the mariner's contours the query names (shallow, safety, deep in metres;
-        the style's own where it names none)."""
+        """The palette's style with the mariner's settings the query names: the contours shallow, safety and deep
+        and the safety depth safetydepth, in metres; units (metres, feet, fathoms, fathoms-feet) and
+        shallowpattern (0 or 1). A setting left out keeps the style's own; a wrong one answers 400 naming it."""
         if match[1] not in PALETTES:
             return NOT_FOUND
-        from qorvel.view.style import Contours, chart_style, last_zooms
+        from qorvel.view.style import chart_style, last_zooms, settings_from_query
 
-        given = {name: request.query[name][-1] for name in ("shallow", "safety", "deep") if name in request.query}
         try:
-            contours = Contours(**{name: float(value) for name, value in given.items()})
+            contours, display = settings_from_query({name: values[-1] for name, values in request.query.items()})
         except ValueError as error:
-            return text(400, f"contours are depths in metres from 0 to 12000: {error}")
+            return text(400, f"the style's settings: {error}")
         metadata = self.source.tiles.metadata
         return json_response(chart_style(match[1], request.base_url, metadata.minzoom, metadata.maxzoom,
-                                         metadata.bounds, contours, zooms=last_zooms(metadata.vector_layers)))
+                                         metadata.bounds, contours, zooms=last_zooms(metadata.vector_layers),
+                                         display=display))
 
     def sprite(self, match: re.Match[str], request: Request) -> Response:
         name, ratio, kind = match[1], 2 if match[2] else 1, match[3]

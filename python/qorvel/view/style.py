@@ -37,18 +37,93 @@ Expression = list[Any]
 @dataclass(frozen=True)
 class Contours:
     """The mariner's depths, in metres: water shallower than `shallow` is the darkest blue, water between it
-    and `safety` a lighter blue, up to `deep` lighter still and deeper than that the deep water's colour.
-    Soundings shallower than `safety` are set apart."""
+    and `safety` a lighter blue, up to `deep` lighter still and deeper than that the deep water's colour. The
+    safety contour is drawn bold and decides which dangers are isolated; soundings at or shallower than
+    `safety_depth` (the safety contour's depth unless given) are set apart."""
 
     shallow: float = 2.0
     safety: float = 10.0
     deep: float = 30.0
+    safety_depth: float | None = None
 
     def __post_init__(self) -> None:
         for name in ("shallow", "safety", "deep"):
             value = getattr(self, name)
             if not (0.0 <= value <= 12000.0):
                 raise ValueError(f"the {name} contour must be between 0 and 12000 metres, not {value:g}")
+        if self.safety_depth is not None and not (0.0 <= self.safety_depth <= 12000.0):
+            raise ValueError(f"the safety depth must be between 0 and 12000 metres, not {self.safety_depth:g}")
+
+    @property
+    def sounding_depth(self) -> float:
+        """The depth soundings are told apart by: the safety depth, else the safety contour's."""
+        return self.safety if self.safety_depth is None else self.safety_depth
+
+
+@dataclass(frozen=True)
+class DepthUnit:
+    """A unit depths are printed in: its length in metres, and below how many units a smaller figure follows
+    the whole ones (tenths, or the feet of fathoms and feet; 0 for none)."""
+
+    name: str
+    abbreviation: str
+    metres: float
+    smaller_below: float
+    feet_beside: bool = False
+
+
+FOOT = 0.3048
+FATHOM = 1.8288
+DEPTH_UNITS: dict[str, DepthUnit] = {unit.name: unit for unit in (
+    DepthUnit("metres", "m", 1.0, 31.0),
+    DepthUnit("feet", "ft", FOOT, 0.0),
+    DepthUnit("fathoms", "fm", FATHOM, 11.0),
+    DepthUnit("fathoms-feet", "fm, ft", FATHOM, 11.0, feet_beside=True),
+)}
+
+
+@dataclass(frozen=True)
+class Display:
+    """How the depths are shown: the unit of soundings and contour labels, and whether water shallower than the
+    safety contour is hatched as well as shaded."""
+
+    units: str = "metres"
+    shallow_pattern: bool = False
+
+    def __post_init__(self) -> None:
+        if self.units not in DEPTH_UNITS:
+            raise ValueError(f"units must be one of {', '.join(DEPTH_UNITS)}, not {self.units!r}")
+
+    @property
+    def unit(self) -> DepthUnit:
+        return DEPTH_UNITS[self.units]
+
+
+# The query parameters of the style's address: the depths in metres, whatever unit the page prints them in.
+DEPTH_PARAMETERS = {"shallow": "shallow", "safety": "safety", "deep": "deep", "safetydepth": "safety_depth"}
+
+
+def settings_from_query(query: Mapping[str, str]) -> tuple[Contours, Display]:
+    """The mariner's settings from a style address's query (one value per name; a name left out keeps its
+    default). ValueError names the parameter that is wrong and what it takes."""
+    depths: dict[str, float] = {}
+    for parameter, field_name in DEPTH_PARAMETERS.items():
+        if parameter not in query:
+            continue
+        try:
+            value = float(query[parameter])
+        except ValueError:
+            value = float("nan")
+        if not (0.0 <= value <= 12000.0):
+            raise ValueError(f"{parameter}={query[parameter]!r}: a depth in metres from 0 to 12000")
+        depths[field_name] = value
+    units = query.get("units", "metres")
+    if units not in DEPTH_UNITS:
+        raise ValueError(f"units={units!r}: one of {', '.join(DEPTH_UNITS)}")
+    pattern = query.get("shallowpattern", "0")
+    if pattern not in ("0", "1"):
+        raise ValueError(f"shallowpattern={pattern!r}: 1 to hatch shallow water, 0 not to")
+    return Contours(**depths), Display(units, pattern == "1")
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -110,16 +185,72 @@ def depth_colour(palette: Palette, contours: Contours) -> Expression:
             palette.deep]
 
 
-def sounding_text() -> Expression:
-    """Metres and tenths, the tenths smaller, as charts print them below 31 m; whole metres deeper. A drying
-    height is printed without its sign (charts underline it; its colour sets it apart here)."""
-    depth = ["abs", ["to-number", ["get", "DEPTH"]]]
-    whole = ["floor", depth]
-    tenths = ["floor", ["+", ["*", ["-", depth, whole], 10], 0.0001]]
+def depth_text(value: Expression, unit: DepthUnit) -> Expression:
+    """A depth (metres; its sign dropped) as charts print it in the unit. Metres: metres and tenths, the tenths
+    smaller, below 31 m, whole metres deeper. Feet: whole feet. Fathoms: whole fathoms, with tenths smaller below
+    11; fathoms and feet: whole fathoms with the feet beside them smaller below 11 fathoms, whole fathoms deeper.
+    Figures are rounded down, to the shoaler side, except deep metres, which charts round."""
+    depth = ["abs", ["to-number", value]]
+    if unit.name == "metres":
+        whole: Expression = ["floor", depth]
+        tenths = ["floor", ["+", ["*", ["-", depth, whole], 10], 0.0001]]
+        return ["case",
+                ["all", ["<", depth, 31], [">", tenths, 0]],
+                ["format", ["to-string", whole], {}, ["to-string", tenths], {"font-scale": 0.75}],
+                ["format", ["to-string", ["round", depth]], {}]]
+    # A depth that is a whole number of the smaller figure (3.048 m, 10 feet) is not lost to rounding down.
+    if unit.feet_beside:
+        smaller = ["floor", ["+", ["/", depth, FOOT], 0.001]]
+        per_whole = round(unit.metres / FOOT)
+    else:
+        smaller = ["floor", ["+", ["/", depth, unit.metres / 10], 0.001]]
+        per_whole = 10
+    whole = ["floor", ["/", smaller, per_whole]]
+    if unit.smaller_below <= 0:
+        return ["format", ["to-string", whole], {}]
+    part = ["-", smaller, ["*", whole, per_whole]]
     return ["case",
-            ["all", ["<", depth, 31], [">", tenths, 0]],
-            ["format", ["to-string", whole], {}, ["to-string", tenths], {"font-scale": 0.75}],
-            ["format", ["to-string", ["round", depth]], {}]]
+            ["all", ["<", whole, unit.smaller_below], [">", part, 0]],
+            ["format", ["to-string", whole], {}, ["to-string", part], {"font-scale": 0.75}],
+            ["format", ["to-string", whole], {}]]
+
+
+def sounding_text(unit: DepthUnit | None = None) -> Expression:
+    """A sounding's figure in the unit (metres unless named). A drying height is printed without its sign; the
+    soundings layer underlines it."""
+    return depth_text(["get", "DEPTH"], unit or DEPTH_UNITS["metres"])
+
+
+def drying(value: Expression) -> Expression:
+    return ["<", ["to-number", value], 0]
+
+
+def safety_contour_filter(safety: float) -> Expression:
+    """The edges between depth areas that make the safety contour: deep enough on the deeper side, and on the
+    other side water shallower than it, or land, unsurveyed ground or the data's edge (no depth). Where no
+    contour lies at the safety depth this picks the next deeper one by itself."""
+    shallow_side = ["get", "SHALLOW_DRVAL1"]
+    return ["all",
+            [">=", ["to-number", ["coalesce", ["get", "DEEP_DRVAL1"], -1]], safety],
+            ["any", ["!", ["has", "SHALLOW_DRVAL1"]], ["<", ["to-number", shallow_side], safety]]]
+
+
+def isolated_danger_filter(safety: float) -> Expression:
+    """A danger shallower than the safety contour lying in water at least as deep as it: the mariner would not be
+    warned of it by the contour."""
+    return ["all", ["has", "DANGER_DEPTH"], ["has", "WATER_DEPTH"],
+            ["<", ["to-number", ["get", "DANGER_DEPTH"]], safety],
+            [">=", ["to-number", ["get", "WATER_DEPTH"]], safety]]
+
+
+def shallow_water_filter(safety: float) -> Expression:
+    """Depth and dredged areas shallower than the safety contour (their shallowest depth below it)."""
+    return ["all", ["has", "DRVAL1"], ["<", ["to-number", ["get", "DRVAL1"]], safety]]
+
+
+def sounding_colour(palette: Palette, safety_depth: float) -> Expression:
+    """Soundings at or shallower than the safety depth in black, deeper ones grey; drying heights are shoal."""
+    return ["case", ["<=", ["to-number", ["get", "DEPTH"]], safety_depth], palette.sounding_shoal, palette.sounding]
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -337,22 +468,34 @@ def scamin_filter() -> Expression:
     return ["any", ["!", ["has", "minzoom"]], [">=", ["zoom"], ["get", "minzoom"]]]
 
 
+# A chart layer whose metadata says False here shows its features whatever their SCAMIN: the dangers the mariner
+# must see at every scale.
+WITHOUT_SCAMIN = "qorvel:scamin"
+
+
 def for_each_source(layers: list[Json], sources: list[ChartSource]) -> list[Json]:
-    """Each chart layer once per source, in place (the coarser charts' first), with the SCAMIN filter; a layer
-    of another source as it is."""
+    """Each chart layer once per source, in place (the coarser charts' first), with the SCAMIN filter unless its
+    metadata opts out (`WITHOUT_SCAMIN` False); a layer of another source as it is. Every copy's metadata names the
+    layer's own id (`qorvel:layer`) and whether the SCAMIN filter is in it (`qorvel:scamin`)."""
     result: list[Json] = []
     for layer in layers:
         if layer.get("source") != SOURCE:
             result.append(layer)
             continue
-        shown = ["all", layer["filter"], scamin_filter()] if "filter" in layer else scamin_filter()
+        with_scamin = layer.get("metadata", {}).get(WITHOUT_SCAMIN, True) is not False
+        shown: Expression | None
+        if with_scamin:
+            shown = ["all", layer["filter"], scamin_filter()] if "filter" in layer else scamin_filter()
+        else:
+            shown = layer.get("filter")
         for source in sources:
             copied = copy.deepcopy(layer)
-            copied.update({"source": source.id, "source-layer": layer["source-layer"] + source.suffix,
-                           "filter": copy.deepcopy(shown)})
+            copied.update({"source": source.id, "source-layer": layer["source-layer"] + source.suffix})
+            if shown is not None:
+                copied["filter"] = copy.deepcopy(shown)
             if source.suffix:
                 copied["id"] = f"{layer['id']}{source.suffix}"
-            copied["metadata"] = {"qorvel:layer": layer["id"], "qorvel:scamin": True}
+            copied["metadata"] = {"qorvel:layer": layer["id"], "qorvel:scamin": with_scamin}
             result.append(copied)
     return result
 
@@ -360,13 +503,15 @@ def for_each_source(layers: list[Json], sources: list[ChartSource]) -> list[Json
 def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
                 bounds: tuple[float, float, float, float] | None, contours: Contours | None = None,
                 resource_folder: str | None = None, tiles_url: str | None = None,
-                zooms: Iterable[int] = ()) -> dict[str, Any]:
+                zooms: Iterable[int] = (), display: Display | None = None) -> dict[str, Any]:
     """The style of the named palette, its tiles, sprites and glyphs under base_url (http://host:port).
     tiles_url names the tiles elsewhere: a z/x/y template ({z}, {x}, {y}), or pmtiles://URL of a PMTiles archive
     that the map reads through the PMTiles protocol. zooms are the last zooms the tiles' layers are named for
-    (`last_zooms`): each is a source of its own, which ends there. KeyError names an unknown palette."""
+    (`last_zooms`): each is a source of its own, which ends there. display says the unit depths are printed in and
+    whether shallow water is hatched. KeyError names an unknown palette."""
     colours = palette_named(palette)
     contours = contours or Contours()
+    display = display or Display()
     classes = Classes(object_classes(resource_folder or default_resource_folder()))
     base = base_url.rstrip("/")
     sources = chart_sources(maxzoom, zooms)
@@ -385,13 +530,17 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
             if bounds is not None:
                 source["bounds"] = list(bounds)
         chart[each.id] = source
-    layers = for_each_source(chart_layers(colours, contours, classes), sources)
+    layers = for_each_source(chart_layers(colours, contours, classes, display), sources)
     return {
         "version": 8,
         "name": f"qorvel chart, {palette}",
         "metadata": {
             "qorvel:palette": palette,
-            "qorvel:contours": {"shallow": contours.shallow, "safety": contours.safety, "deep": contours.deep},
+            "qorvel:contours": {"shallow": contours.shallow, "safety": contours.safety, "deep": contours.deep,
+                                "safetydepth": contours.sounding_depth},
+            "qorvel:display": {"units": display.units, "shallowpattern": display.shallow_pattern},
+            # Each unit's abbreviation and length in metres, for the page's settings panel.
+            "qorvel:units": {unit.name: [unit.abbreviation, unit.metres] for unit in DEPTH_UNITS.values()},
             "qorvel:classes": {str(code): [acronym, name] for acronym, (code, name) in classes.classes.items()},
             "qorvel:lights": light_sector_colours(colours),
             "qorvel:chart-sources": {each.id: each.suffix for each in sources},
@@ -426,7 +575,81 @@ def sector_layers(palette: Palette) -> list[Json]:
     ]
 
 
-def chart_layers(palette: Palette, contours: Contours, classes: Classes) -> list[Json]:
+# The sprite that underlines a drying height, stretched to its figure's width.
+UNDERLINE = "sounding-underline"
+SHALLOW_PATTERN = "pattern-shallow"
+
+
+def safety_layers(palette: Palette, contours: Contours, display: Display) -> list[Json]:
+    """What moves with the safety contour: the hatching of the water shallower than it (shown where the mariner
+    asks) and the contour itself, bold, along the edges between depth areas."""
+    shallow = shallow_water_filter(contours.safety)
+    visibility = "visible" if display.shallow_pattern else "none"
+    return [
+        {"id": "shallow-pattern", "source": SOURCE, "source-layer": "area_depare", "type": "fill",
+         "filter": shallow, "layout": {"visibility": visibility}, "paint": {"fill-pattern": SHALLOW_PATTERN}},
+        {"id": "shallow-pattern-dredged", "source": SOURCE, "source-layer": "area_drgare", "type": "fill",
+         "filter": shallow, "layout": {"visibility": visibility}, "paint": {"fill-pattern": SHALLOW_PATTERN}},
+    ]
+
+
+def safety_contour_layer(palette: Palette, contours: Contours) -> Json:
+    return {"id": "safety-contour", "source": SOURCE, "source-layer": "line_depth_edge", "type": "line",
+            "filter": safety_contour_filter(contours.safety),
+            "layout": {"line-join": "round", "line-cap": "round"},
+            "paint": {"line-color": palette.safety_contour, "line-width": 2.2}}
+
+
+def depth_text_layers(palette: Palette, contours: Contours, classes: Classes, display: Display) -> list[Json]:
+    """Soundings (drying heights underlined, as charts print them) and the depth contours' values along them,
+    in the mariner's unit."""
+    underlined = drying(["get", "DEPTH"])
+    return [
+        {"id": "contour-labels", "source": SOURCE, "source-layer": "line_common_ml", "type": "symbol", "minzoom": 12,
+         "filter": ["all", ["==", ["get", "OBJL"], classes.code("DEPCNT")], ["has", "VALDCO"]],
+         "layout": {"symbol-placement": "line", "symbol-spacing": 350, "text-field":
+                    depth_text(["get", "VALDCO"], display.unit), "text-font": [FONT], "text-size": 10,
+                    "text-max-angle": 30, "text-padding": 2},
+         "paint": {"text-color": palette.sounding, "text-halo-color": palette.halo, "text-halo-width": 1.2}},
+        {"id": "soundings", "source": SOURCE, "source-layer": "point_soundg", "type": "symbol",
+         "layout": {"text-field": sounding_text(display.unit), "text-font": [FONT], "text-size": 11,
+                    "text-allow-overlap": False, "text-padding": 1,
+                    "icon-image": ["case", underlined, UNDERLINE, ""], "icon-text-fit": "width",
+                    "icon-text-fit-padding": [0, 1, 0, 1]},
+         "paint": {"text-color": sounding_colour(palette, contours.sounding_depth),
+                   "text-halo-color": palette.halo, "text-halo-width": 0.8}},
+    ]
+
+
+def light_description_layer(palette: Palette, classes: Classes) -> Json:
+    """A light's character, colour, period, height and range (Fl(2)R.6s13m7M) beside it, at the scales it is read
+    at; the lights of one position share one text, as MapLibre shows one of several equal texts at a point."""
+    return {"id": "light-description", "source": SOURCE, "source-layer": "point_common_icon", "type": "symbol",
+            "minzoom": 12,
+            "filter": ["all", light_flare_filter(classes), ["has", "LIGHT_DESCRIPTION"]],
+            "layout": {"text-field": ["get", "LIGHT_DESCRIPTION"], "text-font": [FONT], "text-size": 10,
+                       "text-variable-anchor": ["top-left", "bottom-left", "left", "top-right", "bottom-right",
+                                                "right"],
+                       "text-radial-offset": 1.3, "text-justify": "auto", "text-optional": True},
+            "paint": {"text-color": palette.text, "text-halo-color": palette.halo, "text-halo-width": 1.2}}
+
+
+def isolated_danger_layer(contours: Contours) -> Json:
+    """The isolated-danger symbol over a danger shallower than the safety contour in water deeper than it: over
+    everything else and at every scale, whatever the feature's SCAMIN."""
+    return {"id": "isolated-danger", "source": SOURCE, "source-layer": "point_common_icon", "type": "symbol",
+            "metadata": {WITHOUT_SCAMIN: False},
+            "filter": isolated_danger_filter(contours.safety),
+            "layout": {"icon-image": ISOLATED_DANGER, "icon-allow-overlap": True, "icon-ignore-placement": True},
+            "paint": {}}
+
+
+ISOLATED_DANGER = "ISODGR51"
+
+
+def chart_layers(palette: Palette, contours: Contours, classes: Classes,
+                 display: Display | None = None) -> list[Json]:
+    display = display or Display()
     icon_layer = {"source": SOURCE, "source-layer": "point_common_icon", "type": "symbol"}
     lights = light_flare_filter(classes)
     return [
@@ -435,6 +658,7 @@ def chart_layers(palette: Palette, contours: Contours, classes: Classes) -> list
          "paint": {"fill-color": depth_colour(palette, contours), "fill-antialias": False}},
         {"id": "dredged-areas", "source": SOURCE, "source-layer": "area_drgare", "type": "fill",
          "paint": {"fill-color": depth_colour(palette, contours), "fill-antialias": False}},
+        *safety_layers(palette, contours, display),
         {"id": "dredged-outline", "source": SOURCE, "source-layer": "area_drgare", "type": "line",
          "paint": {"line-color": palette.outline, "line-width": 0.8, "line-dasharray": [4, 2]}},
         {"id": "land", "source": SOURCE, "source-layer": "area_lndare", "type": "fill",
@@ -448,14 +672,10 @@ def chart_layers(palette: Palette, contours: Contours, classes: Classes) -> list
          "paint": {"line-color": palette.chart_black, "line-width": 1.0, "line-dasharray": [1, 1.5]}},
         *outline_layers(palette, classes),
         *line_layers(palette, classes),
+        safety_contour_layer(palette, contours),
         {"id": "land-outline", "source": SOURCE, "source-layer": "area_lndare", "type": "line",
          "paint": {"line-color": palette.chart_black, "line-width": 0.6}},
-        {"id": "soundings", "source": SOURCE, "source-layer": "point_soundg", "type": "symbol",
-         "layout": {"text-field": sounding_text(), "text-font": [FONT], "text-size": 11,
-                    "text-allow-overlap": False, "text-padding": 1},
-         "paint": {"text-color": ["case", ["<", ["to-number", ["get", "DEPTH"]], contours.safety],
-                                  palette.sounding_shoal, palette.sounding],
-                   "text-halo-color": palette.halo, "text-halo-width": 0.8}},
+        *depth_text_layers(palette, contours, classes, display),
         *marker_layers(palette),
         *sector_layers(palette),
         # Lights first, so that the aid they stand on is drawn over their flare.
@@ -473,4 +693,6 @@ def chart_layers(palette: Palette, contours: Contours, classes: Classes) -> list
                     filter_=classes.is_one_of(("BUAARE", "LNDRGN"))),
         label_layer("point-names", "point_common_icon", 15, FONT, 10, palette,
                     filter_=["!", classes.is_one_of(("LIGHTS",))], offset=(0.9, 0), anchor="left"),
+        light_description_layer(palette, classes),
+        isolated_danger_layer(contours),
     ]

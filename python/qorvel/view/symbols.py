@@ -23,7 +23,7 @@ from PIL import Image, ImageDraw
 import _qorvel_core
 
 from qorvel.view.palette import Palette, palette_named
-from qorvel.view.patterns import pattern_images
+from qorvel.view.patterns import pattern_images, underline_image
 
 # S-57 COLOUR codes the pictures name.
 WHITE, BLACK, RED, GREEN, BLUE, YELLOW, GREY, BROWN, AMBER, VIOLET, ORANGE, MAGENTA, PINK = range(1, 14)
@@ -1262,6 +1262,7 @@ def _sheet(palette_name: str, pixel_ratio: int) -> tuple[bytes, dict[str, dict[s
             drawn[symbol] = draw_symbol(symbol, palette, pixel_ratio)
         images[name] = drawn[symbol]
     images.update(pattern_images(palette, pixel_ratio))
+    images["sounding-underline"] = underline_image(palette, pixel_ratio)
     sheet, index = _pack(images, pixel_ratio)
     png = io.BytesIO()
     # The default compression: the sheet is made on a page load, where time counts more than bytes.

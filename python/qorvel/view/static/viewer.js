@@ -1,17 +1,23 @@
-// The chart viewer: the map, the palette and contour settings, a feature's attributes on a click, and the
-// arcs of sector lights, which depend on the zoom and so are drawn here rather than in the tiles.
+// The chart viewer: the map, the palette and the mariner's safety settings, a feature's attributes on a click,
+// and the arcs of sector lights, which depend on the zoom and so are drawn here rather than in the tiles.
 //
-// The page's address may say what to show: ?palette=night&safety=12&bbox=w,s,e,n or chart=NAME, and
-// preview=1 for the headless browser that takes the preview's picture (no controls). window.qorvelReady is
+// The page's address may say what to show: ?palette=night&safety=12&bbox=w,s,e,n or chart=NAME; the depths
+// shallow, safety, deep and safetydepth are in metres whatever the units (metres, feet, fathoms, fathoms-feet)
+// the page prints and takes them in; shallowpattern=1 hatches the water shallower than the safety contour and
+// legs=1 runs the legs of sector lights out to the lights' range. preview=1 is for the headless browser that
+// takes the preview's picture (no controls). A change of setting is written back into the address. window.qorvelReady is
 // true once the map has drawn everything it asked for, and false again while a change is being drawn;
 // window.qorvelError holds the first error the map met, for the preview to report.
 "use strict";
 
 (function () {
   const PALETTES = ["day", "dusk", "night"];
+  const UNITS = ["metres", "feet", "fathoms", "fathoms-feet"];
   const DEFAULT_CONTOURS = { shallow: 2, safety: 10, deep: 30 };
+  const DEPTHS = ["shallow", "safety", "deep", "safetydepth"];
   const SECTOR_RADIUS_PX = 45;
   const SECTOR_LEG_PX = 110;
+  const METRES_PER_NAUTICAL_MILE = 1852;
   const query = new URLSearchParams(window.location.search);
 
   window.qorvelReady = false;
@@ -32,15 +38,30 @@
     shallow: numberParameter("shallow", DEFAULT_CONTOURS.shallow),
     safety: numberParameter("safety", DEFAULT_CONTOURS.safety),
     deep: numberParameter("deep", DEFAULT_CONTOURS.deep),
+    // null: the safety contour's depth, following it.
+    safetydepth: numberParameter("safetydepth", null),
+    units: UNITS.includes(query.get("units")) ? query.get("units") : "metres",
+    shallowpattern: query.get("shallowpattern") === "1",
+    legs: query.get("legs") === "1",
   };
   const preview = query.get("preview") === "1";
   if (preview) document.body.classList.add("preview");
 
-  function styleUrl() {
-    const contours = new URLSearchParams({
+  // The settings as the address and the style's address say them: depths in metres, a safety depth only where
+  // the mariner set one of its own, options as 1 or 0.
+  function settingsQuery(withLegs) {
+    const said = new URLSearchParams({
       shallow: String(settings.shallow), safety: String(settings.safety), deep: String(settings.deep),
     });
-    return `/style/${encodeURIComponent(settings.palette)}.json?${contours}`;
+    if (settings.safetydepth !== null) said.set("safetydepth", String(settings.safetydepth));
+    said.set("units", settings.units);
+    said.set("shallowpattern", settings.shallowpattern ? "1" : "0");
+    if (withLegs) said.set("legs", settings.legs ? "1" : "0");
+    return said;
+  }
+
+  function styleUrl() {
+    return `/style/${encodeURIComponent(settings.palette)}.json?${settingsQuery(false)}`;
   }
 
   function showMessage(text) {
@@ -90,9 +111,21 @@
     return (2 * Math.PI * EARTH_RADIUS * Math.cos((lat * Math.PI) / 180)) / (512 * 2 ** map.getZoom());
   }
 
+  // The light's nominal range in metres: VALNMR where the tiles carry it, else the range its description ends
+  // with ("Fl(2)R.6s13m7M": 7 nautical miles; the height is in small m); null when neither says.
+  function lightRange(properties) {
+    let miles = Number.parseFloat(properties.VALNMR);
+    if (!Number.isFinite(miles)) {
+      const said = /([0-9]+(?:\.[0-9]+)?)M(?![A-Za-z])/.exec(String(properties.LIGHT_DESCRIPTION || ""));
+      miles = said ? Number.parseFloat(said[1]) : Number.NaN;
+    }
+    return Number.isFinite(miles) && miles > 0 ? miles * METRES_PER_NAUTICAL_MILE : null;
+  }
+
   // A sector's limits are bearings towards the light, from seaward: seen from the light they are turned
-  // about; the sector runs clockwise from the first limit to the second.
-  function sectorFeatures(light, map) {
+  // about; the sector runs clockwise from the first limit to the second. The legs are a fixed length on
+  // screen, or with the mariner's option run out to the light's range.
+  function sectorFeatures(light, map, fullLegs) {
     const [lon, lat] = light.geometry.coordinates;
     const first = Number(light.properties.VAL1) + 180;
     let second = Number(light.properties.VAL2) + 180;
@@ -106,11 +139,13 @@
       arc.push(destination(lon, lat, first + ((second - first) * i) / steps, radius));
     }
     const properties = { CATEGORY: light.properties.CATEGORY };
+    const range = fullLegs ? lightRange(light.properties) : null;
+    const legLength = range === null ? SECTOR_LEG_PX * perPixel : range;
     const leg = (bearing) => ({
       type: "Feature",
-      properties: { ...properties, part: "leg" },
+      properties: { ...properties, part: "leg", full: range !== null },
       geometry: {
-        type: "LineString", coordinates: [[lon, lat], destination(lon, lat, bearing, SECTOR_LEG_PX * perPixel)],
+        type: "LineString", coordinates: [[lon, lat], destination(lon, lat, bearing, legLength)],
       },
     });
     const whole = second - first >= 359.9;
@@ -137,7 +172,7 @@
       const key = `${light.id}:${light.geometry.coordinates.join(",")}`;
       if (seen.has(key)) continue;
       seen.add(key);
-      features.push(...sectorFeatures(light, map));
+      features.push(...sectorFeatures(light, map, settings.legs));
     }
     source.setData({ type: "FeatureCollection", features });
   }
@@ -264,18 +299,21 @@
     }
 
     let classes = {};
+    let units = { metres: ["m", 1] };
     let lightsCode;
     let chartSources = { chart: "" };
     let filters = new Map();
     const readStyle = () => {
       const metadata = map.getStyle().metadata || {};
       classes = metadata["qorvel:classes"] || {};
+      units = metadata["qorvel:units"] || units;
       chartSources = metadata["qorvel:chart-sources"] || { chart: "" };
       filters = scaminFilters(map);
       showAtZoom(map, filters);
       const lights = Object.entries(classes).find(([, value]) => value[0] === "LIGHTS");
       lightsCode = lights ? Number(lights[0]) : undefined;
       document.body.classList.toggle("dark", settings.palette !== "day");
+      syncPanel();
     };
     map.on("style.load", readStyle);
 
@@ -300,16 +338,21 @@
       showMessage(text);
     });
 
+    // The settings into the address, so that a reload or a link shows the same.
+    const rememberSettings = () => {
+      const replace = new URL(window.location.href);
+      replace.searchParams.set("palette", settings.palette);
+      if (settings.safetydepth === null) replace.searchParams.delete("safetydepth");
+      for (const [name, value] of settingsQuery(true)) replace.searchParams.set(name, value);
+      window.history.replaceState(null, "", replace);
+    };
+
     // The new style is fetched first and then handed over whole, so that the map is never idle between
     // the change and its drawing: the diff keeps the tiles, and only what differs is redrawn.
     const restyle = async () => {
       window.qorvelReady = false;
       sectorsPending = true;
-      const replace = new URL(window.location.href);
-      for (const name of ["palette", "shallow", "safety", "deep"]) {
-        replace.searchParams.set(name, String(settings[name]));
-      }
-      window.history.replaceState(null, "", replace);
+      rememberSettings();
       try {
         map.setStyle(await fetchJson(styleUrl()), { diff: true });
         readStyle();
@@ -319,27 +362,62 @@
         window.qorvelReady = true;
       }
     };
-    window.qorvelRestyle = (changes) => { Object.assign(settings, changes); syncPanel(); restyle(); };
+    // The legs of sector lights are the page's own drawing: a change redraws them, not the style.
+    const redrawSectors = () => {
+      window.qorvelReady = false;
+      sectorsPending = true;
+      rememberSettings();
+      map.triggerRepaint();
+    };
+    window.qorvelRestyle = (changes) => {
+      const styleChanges = Object.keys(changes).some((name) => name !== "legs");
+      Object.assign(settings, changes);
+      syncPanel();
+      if (styleChanges) restyle(); else redrawSectors();
+    };
 
     const panel = {
       palette: document.getElementById("palette"),
+      units: document.getElementById("units"),
       shallow: document.getElementById("shallow"),
       safety: document.getElementById("safety"),
       deep: document.getElementById("deep"),
+      safetydepth: document.getElementById("safetydepth"),
+      shallowpattern: document.getElementById("shallowpattern"),
+      legs: document.getElementById("legs"),
     };
+    // The panel shows and takes depths in the mariner's unit, to a tenth; the settings keep metres.
+    const unitMetres = () => (units[settings.units] || ["m", 1])[1];
+    const shownDepth = (metres) => String(Math.round((metres / unitMetres()) * 10) / 10);
     function syncPanel() {
-      for (const [name, element] of Object.entries(panel)) element.value = String(settings[name]);
+      panel.palette.value = settings.palette;
+      panel.units.value = settings.units;
+      for (const name of DEPTHS) {
+        const metres = name === "safetydepth" && settings.safetydepth === null ? settings.safety : settings[name];
+        panel[name].value = shownDepth(metres);
+      }
+      panel.shallowpattern.checked = settings.shallowpattern;
+      panel.legs.checked = settings.legs;
+      document.getElementById("depth-unit").textContent = (units[settings.units] || ["m"])[0];
     }
     syncPanel();
     panel.palette.addEventListener("change", () => { settings.palette = panel.palette.value; restyle(); });
-    for (const name of ["shallow", "safety", "deep"]) {
+    panel.units.addEventListener("change", () => { settings.units = panel.units.value; syncPanel(); restyle(); });
+    for (const name of DEPTHS) {
       panel[name].addEventListener("change", () => {
-        const value = Number.parseFloat(panel[name].value);
-        if (!Number.isFinite(value) || value < 0 || value > 12000) { syncPanel(); return; }
-        settings[name] = value;
+        const metres = Number.parseFloat(panel[name].value) * unitMetres();
+        if (!Number.isFinite(metres) || metres < 0 || metres > 12000) { syncPanel(); return; }
+        // The panel shows a tenth of the unit: a value left as shown keeps its metres.
+        if (shownDepth(metres) === shownDepth(settings[name] ?? settings.safety)) return;
+        settings[name] = metres;
         restyle();
       });
     }
+    panel.shallowpattern.addEventListener("change", () => {
+      settings.shallowpattern = panel.shallowpattern.checked;
+      restyle();
+    });
+    panel.legs.addEventListener("change", () => { settings.legs = panel.legs.checked; redrawSectors(); });
   }
 
   start().catch((error) => {
