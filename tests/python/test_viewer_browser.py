@@ -150,8 +150,9 @@ class Page:
 
     def shading(self) -> Any:
         """A picture of the depth shading and the land alone: the lines, figures and symbols drawn over them (as
-        many as the display scale shows) hidden while it is taken."""
+        many as the display scale shows), and the settings panel over the map's corner, hidden while it is taken."""
         show_only = ("window.qorvelReady = false; const map = window.qorvelMap;"
+                     "document.getElementById('panel').hidden = arguments[1] === 'none';"
                      "for (const layer of map.getStyle().layers) {"
                      "  const plain = layer.metadata && layer.metadata['qorvel:layer'] || layer.id;"
                      "  if (!arguments[0].includes(plain)) map.setLayoutProperty(layer.id, 'visibility', arguments[1]);"
@@ -355,4 +356,243 @@ def test_past_its_last_zoom_a_chart_is_still_drawn_where_no_finer_one_covers(nes
     # Over the harbour chart, deeper still, the harbour chart alone.
     page.jump(*HARBOUR_BUOY, 16.5)
     assert {p.get("chart") for p in page.rendered("depth-areas")} == {"QH000001.000"}
+    assert page.console_errors() == []
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The mariner's safety settings, over a cell built here: strips of land, depth areas 0-10, 10-20, 20-30 and 30-50 m
+# and a channel dredged to 5 m, from west to east, with dangers, soundings and lights in them.
+
+SAFETY_SOUTH, SAFETY_NORTH = 42.34, 42.36
+# Each strip's west edge, what it is and its depths (DRVAL1, DRVAL2); the last strip ends at SAFETY_EAST.
+SAFETY_STRIPS = [(-70.900, "land", ("", "")), (-70.892, "depth", ("0", "10")), (-70.884, "depth", ("10", "20")),
+                 (-70.876, "depth", ("20", "30")), (-70.868, "depth", ("30", "50")), (-70.860, "dredged", ("5", ""))]
+SAFETY_EAST = -70.856
+SAFETY_CONTOURS = {2: "10", 3: "20", 4: "30"}  # DEPCNT on the edges west of these strips, VALDCO
+# name: lon, lat, OBJL, attributes (CATWRK 71, VALSOU 179, WATLEV 187, LITCHR 107, SIGGRP 141, SIGPER 142, COLOUR 75,
+# HEIGHT 95, VALNMR 178)
+SAFETY_POINTS = {
+    "deep wreck": (-70.864, 42.352, 159, {71: "2", 179: "5", 187: "3"}),
+    "shallow wreck": (-70.888, 42.352, 159, {71: "2", 179: "5", 187: "3"}),
+    "drying rock": (-70.888, 42.345, 153, {179: "-1.2", 187: "4"}),
+    "flashing light": (-70.872, 42.357, 75, {107: "2", 141: "(2)", 142: "6", 75: "3", 95: "13", 178: "7"}),
+    "isophase light": (-70.880, 42.3505, 75, {107: "7", 142: "2", 75: "1", 178: "5"}),
+}
+# One occulting light of three sectors (COLOUR, SECTR1, SECTR2 as bearings from seaward, VALNMR).
+SECTOR_LIGHT = (-70.8625, 42.3425)
+SECTORS = [("1", "250", "270", "8"), ("3", "270", "290", "6"), ("4", "230", "250", "6")]
+SOUNDINGS = {"3.2": (-70.886, 42.356, 3.2), "drying 1.5": (-70.890, 42.342, -1.5), "10": (-70.880, 42.345, 10.0),
+             "12.4": (-70.880, 42.355, 12.4), "25": (-70.872, 42.345, 25.0), "41": (-70.864, 42.345, 41.0),
+             "channel 5.3": (-70.858, 42.35, 5.3)}
+
+
+def safety_cell() -> bytes:
+    from qorvel.samplecell import CellWriter
+
+    cell = CellWriter("QS000001.000", scale=12000, band=5)
+    wests = [west for west, _, _ in SAFETY_STRIPS] + [SAFETY_EAST]
+    for index, lon in enumerate(wests):
+        cell.connected_node(1 + 2 * index, lon, SAFETY_SOUTH)
+        cell.connected_node(2 + 2 * index, lon, SAFETY_NORTH)
+        cell.edge(100 + index, 1 + 2 * index, 2 + 2 * index)  # northwards at this longitude
+    for index in range(len(SAFETY_STRIPS)):
+        cell.edge(200 + index, 1 + 2 * index, 3 + 2 * index)  # eastwards along the south
+        cell.edge(300 + index, 2 + 2 * index, 4 + 2 * index)  # eastwards along the north
+
+    def ring(first: int, last: int) -> list[tuple[int, int, int]]:
+        """The strips first to last as one area: south edges, east edge, north edges back, west edge back."""
+        return ([(130, 200 + i, 1) for i in range(first, last + 1)] + [(130, 100 + last + 1, 1)]
+                + [(130, 300 + i, 2) for i in range(last, first - 1, -1)] + [(130, 100 + first, 2)])
+
+    cell.feature(1, 3, 302, {18: "1"}, ring(0, len(SAFETY_STRIPS) - 1))  # M_COVR
+    for index, (_, kind, (drval1, drval2)) in enumerate(SAFETY_STRIPS):
+        if kind == "land":
+            cell.feature(10 + index, 3, 71, {}, ring(index, index))  # LNDARE
+        elif kind == "depth":
+            cell.feature(10 + index, 3, 42, {87: drval1, 88: drval2}, ring(index, index))  # DEPARE
+        else:
+            cell.feature(10 + index, 3, 46, {87: drval1}, ring(index, index))  # DRGARE
+    cell.feature(30, 2, 30, {}, [(130, 101)])  # COALNE between the land and the water
+    for index, value in SAFETY_CONTOURS.items():
+        cell.feature(30 + index, 2, 43, {174: value}, [(130, 100 + index)])  # DEPCNT
+    for index, (lon, lat, objl, attributes) in enumerate(SAFETY_POINTS.values()):
+        cell.isolated_node(500 + index, lon, lat)
+        cell.feature(50 + index, 1, objl, attributes, [(110, 500 + index)])
+    cell.isolated_node(600, *SECTOR_LIGHT)
+    for index, (colour, first, second, miles) in enumerate(SECTORS):
+        cell.feature(70 + index, 1, 75, {107: "8", 142: "4", 75: colour, 136: first, 137: second, 178: miles},
+                     [(110, 600)])
+    cell.sounding_node(900, list(SOUNDINGS.values()))
+    cell.feature(90, 1, 129, {}, [(110, 900)])  # SOUNDG
+    return cell.bytes()
+
+
+@pytest.fixture(scope="module")
+def safety_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Page]:
+    import _qorvel_core
+    from qorvel.cli import gdal_data_folder
+    from qorvel.view.server import RunningServer
+    from qorvel.view.tilesource import archive_source
+
+    folder = tmp_path_factory.mktemp("safety")
+    (folder / "QS000001.000").write_bytes(safety_cell())
+    database = folder / "safety.sqlite"
+    resources = gdal_data_folder()
+    assert resources is not None
+    converted = _qorvel_core.convert_charts(str(database), [str(folder / "QS000001.000")], resources)
+    assert converted["written"], converted
+    tiles = folder / "safety.pmtiles"
+    assert not _qorvel_core.build_tiles(str(database), str(tiles))["stopped"]
+    with RunningServer(archive_source(str(tiles))) as server:
+        page = Page(f"{server.url}?bbox={SAFETY_STRIPS[0][0]},{SAFETY_SOUTH},{SAFETY_EAST},{SAFETY_NORTH}")
+        try:
+            yield page
+        finally:
+            page.close()
+
+
+def drawn_edges(page: Page) -> set[tuple[float, float | None]]:
+    """The depth edges drawn as the safety contour: (the deeper side's DRVAL1, the shallower side's or None)."""
+    return {(p["DEEP_DRVAL1"], p.get("SHALLOW_DRVAL1")) for p in page.rendered("safety-contour")}
+
+
+def test_the_safety_contour_and_the_isolated_dangers_move_with_the_setting(safety_page: Page) -> None:
+    page = safety_page
+    # Edges against land and the data's edge have no shallower side: on the contour wherever deep enough.
+    cases = [
+        (10, {(10, 0), (30, 5), (10, None), (20, None), (30, None)}, {"deep wreck"}),
+        (15, {(20, 10), (30, 5), (20, None), (30, None)}, {"deep wreck"}),  # no 15 m contour: the 20 m one
+        (30, {(30, 20), (30, 5), (30, None)}, {"deep wreck"}),
+        (4, {(10, 0), (30, 5), (10, None), (20, None), (30, None), (5, None)}, set()),  # deeper than the wreck
+    ]
+    wrecks = {(lon, lat): name for name, (lon, lat, objl, _) in SAFETY_POINTS.items() if objl == 159}
+    for safety, edges, isolated in cases:
+        page.restyle(safety=safety)
+        assert drawn_edges(page) == edges, safety
+        found = page.driver.execute_script(
+            "const map = window.qorvelMap;"
+            "const ids = map.getStyle().layers.filter((l) => l.metadata && l.metadata['qorvel:layer'] ==="
+            "  'isolated-danger').map((l) => l.id);"
+            "return map.queryRenderedFeatures({layers: ids}).map((f) => f.geometry.coordinates);")
+        assert {wrecks.get((round(lon, 3), round(lat, 3)), (lon, lat)) for lon, lat in found} == isolated, safety
+    page.restyle(safety=10)
+    assert page.console_errors() == []
+
+
+def inked_in(darkest: tuple[int, int, int]) -> str:
+    """Which of the soundings' two inks a figure's darkest pixel is nearer in lightness (small figures never
+    reach their ink's full colour)."""
+    return min((DAY.sounding_shoal, DAY.sounding), key=lambda ink: abs(luminance(darkest) - luminance(rgb(ink))))
+
+
+def darkest_about(picture: Any, page: Page, lon: float, lat: float, reach: int = 9) -> tuple[int, int, int]:
+    x, y = page.pixel_of(Place("", lon, lat))
+    pixels = [picture.getpixel((x + dx, y + dy)) for dx in range(-reach, reach + 1) for dy in range(-reach, reach + 1)]
+    return min(pixels, key=luminance)
+
+
+def test_soundings_at_the_safety_depth_are_black_and_follow_the_mariners_unit(safety_page: Page) -> None:
+    page = safety_page
+    page.restyle(safety=10, safetydepth=None, units="metres")
+    picture = page.screenshot()
+    at_safety, deeper = (darkest_about(picture, page, *SOUNDINGS[name][:2]) for name in ("10", "12.4"))
+    # The same water about both: the figure's ink alone tells them apart.
+    assert inked_in(at_safety) == DAY.sounding_shoal, at_safety
+    assert inked_in(deeper) == DAY.sounding, deeper
+    # A safety depth of its own, shallower: the 10 m sounding is grey.
+    page.restyle(safetydepth=9)
+    assert inked_in(darkest_about(page.screenshot(), page, *SOUNDINGS["10"][:2])) == DAY.sounding
+    page.restyle(safetydepth=None)
+
+    # Over the background alone, the figures themselves: 3.2 m in feet (10) prints as 10 m does in metres.
+    def figures(*names: str) -> list[Any]:
+        page.set_visibility("depth-areas", "none")  # until the next restyle
+        picture = page.screenshot()
+        page.set_visibility("depth-areas", "visible")
+        places = [page.pixel_of(Place(name, *SOUNDINGS[name][:2])) for name in names]
+        return [picture.crop((x - 14, y - 9, x + 14, y + 9)) for x, y in places]
+
+    ten_metres, metres_3_2 = figures("10", "3.2")
+    page.restyle(units="feet")
+    try:
+        [feet_3_2] = figures("3.2")
+        assert page.driver.find_element("id", "depth-unit").text == "ft"
+        assert page.driver.find_element("id", "safety").get_attribute("value") == "32.8"
+        assert "units=feet" in page.driver.current_url
+    finally:
+        page.restyle(units="metres")
+
+    def difference(a: Any, b: Any) -> float:
+        pairs = zip(a.get_flattened_data(), b.get_flattened_data())
+        return sum(abs(p - q) for pa, pb in pairs for p, q in zip(pa, pb)) / (a.width * a.height)
+
+    assert difference(feet_3_2, ten_metres) < difference(metres_3_2, ten_metres) / 3, "3.2 m is not printed 10 in feet"
+    assert page.console_errors() == []
+
+
+def test_a_drying_height_is_underlined(safety_page: Page) -> None:
+    page = safety_page
+    page.restyle(units="metres")
+    page.set_visibility("depth-areas", "none")
+    try:
+        picture = page.screenshot()
+    finally:
+        page.set_visibility("depth-areas", "visible")
+    background = rgb(DAY.no_data)
+
+    def longest_dark_row(name: str) -> int:
+        """The longest run of sounding ink along one row below the figure's middle."""
+        x, y = page.pixel_of(Place(name, *SOUNDINGS[name][:2]))
+        longest = 0
+        for row in range(y + 2, y + 10):
+            run = 0
+            for column in range(x - 15, x + 16):
+                dark = luminance(picture.getpixel((column, row))) < luminance(background) - 80
+                run = run + 1 if dark else 0
+                longest = max(longest, run)
+        return longest
+
+    assert longest_dark_row("drying 1.5") >= 10, "the drying height has no underline"
+    assert longest_dark_row("3.2") < 6, "a depth is underlined"
+
+
+def test_light_descriptions_and_sector_legs_to_the_lights_range(safety_page: Page) -> None:
+    page = safety_page
+    page.restyle(safety=10)
+    described = {p["LIGHT_DESCRIPTION"] for p in page.rendered("light-description")}
+    assert "Fl(2)R.6s13m7M" in described and len(described) >= 3, described
+
+    def legs() -> list[float]:
+        """The lengths of the sector legs drawn, in nautical miles."""
+        import math
+
+        lines = page.driver.execute_script(
+            "return window.qorvelMap.querySourceFeatures('light-sectors',"
+            "  {filter: ['==', ['get', 'part'], 'leg']}).map((f) => f.geometry.coordinates);")
+        lengths = []
+        for (lon0, lat0), (lon1, lat1) in lines:
+            dy = math.radians(lat1 - lat0) * 6378137
+            dx = math.radians(lon1 - lon0) * 6378137 * math.cos(math.radians(lat0))
+            lengths.append(round(math.hypot(dx, dy) / 1852, 2))
+        return sorted(lengths)
+
+    short = legs()
+    assert len(short) == 6 and max(short) < 0.5, short
+    page.restyle(legs=True)
+    assert legs() == [6.0, 6.0, 6.0, 6.0, 8.0, 8.0]
+    assert "legs=1" in page.driver.current_url
+    page.restyle(legs=False)
+    assert page.console_errors() == []
+
+
+def test_the_shallow_pattern_is_shown_when_asked(safety_page: Page) -> None:
+    page = safety_page
+    page.restyle(safety=10, shallowpattern=False)
+    assert page.rendered("shallow-pattern") == [] and page.rendered("shallow-pattern-dredged") == []
+    page.restyle(shallowpattern=True)
+    assert {p["DRVAL1"] for p in page.rendered("shallow-pattern")} == {0}
+    assert {p["DRVAL1"] for p in page.rendered("shallow-pattern-dredged")} == {5}
+    page.restyle(safety=15)
+    assert {p["DRVAL1"] for p in page.rendered("shallow-pattern")} == {0, 10}
+    page.restyle(safety=10, shallowpattern=False)
     assert page.console_errors() == []
