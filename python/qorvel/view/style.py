@@ -628,9 +628,8 @@ def light_description_layer(palette: Palette, classes: Classes) -> Json:
             "minzoom": 12,
             "filter": ["all", light_flare_filter(classes), ["has", "LIGHT_DESCRIPTION"]],
             "layout": {"text-field": ["get", "LIGHT_DESCRIPTION"], "text-font": [FONT], "text-size": 10,
-                       "text-variable-anchor": ["top-left", "bottom-left", "left", "top-right", "bottom-right",
-                                                "right"],
-                       "text-radial-offset": 1.3, "text-justify": "auto", "text-optional": True},
+                       # One place only: a text that could move aside would show once per sector.
+                       "text-anchor": "top-left", "text-offset": [0.9, 0.3], "text-optional": True},
             "paint": {"text-color": palette.text, "text-halo-color": palette.halo, "text-halo-width": 1.2}}
 
 
