@@ -146,7 +146,14 @@ def evaluate(expression: Any, properties: dict[str, Any]) -> Any:
     if operator == "coalesce":
         return next((found for part in arguments if (found := evaluate(part, properties)) is not None), None)
     if operator == "to-number":
-        return float(value(0))
+        for index in range(len(arguments)):
+            try:
+                return float(value(index))
+            except (TypeError, ValueError):
+                continue
+        raise AssertionError(f"no number in {expression}")
+    if operator == "concat":
+        return "".join(str(evaluate(part, properties)) for part in arguments)
     if operator == "to-string":
         number = value(0)
         return str(int(number)) if isinstance(number, float) and number.is_integer() else str(number)
@@ -279,6 +286,22 @@ def test_soundings_and_contour_labels_are_printed_in_the_mariners_unit(gdal_data
     # A drying height is underlined, a depth not.
     icon = layers["soundings"]["layout"]["icon-image"]
     assert evaluate(icon, {"DEPTH": depth}) == ("sounding-underline" if depth < 0 else "")
+
+
+@pytest.mark.parametrize("properties, metres, fathoms_feet", [
+    ({"OBJL": 86, "OBJNAM": "6.4", "DANGER_DEPTH": 6.4}, [("6", 1.0), ("4", 0.75)], [("3", 1.0), ("2", 0.75)]),  # 20.99 ft
+    ({"OBJL": 153, "OBJNAM": "-1.2", "DANGER_DEPTH": -1.2}, [("-1", 1.0), ("2", 0.75)], [("-0", 1.0), ("3", 0.75)]),
+    ({"OBJL": 153, "OBJNAM": "2", "DANGER_DEPTH": 2.0}, [("2", 1.0)], [("1", 1.0)]),
+    ({"OBJL": 159, "OBJNAM": "Wk", "DANGER_DEPTH": 5.0}, "Wk", "Wk"),  # a wreck is labelled Wk
+    ({"OBJL": 86, "OBJNAM": "Pier 8"}, "Pier 8", "Pier 8"),
+    ({"OBJL": 17, "OBJNAM": "5"}, "5", "5"),  # a buoy named by a number
+])
+def test_a_dangers_depth_label_follows_the_mariners_unit(gdal_data, properties, metres, fathoms_feet):
+    from qorvel.view.style import Display
+
+    for units, printed in (("metres", metres), ("fathoms-feet", fathoms_feet)):
+        label = style_layers(gdal_data, display=Display(units))["point-names"]["layout"]["text-field"]
+        assert evaluate(label, properties) == printed, units
 
 
 @pytest.mark.parametrize("query, wrong", [

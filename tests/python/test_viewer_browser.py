@@ -463,7 +463,7 @@ def test_the_safety_contour_and_the_isolated_dangers_move_with_the_setting(safet
         (10, {(10, 0), (30, 5), (10, None), (20, None), (30, None)}, {"deep wreck"}),
         (15, {(20, 10), (30, 5), (20, None), (30, None)}, {"deep wreck"}),  # no 15 m contour: the 20 m one
         (30, {(30, 20), (30, 5), (30, None)}, {"deep wreck"}),
-        (4, {(10, 0), (30, 5), (10, None), (20, None), (30, None), (5, None)}, set()),  # deeper than the wreck
+        (4, {(10, 0), (10, None), (20, None), (30, None), (5, None)}, set()),  # shallower than the wreck
     ]
     wrecks = {(lon, lat): name for name, (lon, lat, objl, _) in SAFETY_POINTS.items() if objl == 159}
     for safety, edges, isolated in cases:
@@ -563,12 +563,12 @@ def test_light_descriptions_and_sector_legs_to_the_lights_range(safety_page: Pag
     assert "Fl(2)R.6s13m7M" in described and len(described) >= 3, described
 
     def legs() -> list[float]:
-        """The lengths of the sector legs drawn, in nautical miles."""
+        """The lengths of the sector legs the page drew, in nautical miles, each line once."""
         import math
 
-        lines = page.driver.execute_script(
-            "return window.qorvelMap.querySourceFeatures('light-sectors',"
-            "  {filter: ['==', ['get', 'part'], 'leg']}).map((f) => f.geometry.coordinates);")
+        lines = {tuple(map(tuple, line)) for line in page.driver.execute_script(
+            "return window.qorvelMap.getStyle().sources['light-sectors'].data.features"
+            "  .filter((f) => f.properties.part === 'leg').map((f) => f.geometry.coordinates);")}
         lengths = []
         for (lon0, lat0), (lon1, lat1) in lines:
             dy = math.radians(lat1 - lat0) * 6378137
@@ -576,8 +576,9 @@ def test_light_descriptions_and_sector_legs_to_the_lights_range(safety_page: Pag
             lengths.append(round(math.hypot(dx, dy) / 1852, 2))
         return sorted(lengths)
 
+    # Neighbouring sectors share a limit: four legs of one length on screen, at 50, 70, 90 and 110 degrees.
     short = legs()
-    assert len(short) == 6 and max(short) < 0.5, short
+    assert len(short) == 4 and max(short) < 0.5, short
     page.restyle(legs=True)
     assert legs() == [6.0, 6.0, 6.0, 6.0, 8.0, 8.0]
     assert "legs=1" in page.driver.current_url
@@ -595,4 +596,25 @@ def test_the_shallow_pattern_is_shown_when_asked(safety_page: Page) -> None:
     page.restyle(safety=15)
     assert {p["DRVAL1"] for p in page.rendered("shallow-pattern")} == {0, 10}
     page.restyle(safety=10, shallowpattern=False)
+    assert page.console_errors() == []
+
+
+def test_the_panel_takes_the_safety_contour_in_the_mariners_unit(safety_page: Page) -> None:
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+
+    page = safety_page
+    page.restyle(safety=10, units="feet")
+    try:
+        field = page.driver.find_element(By.ID, "safety")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("50", Keys.TAB)  # 15.24 m: the 20 m contour is the next deeper one
+        page.wait_until_drawn()
+        assert page.driver.execute_script("return window.qorvelSettings.safety") == pytest.approx(15.24)
+        assert "safety=15.24" in page.driver.current_url and "units=feet" in page.driver.current_url
+        assert drawn_edges(page) == {(20, 10), (30, 5), (20, None), (30, None)}
+        # The safety depth follows the contour until set: shown in feet too.
+        assert page.driver.find_element(By.ID, "safetydepth").get_attribute("value") == "50"
+    finally:
+        page.restyle(safety=10, units="metres")
     assert page.console_errors() == []

@@ -78,7 +78,8 @@ DEPTH_UNITS: dict[str, DepthUnit] = {unit.name: unit for unit in (
     DepthUnit("metres", "m", 1.0, 31.0),
     DepthUnit("feet", "ft", FOOT, 0.0),
     DepthUnit("fathoms", "fm", FATHOM, 11.0),
-    DepthUnit("fathoms-feet", "fm, ft", FATHOM, 11.0, feet_beside=True),
+    # The settings are taken in fathoms; the soundings print the feet beside them.
+    DepthUnit("fathoms-feet", "fm", FATHOM, 11.0, feet_beside=True),
 )}
 
 
@@ -185,19 +186,24 @@ def depth_colour(palette: Palette, contours: Contours) -> Expression:
             palette.deep]
 
 
-def depth_text(value: Expression, unit: DepthUnit) -> Expression:
-    """A depth (metres; its sign dropped) as charts print it in the unit. Metres: metres and tenths, the tenths
-    smaller, below 31 m, whole metres deeper. Feet: whole feet. Fathoms: whole fathoms, with tenths smaller below
-    11; fathoms and feet: whole fathoms with the feet beside them smaller below 11 fathoms, whole fathoms deeper.
-    Figures are rounded down, to the shoaler side, except deep metres, which charts round."""
+def depth_text(value: Expression, unit: DepthUnit, signed: bool = False) -> Expression:
+    """A depth (metres) as charts print it in the unit, its sign dropped unless `signed`. Metres: metres and
+    tenths, the tenths smaller, below 31 m, whole metres deeper. Feet: whole feet. Fathoms: whole fathoms, with
+    tenths smaller below 11; fathoms and feet: whole fathoms with the feet beside them smaller below 11 fathoms,
+    whole fathoms deeper. Figures are rounded down, to the shoaler side, except deep metres, which charts round."""
     depth = ["abs", ["to-number", value]]
+
+    def figure(number: Expression) -> Expression:
+        text = ["to-string", number]
+        return ["concat", ["case", ["<", ["to-number", value], 0], "-", ""], text] if signed else text
+
     if unit.name == "metres":
         whole: Expression = ["floor", depth]
         tenths = ["floor", ["+", ["*", ["-", depth, whole], 10], 0.0001]]
         return ["case",
                 ["all", ["<", depth, 31], [">", tenths, 0]],
-                ["format", ["to-string", whole], {}, ["to-string", tenths], {"font-scale": 0.75}],
-                ["format", ["to-string", ["round", depth]], {}]]
+                ["format", figure(whole), {}, ["to-string", tenths], {"font-scale": 0.75}],
+                ["format", figure(["round", depth]), {}]]
     # A depth that is a whole number of the smaller figure (3.048 m, 10 feet) is not lost to rounding down.
     if unit.feet_beside:
         smaller = ["floor", ["+", ["/", depth, FOOT], 0.001]]
@@ -207,12 +213,21 @@ def depth_text(value: Expression, unit: DepthUnit) -> Expression:
         per_whole = 10
     whole = ["floor", ["/", smaller, per_whole]]
     if unit.smaller_below <= 0:
-        return ["format", ["to-string", whole], {}]
+        return ["format", figure(whole), {}]
     part = ["-", smaller, ["*", whole, per_whole]]
     return ["case",
             ["all", ["<", whole, unit.smaller_below], [">", part, 0]],
-            ["format", ["to-string", whole], {}, ["to-string", part], {"font-scale": 0.75}],
-            ["format", ["to-string", whole], {}]]
+            ["format", figure(whole), {}, ["to-string", part], {"font-scale": 0.75}],
+            ["format", figure(whole), {}]]
+
+
+def point_label(classes: Classes, unit: DepthUnit) -> Expression:
+    """A point's label; an obstruction's or rock's depth, which the converter gives as its label, in the
+    mariner's unit like the soundings about it (a drying one with its sign)."""
+    depth = ["get", "DANGER_DEPTH"]
+    labelled_depth = ["all", classes.is_one_of(("OBSTRN", "UWTROC")), ["has", "DANGER_DEPTH"],
+                      ["<", ["abs", ["-", ["to-number", ["get", "OBJNAM"], -100000], ["to-number", depth]]], 0.01]]
+    return ["case", labelled_depth, depth_text(depth, unit, signed=True), ["get", "OBJNAM"]]
 
 
 def sounding_text(unit: DepthUnit | None = None) -> Expression:
@@ -691,7 +706,8 @@ def chart_layers(palette: Palette, contours: Contours, classes: Classes,
         label_layer("place-names", "area_common_a", 13, FONT, 10, palette,
                     filter_=classes.is_one_of(("BUAARE", "LNDRGN"))),
         label_layer("point-names", "point_common_icon", 15, FONT, 10, palette,
-                    filter_=["!", classes.is_one_of(("LIGHTS",))], offset=(0.9, 0), anchor="left"),
+                    filter_=["!", classes.is_one_of(("LIGHTS",))], field=point_label(classes, display.unit),
+                    offset=(0.9, 0), anchor="left"),
         light_description_layer(palette, classes),
         isolated_danger_layer(contours),
     ]
