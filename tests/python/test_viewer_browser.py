@@ -1,6 +1,7 @@
 """The viewer in a real browser: headless Chromium with software WebGL, driven by selenium, over a shared NOAA
 cell. One page load serves most checks; the pixels read are those of known places (the largest land area, a
-drying bank, water of each depth band and a lateral buoy of the cell), found in the database itself."""
+drying bank, water of each depth band and a lateral buoy of the cell), found in the database itself. The
+mariner's safety settings are checked over a cell built here, whose every depth, danger and light is known."""
 
 from __future__ import annotations
 
@@ -476,6 +477,8 @@ def test_the_safety_contour_and_the_isolated_dangers_move_with_the_setting(safet
             "return map.queryRenderedFeatures({layers: ids}).map((f) => f.geometry.coordinates);")
         assert {wrecks.get((round(lon, 3), round(lat, 3)), (lon, lat)) for lon, lat in found} == isolated, safety
     page.restyle(safety=10)
+    # The contours' values along them.
+    assert {p["VALDCO"] for p in page.rendered("contour-labels")} == {float(v) for v in SAFETY_CONTOURS.values()}
     assert page.console_errors() == []
 
 
