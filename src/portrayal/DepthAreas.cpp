@@ -97,13 +97,24 @@ std::optional<double> DepthAreas::DepthAt(const Chart& chart, double x, double y
     return shallowest;
 }
 
-std::vector<DepthEdge> DepthAreas::DeeperEdgesOf(const AreaFeature& feature) const {
-    std::vector<DepthEdge> edges;
+std::vector<DepthEdge> DepthAreas::DeeperEdgesOf(const Chart& chart, const AreaFeature& feature) const {
+    std::vector<DepthEdge> runs;
     const auto found = waterByRcid_.find(feature.rcid);
-    if (found == waterByRcid_.end()) return edges;
+    if (found == waterByRcid_.end()) return runs;
     const double deep = water_[found->second].depth;
     // Water that dries is never deep enough for any safety contour.
-    if (deep < 0.0) return edges;
+    if (deep < 0.0) return runs;
+    // The nodes a run ends at, to join the next edge to it; none where an edge or its node is missing.
+    const auto ends = [&](const OrientedEdge& edge) -> std::pair<int32_t, int32_t> {
+        const auto vector = chart.records.edges.find(edge.rcid);
+        if (vector == chart.records.edges.end()) return {-1, -1};
+        const EdgeVector& e = vector->second;
+        return edge.reversed ? std::pair{e.endNode, e.startNode} : std::pair{e.startNode, e.endNode};
+    };
+    const auto joins = [&](const DepthEdge& run, const DepthEdge& next) {
+        const int32_t end = ends(run.edges.back()).second;
+        return run.shallow == next.shallow && end >= 0 && end == ends(next.edges.front()).first;
+    };
     std::set<int32_t> seen;
     for (const SpatialPointer& pointer : feature.spatialPointers) {
         if (pointer.rcnm != RecordKind::kEdge || !seen.insert(pointer.rcid).second) continue;
@@ -121,16 +132,29 @@ std::vector<DepthEdge> DepthAreas::DeeperEdgesOf(const AreaFeature& feature) con
                 shallow = std::min(shallow, *side.depth);
             }
         }
+        DepthEdge edge{pointer.rcid, {{pointer.rcid, pointer.ornt == Orientation::kReverse}}, std::nullopt, deep};
         if (!anyOther) {
             if (pointer.usag == Usage::kExteriorTruncated) continue;
-            edges.push_back({pointer.rcid, std::nullopt, deep});
-        } else if (barrier) {
-            edges.push_back({pointer.rcid, std::nullopt, deep});
-        } else if (shallow < deep) {
-            edges.push_back({pointer.rcid, shallow, deep});
+        } else if (!barrier) {
+            if (shallow >= deep) continue;
+            edge.shallow = shallow;
+        }
+        if (!runs.empty() && joins(runs.back(), edge)) {
+            runs.back().edges.push_back(edge.edges.front());
+        } else {
+            runs.push_back(std::move(edge));
         }
     }
-    return edges;
+    // A ring's list may begin in the middle of a run: its last run then leads into its first.
+    if (runs.size() >= 2 && joins(runs.back(), runs.front())) {
+        DepthEdge& first = runs.front();
+        std::vector<OrientedEdge> edges = std::move(runs.back().edges);
+        edges.insert(edges.end(), first.edges.begin(), first.edges.end());
+        first.edges = std::move(edges);
+        first.firstRcid = first.edges.front().rcid;
+        runs.pop_back();
+    }
+    return runs;
 }
 
 }  // namespace qorvel

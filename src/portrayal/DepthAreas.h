@@ -19,10 +19,17 @@ struct EdgeSide {
     std::optional<double> depth;  // DRVAL1; none where no ship may go
 };
 
-// An edge of a depth area on which the safety contour may lie: shallower water, or none, on one
-// side and water at least `deep` deep on the other.
+// One edge of an area's boundary, in the direction the area runs along it.
+struct OrientedEdge {
+    int32_t rcid = 0;
+    bool reversed = false;
+};
+
+// A run of edges of a depth area on which the safety contour may lie: joined end to end, with
+// the same shallower water, or none, on one side and water at least `deep` deep on the other.
 struct DepthEdge {
-    int32_t edgeRcid = 0;
+    int32_t firstRcid = 0;  // its first edge's record id, which no other run of the chart starts with
+    std::vector<OrientedEdge> edges;
     std::optional<double> shallow;  // none: land, unsurveyed, or the edge of the data
     double deep = 0.0;
 };
@@ -38,11 +45,13 @@ public:
     // the point, the shallowest where more than one does; none outside them all.
     std::optional<double> DepthAt(const Chart& chart, double x, double y) const;
 
-    // The edges of the depth or dredged area with this record id on which it is the deeper side,
-    // each once: an edge between two depth areas belongs to the deeper, one shared by two areas of
-    // one depth can never carry the safety contour, and an edge that the data's limit truncates
-    // (USAG 3) continues in the next chart and is no limit of the water.
-    std::vector<DepthEdge> DeeperEdgesOf(const AreaFeature& area) const;
+    // The edges of the depth or dredged area on which it is the deeper side, each once: an edge
+    // between two depth areas belongs to the deeper, one shared by two areas of one depth can never
+    // carry the safety contour, and an edge that the data's limit truncates (USAG 3) continues in
+    // the next chart and is no limit of the water. Edges that follow each other along the area's
+    // boundary (of `chart`) with the same water beside them are one run, so that a line split at
+    // every node where some other boundary meets it is kept whole.
+    std::vector<DepthEdge> DeeperEdgesOf(const Chart& chart, const AreaFeature& area) const;
 
 private:
     struct Area {

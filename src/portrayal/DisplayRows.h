@@ -93,7 +93,7 @@ ObstructionRow ObstructionRowOf(const RuleInput& input);
 LineRow LineRowOf(const RuleInput& input, const std::string& acronym);
 // Throws the strict conversion's error for a sector limit of a light that is not a number.
 IconRow IconRowOf(const RuleInput& input, const std::string& acronym);
-// The edges of a depth or dredged area on which it is the deeper side (DepthAreas::DeeperEdgesOf).
+// The runs of edges of a depth or dredged area on which it is the deeper side (DepthAreas::DeeperEdgesOf).
 std::vector<DepthEdge> DepthEdgesOf(const RuleInput& input);
 
 }  // namespace qorvel

@@ -82,7 +82,7 @@ IconRow IconRowOf(const RuleInput& input, const std::string& acronym) {
 }
 
 std::vector<DepthEdge> DepthEdgesOf(const RuleInput& input) {
-    return input.context.Depths().DeeperEdgesOf(static_cast<const AreaFeature&>(input.feature));
+    return input.context.Depths().DeeperEdgesOf(input.chart, static_cast<const AreaFeature&>(input.feature));
 }
 
 }  // namespace qorvel

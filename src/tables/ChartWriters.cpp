@@ -241,17 +241,33 @@ void IconRowOfPoint(const ChartInput& input, const Feature& feature, const std::
     table.Insert(std::move(row));
 }
 
-// The edges of a depth or dredged area on which it is the deeper side, each as its own line.
+// The points of a run of edges end to end, each edge in the run's direction and the node two
+// edges share once; a run longer than kMaxLinePoints stops there.
+std::vector<Point2> RunPoints(const Chart& chart, const DepthEdge& run) {
+    std::vector<Point2> points;
+    for (const OrientedEdge& edge : run.edges) {
+        const auto found = chart.records.edges.find(edge.rcid);
+        if (found == chart.records.edges.end()) continue;
+        std::vector<Point2> more = found->second.points;
+        if (edge.reversed) std::reverse(more.begin(), more.end());
+        if (more.size() > kMaxLinePoints - points.size()) break;
+        const bool shared = !points.empty() && !more.empty() && points.back().x == more.front().x &&
+                            points.back().y == more.front().y;
+        points.insert(points.end(), more.begin() + (shared ? 1 : 0), more.end());
+    }
+    return points;
+}
+
+// The runs of edges of a depth or dredged area on which it is the deeper side, each as a line.
 void DepthEdgeRowsOfArea(const ChartInput& input, const Feature& feature, const std::string&, TableInProgress& table) {
-    for (const DepthEdge& edge : DepthEdgesOf(RuleInput{input.chart, feature, input.context})) {
-        const auto found = input.chart.records.edges.find(edge.edgeRcid);
-        if (found == input.chart.records.edges.end() || !HasTwoDistinctPoints(found->second.points)) continue;
-        const std::vector<Point2>& points = found->second.points;
+    for (const DepthEdge& run : DepthEdgesOf(RuleInput{input.chart, feature, input.context})) {
+        const std::vector<Point2> points = RunPoints(input.chart, run);
+        if (!HasTwoDistinctPoints(points)) continue;
         Geometry geometry = Geometry::Flat();
         Coordinates& line = geometry.AddLine(points.size());
         for (const Point2& point : points) line.insert(line.end(), {point.x, point.y});
         Row row;
-        row.values = {int64_t{input.chartUid}, int64_t{edge.edgeRcid}, Optional(edge.shallow), edge.deep};
+        row.values = {int64_t{input.chartUid}, int64_t{run.firstRcid}, Optional(run.shallow), run.deep};
         row.geometry = std::move(geometry);
         table.Insert(std::move(row));
     }

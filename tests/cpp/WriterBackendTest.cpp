@@ -668,9 +668,8 @@ TEST_F(BackendBatch, AnOlderDatabaseGetsTheColumnsAndTablesItLacksAndKeepsItsRow
         EXPECT_EQ(Convert(backend, next, true).written.size(), 1u) << backend;
         EXPECT_EQ(Bands(backend), (std::vector<Value>{Value(), int64_t{4}})) << backend;
         EXPECT_EQ(ChartsAndRecords(Rows(backend, "AREA_COVERAGE_")), (std::vector<P>{{2, 1}})) << backend;
-        // The new chart's depth area, alone in its data, on each of its three edges.
-        EXPECT_EQ(ChartsAndRecords(Rows(backend, "LINE_DEPTH_EDGE_")), (std::vector<P>{{2, 11}, {2, 12}, {2, 13}}))
-            << backend;
+        // The new chart's depth area, alone in its data: its three edges one run, the edge of the data.
+        EXPECT_EQ(ChartsAndRecords(Rows(backend, "LINE_DEPTH_EDGE_")), (std::vector<P>{{2, 11}})) << backend;
         for (const auto& [prefix, rows] : before) {
             std::vector<ValueRow> kept;
             std::vector<ValueRow> added;
@@ -779,9 +778,10 @@ TEST(MemoryDatabase, KeepsTheFirstRowOfAKeyAndWhatACommittedChartWrote) {
 
 // A strip of water deepening eastward from land: land, then depth areas from 0, 10, 20 and 30 m,
 // side by side between x = -70.90 and -70.85, with depth contours of 10, 20 and 30 m on the edges
-// between them. Edge 100 + i runs north along x_i; 200 + i and 300 + i close area i to the south
-// and north, cut by the cell's limit (USAG 3) as is the land's western edge; the 30 m area's eastern
-// edge (105) is the edge of the data. Wrecks of 5 m in the 30 m and in the 0 m water, a rock that
+// between them. Edge 100 + i runs north along x_i (the one between 10 and 20 m in two, 103 and 113,
+// each with its contour); 200 + i and 300 + i close area i to the south and north, cut by the cell's
+// limit (USAG 3) as is the land's western edge; the 30 m area's eastern edge (105) is the edge of the
+// data. Wrecks of 5 m in the 30 m and in the 0 m water, a rock that
 // stands dry and one that covers and uncovers, a sector light of three colours, and a light of two
 // flashes.
 std::string SafetyStripCell() {
@@ -791,11 +791,17 @@ std::string SafetyStripCell() {
     for (int i = 0; i <= 5; ++i) {
         cell.ConnectedNode(1 + i, {423000000, x(i)}).ConnectedNode(11 + i, {423100000, x(i)});
     }
-    for (int i = 0; i <= 5; ++i) cell.Edge(100 + i, 1 + i, 11 + i, {});
+    cell.ConnectedNode(21, {423050000, x(3)});
+    for (int i = 0; i <= 5; ++i) cell.Edge(100 + i, 1 + i, i == 3 ? 21 : 11 + i, {});
+    cell.Edge(113, 21, 14, {});
     for (int i = 1; i <= 5; ++i) cell.Edge(200 + i, i, 1 + i, {}).Edge(300 + i, 10 + i, 11 + i, {});
     const auto area = [](int i, int westUsage, int eastUsage) {
-        return std::vector<testing::SpatialRef>{{130, 200 + i, 1, 3}, {130, 100 + i, 1, eastUsage},
-                                                {130, 300 + i, 2, 3}, {130, 100 + i - 1, 2, westUsage}};
+        std::vector<testing::SpatialRef> ring = {{130, 200 + i, 1, 3}, {130, 100 + i, 1, eastUsage}};
+        if (i == 3) ring.push_back({130, 113, 1, eastUsage});
+        ring.push_back({130, 300 + i, 2, 3});
+        if (i == 4) ring.push_back({130, 113, 2, westUsage});
+        ring.push_back({130, 100 + i - 1, 2, westUsage});
+        return ring;
     };
     cell.Feature({1, 3, 71, 1, {}, area(1, 3, 1), {}})
         .Feature({2, 3, 42, 1, {{87, "0"}, {88, "10"}}, area(2, 1, 1), {}})
@@ -803,6 +809,7 @@ std::string SafetyStripCell() {
         .Feature({4, 3, 42, 1, {{87, "20"}, {88, "30"}}, area(4, 1, 1), {}})
         .Feature({5, 3, 42, 1, {{87, "30"}, {88, "50"}}, area(5, 1, 1), {}});
     for (int i = 2; i <= 4; ++i) cell.Feature({10 + i, 2, 43, 1, {{174, std::to_string(10 * (i - 1))}}, {{130, 100 + i}}, {}});
+    cell.Feature({15, 2, 43, 1, {{174, "20"}}, {{130, 113}}, {}});
     const auto at = [&](int32_t node, double column) {
         cell.IsolatedNode(node, {423050000, x(0) + static_cast<int32_t>(100000 * column)});
         return std::vector<testing::SpatialRef>{{110, node}};
@@ -830,25 +837,29 @@ bool ShallowerThan(const Value& value, double limit) {
 // their depth; dangers their depth and that of the water about them; lights their description.
 TEST_P(WriterBackends, DepthEdgesDangersContoursAndLightsKeepWhatTheSafetySettingsRead) {
     Convert({{"SAFETY01.000", SafetyStripCell()}});
-    const std::map<int64_t, std::pair<Value, Value>> edges = [&] {
-        std::map<int64_t, std::pair<Value, Value>> byEdge;
-        for (const ValueRow& row : Rows("LINE_DEPTH_EDGE_")) byEdge[std::get<int64_t>(row.at(1))] = {row.at(2), row.at(3)};
-        return byEdge;
-    }();
+    std::map<int64_t, std::pair<Value, Value>> edges;
+    std::string joined;
+    for (const ValueRow& row : Rows("LINE_DEPTH_EDGE_")) {
+        edges[std::get<int64_t>(row.at(1))] = {row.at(2), row.at(3)};
+        if (std::get<int64_t>(row.at(1)) == 113) joined = std::get<std::string>(row.at(4));
+    }
     // Land beside 0 m, each contour between its two areas, and the data's eastern edge; the cut
     // edges to the north and south, and those inside one area's depth, are on no safety contour.
+    // The two edges between 10 and 20 m are one line, keyed by the first of them along the deeper
+    // area's boundary, which runs south there.
     EXPECT_EQ(edges, (std::map<int64_t, std::pair<Value, Value>>{{101, {Value(), 0.0}},
                                                                  {102, {0.0, 10.0}},
-                                                                 {103, {10.0, 20.0}},
+                                                                 {113, {10.0, 20.0}},
                                                                  {104, {20.0, 30.0}},
                                                                  {105, {Value(), 30.0}}}))
         << GetParam();
+    EXPECT_EQ(joined, "LINESTRING(-70.87 42.31, -70.87 42.305, -70.87 42.3)") << GetParam();
     const struct {
         double setting;
         std::set<int64_t> contour;
     } settings[] = {
         {10.0, {102, 105}},  // a contour of exactly that depth
-        {15.0, {103, 105}},  // none of 15 m: the next deeper one
+        {15.0, {113, 105}},  // none of 15 m: the next deeper one
         {30.0, {104, 105}},  // the deepest
     };
     for (const auto& s : settings) {
@@ -862,7 +873,7 @@ TEST_P(WriterBackends, DepthEdgesDangersContoursAndLightsKeepWhatTheSafetySettin
     std::map<int64_t, Value> contours;
     const size_t valdco = RequiredWrittenPosition(DescribedTable("LINE_COMMON_ML_"), "VALDCO");
     for (const ValueRow& row : Rows("LINE_COMMON_ML_")) contours[std::get<int64_t>(row.at(1))] = row.at(valdco);
-    EXPECT_EQ(contours, (std::map<int64_t, Value>{{12, 10.0}, {13, 20.0}, {14, 30.0}})) << GetParam();
+    EXPECT_EQ(contours, (std::map<int64_t, Value>{{12, 10.0}, {13, 20.0}, {14, 30.0}, {15, 20.0}})) << GetParam();
 
     const TableDescription& icons = DescribedTable("POINT_COMMON_ICON_");
     const size_t danger = RequiredWrittenPosition(icons, "DANGER_DEPTH");

@@ -146,7 +146,7 @@ def test_tiling_says_written_the_first_time_and_unchanged_after(tmp_path, cells,
         result = qorvel("convert", str(db), cells[0], "--resources", resources, "--tiled")
         assert result.returncode == 0, result.stderr
         outcomes.append([line.split(": ")[1] for line in result.stdout.splitlines() if line.startswith("[1/1]")])
-    assert outcomes == [["written, 11 rows", "written, 4 rows"], ["unchanged, 11 rows", "unchanged, 4 rows"]]
+    assert outcomes == [["written, 8 rows", "written, 4 rows"], ["unchanged, 8 rows", "unchanged, 4 rows"]]
 
 
 def test_the_counts_tell_failed_charts_apart_from_skipped_files():

@@ -71,7 +71,7 @@ def test_convert_names_each_encrypted_cell_once_and_converts_the_rest(tmp_path, 
     assert "updates applied" not in run.stdout
     assert "cells: 2 converted, 0 replaced, 0 up to date, 2 skipped with errors, 0 cancelled" in lines
     assert registered(database) == ["QV000001.000", "QV000009.000"]
-    assert f"[1/4] converting {plain}: written, 11 rows" in lines
+    assert f"[1/4] converting {plain}: written, 8 rows" in lines
 
 
 def test_an_encrypted_cell_named_directly_is_skipped_as_well(tmp_path, resources, exchange_set):

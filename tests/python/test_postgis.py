@@ -239,7 +239,7 @@ def test_the_password_is_never_printed(tmp_path, server, schema, resources):
     quiet = subprocess.run([sys.executable, "-m", "qorvel", "convert", uri, *cells, "--resources", resources,
                             "--schema", schema, "--log", str(quiet_log)], capture_output=True, text=True, timeout=120)
     assert quiet.returncode == 0, quiet.stdout[-2000:] + quiet.stderr
-    assert quiet.stdout.splitlines()[0] == f"[1/1] converting {cells[0]}: unchanged, 2083 rows"
+    assert quiet.stdout.splitlines()[0] == f"[1/1] converting {cells[0]}: unchanged, 2064 rows"
     assert "version" not in quiet.stdout
     assert "PostGIS version: " in quiet_log.read_text() and secret not in quiet_log.read_text()
     # A database that is not there: the failure names host and database, and still not the password.

@@ -113,7 +113,7 @@ def test_without_a_terminal_convert_prints_a_line_per_cell_and_logs_the_rest(tmp
     result = qorvel("convert", str(database), *cells, "--resources", resources)
     assert result.returncode == 0, result.stderr
     lines = result.stdout.splitlines()
-    assert lines[:3] == [f"[{index}/3] converting {path}: written, 11 rows" for index, path in enumerate(cells, 1)]
+    assert lines[:3] == [f"[{index}/3] converting {path}: written, 8 rows" for index, path in enumerate(cells, 1)]
     assert "[DEBUG]" not in result.stdout
     assert lines[-2:] == ["cells: 3 converted, 0 replaced, 0 up to date, 0 skipped with errors, 0 cancelled",
                           f"log: {database}.log"]
@@ -121,7 +121,7 @@ def test_without_a_terminal_convert_prints_a_line_per_cell_and_logs_the_rest(tmp
     assert f"[DEBUG] Loading chart file (3/3): {cells[2]}\n" in log
 
     again = qorvel("convert", str(database), cells[0], "--resources", resources, "--log", str(tmp_path / "x.log"))
-    assert again.stdout.splitlines()[0] == f"[1/1] converting {cells[0]}: unchanged, 11 rows"
+    assert again.stdout.splitlines()[0] == f"[1/1] converting {cells[0]}: unchanged, 8 rows"
     assert "cells: 0 converted, 0 replaced, 1 up to date, 0 skipped with errors, 0 cancelled" in again.stdout
     assert again.stdout.splitlines()[-1] == f"log: {tmp_path / 'x.log'}"
     assert "[DEBUG] Closing database...\n" in (tmp_path / "x.log").read_text()
