@@ -223,11 +223,16 @@ def depth_text(value: Expression, unit: DepthUnit, signed: bool = False) -> Expr
 
 def point_label(classes: Classes, unit: DepthUnit) -> Expression:
     """A point's label; an obstruction's or rock's depth, which the converter gives as its label, in the
-    mariner's unit like the soundings about it (a drying one with its sign)."""
+    mariner's unit like the soundings about it (a drying one with its sign), and a wreck's sounding (VALSOU, which
+    its VAL1 carries) in place of "Wk", as charts print the depth over a wreck beside its symbol."""
     depth = ["get", "DANGER_DEPTH"]
     labelled_depth = ["all", classes.is_one_of(("OBSTRN", "UWTROC")), ["has", "DANGER_DEPTH"],
                       ["<", ["abs", ["-", ["to-number", ["get", "OBJNAM"], -100000], ["to-number", depth]]], 0.01]]
-    return ["case", labelled_depth, depth_text(depth, unit, signed=True), ["get", "OBJNAM"]]
+    sounded_wreck = ["all", classes.is_one_of(("WRECKS",)), ["has", "VAL1"]]
+    return ["case",
+            labelled_depth, depth_text(depth, unit, signed=True),
+            sounded_wreck, depth_text(["get", "VAL1"], unit, signed=True),
+            ["get", "OBJNAM"]]
 
 
 def sounding_text(unit: DepthUnit | None = None) -> Expression:
