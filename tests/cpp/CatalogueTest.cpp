@@ -156,7 +156,7 @@ TEST(CheckedCatalogue, EachFaultNamesTheFileAndWhatIsWrong) {
          ": lacks 1 of the object classes that the rules use: ACHBRT"},
         {"lacking a needed attribute", attributes, Without(testing::WholeAttributeText(), "DRVAL1"),
          ": lacks 1 of the attributes that the rules use: DRVAL1"},
-        {"lacking many", classes, "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,\n",
+        {"lacking many", classes, "Code,ObjectClass,Acronym\n33,Control point,CTRPNT,\n",
          ": lacks " + std::to_string(ObjectClassesTheRulesName().size()) +
              " of the object classes that the rules use: ACHARE, ACHBRT, ADMARE, AIRARE, BCNCAR and " +
              std::to_string(ObjectClassesTheRulesName().size() - 5) + " more"},
@@ -177,11 +177,12 @@ TEST(CheckedCatalogue, EachFaultNamesTheFileAndWhatIsWrong) {
 
 TEST(CheckedCatalogue, WholeCatalogueHasNoProblemAndGivesEveryEntry) {
     WrittenCatalogue folder;
-    folder.Write("s57objectclasses.csv", testing::WholeObjectClassText({{42, "DEPARE"}}) + "\n");
+    // A class no rule names, besides those they do.
+    folder.Write("s57objectclasses.csv", testing::WholeObjectClassText({{33, "CTRPNT"}}) + "\n");
     const CheckedCatalogue catalogue = LoadCheckedCatalogue(folder.Folder() + "/");
     EXPECT_EQ(catalogue.problem, "");
-    EXPECT_EQ(catalogue.names.objectClasses.at(42), "DEPARE");
-    EXPECT_EQ(catalogue.names.objectClasses.size(), ObjectClassesTheRulesName().size() + 2);  // DEPARE, and code 0 of the blank line
+    EXPECT_EQ(catalogue.names.objectClasses.at(33), "CTRPNT");
+    EXPECT_EQ(catalogue.names.objectClasses.size(), ObjectClassesTheRulesName().size() + 2);  // CTRPNT, and code 0 of the blank line
     EXPECT_EQ(catalogue.names.attributes.size(), AttributesTheRulesName().size());
 }
 
