@@ -10,6 +10,7 @@ import shutil
 import time
 from collections import Counter
 from collections.abc import Iterator
+from contextlib import contextmanager
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Any
@@ -191,30 +192,36 @@ def luminance(colour: tuple[int, int, int]) -> float:
     return 0.2126 * colour[0] + 0.7152 * colour[1] + 0.0722 * colour[2]
 
 
-@pytest.fixture(scope="module")
-def chart_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[tuple[Page, dict[str, Place]]]:
+@contextmanager
+def page_over(folder: Path, cells: list[Path], box: tuple[float, float, float, float]) -> Iterator[tuple[Page, Path]]:
+    """The cells converted into a database in the folder and tiled, and the viewer's page over the box, served from
+    those tiles; with the database, for what a test looks up in it."""
     import _qorvel_core
     from qorvel.cli import gdal_data_folder
     from qorvel.view.server import RunningServer
     from qorvel.view.tilesource import archive_source
 
-    folder = tmp_path_factory.mktemp("viewer")
-    database = folder / "boston.sqlite"
+    database = folder / "charts.sqlite"
     resources = gdal_data_folder()
     assert resources is not None
-    result = _qorvel_core.convert_charts(str(database), [str(CELL)], resources)
-    assert result["written"], result
-    tiles = folder / "boston.pmtiles"
+    converted = _qorvel_core.convert_charts(str(database), [str(cell) for cell in cells], resources)
+    assert converted["written"], converted
+    tiles = folder / "charts.pmtiles"
     built = _qorvel_core.build_tiles(str(database), str(tiles))
     assert not built["stopped"], built
-    places = known_places(database)
-    west, south, east, north = BOX
+    west, south, east, north = box
     with RunningServer(archive_source(str(tiles))) as server:
         page = Page(f"{server.url}?bbox={west},{south},{east},{north}")
         try:
-            yield page, places
+            yield page, database
         finally:
             page.close()
+
+
+@pytest.fixture(scope="module")
+def chart_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[tuple[Page, dict[str, Place]]]:
+    with page_over(tmp_path_factory.mktemp("viewer"), [CELL], BOX) as (page, database):
+        yield page, known_places(database)
 
 
 @needs_cell
@@ -305,11 +312,7 @@ def display_zoom(scale: float, latitude: float) -> float:
 def nested_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Page]:
     """The viewer over an approach chart (1:45,000) with a harbour chart (1:12,000) inside it at 60 degrees north,
     the harbour's buoy shown from 1:29,999."""
-    import _qorvel_core
-    from qorvel.cli import gdal_data_folder
     from qorvel.samplecell import chart_cell
-    from qorvel.view.server import RunningServer
-    from qorvel.view.tilesource import archive_source
 
     folder = tmp_path_factory.mktemp("nested")
     cells = {"QA000001.000": chart_cell("QA000001.000", 45000, 4, APPROACH_BOX, ("20", "50")),
@@ -317,19 +320,8 @@ def nested_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Page]:
                                         buoys=[(*HARBOUR_BUOY, "29999")])}
     for name, data in cells.items():
         (folder / name).write_bytes(data)
-    database = folder / "nested.sqlite"
-    resources = gdal_data_folder()
-    assert resources is not None
-    assert _qorvel_core.convert_charts(str(database), [str(folder / name) for name in cells], resources)["written"]
-    tiles = folder / "nested.pmtiles"
-    assert not _qorvel_core.build_tiles(str(database), str(tiles))["stopped"]
-    west, south, east, north = APPROACH_BOX
-    with RunningServer(archive_source(str(tiles))) as server:
-        page = Page(f"{server.url}?bbox={west},{south},{east},{north}")
-        try:
-            yield page
-        finally:
-            page.close()
+    with page_over(folder, [folder / name for name in cells], APPROACH_BOX) as (page, _):
+        yield page
 
 
 def test_a_buoy_shows_from_the_zoom_its_scamin_reaches_not_the_next_whole_zoom(nested_page: Page) -> None:
@@ -430,26 +422,11 @@ def safety_cell() -> bytes:
 
 @pytest.fixture(scope="module")
 def safety_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Page]:
-    import _qorvel_core
-    from qorvel.cli import gdal_data_folder
-    from qorvel.view.server import RunningServer
-    from qorvel.view.tilesource import archive_source
-
     folder = tmp_path_factory.mktemp("safety")
     (folder / "QS000001.000").write_bytes(safety_cell())
-    database = folder / "safety.sqlite"
-    resources = gdal_data_folder()
-    assert resources is not None
-    converted = _qorvel_core.convert_charts(str(database), [str(folder / "QS000001.000")], resources)
-    assert converted["written"], converted
-    tiles = folder / "safety.pmtiles"
-    assert not _qorvel_core.build_tiles(str(database), str(tiles))["stopped"]
-    with RunningServer(archive_source(str(tiles))) as server:
-        page = Page(f"{server.url}?bbox={SAFETY_STRIPS[0][0]},{SAFETY_SOUTH},{SAFETY_EAST},{SAFETY_NORTH}")
-        try:
-            yield page
-        finally:
-            page.close()
+    box = (SAFETY_STRIPS[0][0], SAFETY_SOUTH, SAFETY_EAST, SAFETY_NORTH)
+    with page_over(folder, [folder / "QS000001.000"], box) as (page, _):
+        yield page
 
 
 def drawn_edges(page: Page) -> set[tuple[float, float | None]]:
