@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -14,6 +15,15 @@ double StrictTextToDouble(const std::string& text) {
     const double value = std::strtod(begin, &end);
     if (end == begin) throw AttributeNumberInvalid();
     if (errno == ERANGE) throw AttributeNumberOutOfRange();
+    return value;
+}
+
+std::optional<double> FiniteNumber(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -4,6 +4,7 @@
 #include "common/Error.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qorvel {
@@ -25,6 +26,11 @@ public:
 // AttributeNumberInvalid ("invalid stod argument") when there is no number and
 // AttributeNumberOutOfRange ("stod argument out of range") when a double cannot hold it.
 double StrictTextToDouble(const std::string& text);
+
+// The strict conversion's number where it gives one that is finite; none for a text that holds no
+// number, one that a double cannot hold, and infinity or NaN. For values that may be absent or
+// garbled without costing the feature its row.
+std::optional<double> FiniteNumber(const std::string& text);
 
 // Lenient, as the C library's text-to-double: no number reads as 0.
 double CTextToDouble(const std::string& text);

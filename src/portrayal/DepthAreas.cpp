@@ -28,13 +28,7 @@ SkinKind KindOf(const std::string& acronym) {
 // DRVAL1 as the depth area's row reads it (absent: -10 metres, drying), none when it is no number.
 std::optional<double> LeastDepthOf(const Chart& chart, const AreaFeature& area) {
     const std::string text = GetAttributeAsciiValue(chart, area, "DRVAL1");
-    if (text.empty()) return -10.0;
-    try {
-        const double depth = StrictTextToDouble(text);
-        if (std::isfinite(depth)) return depth;
-    } catch (const Error&) {
-    }
-    return std::nullopt;
+    return text.empty() ? std::optional<double>(-10.0) : FiniteNumber(text);
 }
 
 }  // namespace

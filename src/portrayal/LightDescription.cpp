@@ -6,7 +6,6 @@
 #include "s57/RecordCodes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <tuple>
 
@@ -30,14 +29,9 @@ const std::map<int, const char*> kColours = {{1, "W"},  {2, "B"},  {3, "R"},   {
 // A number as charts print it: no trailing zeros, at most two decimals; empty for a text that
 // holds no number.
 std::string Figure(const std::string& text) {
-    if (text.empty()) return std::string();
-    double value = 0.0;
-    try {
-        value = StrictTextToDouble(text);
-    } catch (const Error&) {
-        return std::string();
-    }
-    if (!std::isfinite(value) || value < 0.0) return std::string();
+    const std::optional<double> number = FiniteNumber(text);
+    if (!number || *number < 0.0) return std::string();
+    const double value = *number;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     std::string figure = buffer;

@@ -80,15 +80,7 @@ std::string LineNameText(const RuleInput& input, const std::string& acronym) {
 
 // A depth contour's VALDCO; none when it has none or one that is no number, for a contour of
 // unknown depth must not be taken for one of 0 metres.
-std::optional<double> ContourDepth(const RuleInput& input) {
-    const std::string text = input.Attribute("VALDCO");
-    if (text.empty()) return std::nullopt;
-    try {
-        return StrictTextToDouble(text);
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-}
+std::optional<double> ContourDepth(const RuleInput& input) { return FiniteNumber(input.Attribute("VALDCO")); }
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include "portrayal/LightColours.h"
 #include "portrayal/PointRules.h"
 
-#include <cmath>
 #include <map>
 
 namespace qorvel {
@@ -49,14 +48,8 @@ LightValues ValuesOf(const RuleInput& input, const std::string& acronym) {
 
 // VALNMR; none without one, or with one that is no positive number.
 std::optional<double> LightRange(const RuleInput& input) {
-    const std::string text = input.Attribute("VALNMR");
-    if (text.empty()) return std::nullopt;
-    try {
-        const double range = StrictTextToDouble(text);
-        if (std::isfinite(range) && range > 0.0) return range;
-    } catch (const Error&) {
-    }
-    return std::nullopt;
+    const std::optional<double> range = FiniteNumber(input.Attribute("VALNMR"));
+    return range && *range > 0.0 ? range : std::nullopt;
 }
 
 }  // namespace
