@@ -443,7 +443,7 @@ def preview(args: argparse.Namespace) -> int:
     width, height = args.size
     try:
         drawn = draw(args.database, out, View(chart=args.chart, bbox=args.bbox, palette=args.palette,
-                                              size=args.size))
+                                              size=args.size), say=lambda line: print(line, file=sys.stderr))
     except OSError as error:
         raise UsageError(f"cannot write the picture {readable(out)}: {error.strerror or error}") from None
     print(f"wrote {readable(out)}: {drawn} features, {args.palette} palette, {width}x{height}")

@@ -8,12 +8,16 @@ from __future__ import annotations
 
 import difflib
 import sqlite3
+from collections.abc import Callable
 from dataclasses import dataclass
 
 from qorvel.database import SUMMARY_TABLES, DatabaseError, connect_spatial, geometry_sql
 from qorvel.view.defaults import DEFAULT_SIZE
 
 Box = tuple[float, float, float, float]  # west, south, east, north
+
+# The latitude in degrees beyond which a Web Mercator map shows nothing.
+MERCATOR_LATITUDE_LIMIT = 85.0511287798066
 
 
 @dataclass
@@ -93,19 +97,37 @@ def page_query(view: View) -> dict[str, str]:
     return query
 
 
-def draw(db_path: str, out_path: str, view: View) -> int:
-    """Writes the picture of the view; returns the number of features in it. A view refused (see features_in_view),
-    a database without charts to draw, a browser missing or a page that does not finish raise, and no picture is
-    written."""
+def check_on_the_map(db_path: str, chart: str) -> None:
+    """Refuses a chart lying wholly beyond the latitudes a Web Mercator map shows: the picture would be of other
+    charts."""
+    from qorvel.view.charts import chart_extents
+
+    for extent in chart_extents(db_path):
+        if extent.name != chart or extent.bounds is None:
+            continue
+        south, north = extent.bounds[1], extent.bounds[3]
+        if south >= MERCATOR_LATITUDE_LIMIT or north <= -MERCATOR_LATITUDE_LIMIT:
+            side = "north of 85.05 degrees N" if south > 0 else "south of 85.05 degrees S"
+            raise DatabaseError(f"the chart {chart} lies {side}, beyond the latitudes a Web Mercator map shows: "
+                                "no picture written")
+
+
+def draw(db_path: str, out_path: str, view: View, say: Callable[[str], None] = lambda line: None) -> int:
+    """Writes the picture of the view; returns the number of features in it. What the tile builder says of charts it
+    draws otherwise or not at all goes to say. A view refused (see features_in_view), a chart beyond the map's
+    latitudes, a database without charts to draw, a browser missing or a page that does not finish raise, and no
+    picture is written."""
     from qorvel.view.browser import installed_browser, take_picture
-    from qorvel.view.tilesource import charts_and_coverage, database_source, nothing_to_draw
+    from qorvel.view.tilesource import database_source, nothing_to_draw, registered_charts
 
     features = features_in_view(db_path, view)
-    empty = nothing_to_draw(db_path, "public", *charts_and_coverage(db_path, "public"))
+    empty = nothing_to_draw(db_path, "public", registered_charts(db_path, "public"))
     if empty is not None:
         raise DatabaseError(f"{empty}: no picture written")
+    if view.chart is not None:
+        check_on_the_map(db_path, view.chart)
     browser = installed_browser()
-    source = database_source(db_path, "public", say=lambda line: None)
+    source = database_source(db_path, "public", say=say)
     try:
         take_picture(source, page_query(view), out_path, view.size, browser)
     finally:

@@ -83,17 +83,25 @@ TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<siz
 
 }  // namespace
 
-double MiddleLatitude(const Geometry& coverage) {
-    double south = HUGE_VAL;
-    double north = -HUGE_VAL;
+LatitudeRange LatitudesOf(const Geometry& coverage) {
+    LatitudeRange range{HUGE_VAL, -HUGE_VAL};
     for (const Polygon& polygon : coverage.Polygons()) {
         if (polygon.empty()) continue;
         for (size_t i = 1; i < polygon.front().size(); i += 2) {
-            south = std::min(south, polygon.front()[i]);
-            north = std::max(north, polygon.front()[i]);
+            range.south = std::min(range.south, polygon.front()[i]);
+            range.north = std::max(range.north, polygon.front()[i]);
         }
     }
-    return south <= north ? (south + north) / 2 : 0.0;
+    return range;
+}
+
+double MiddleLatitude(const Geometry& coverage) {
+    const LatitudeRange range = LatitudesOf(coverage);
+    if (range.south > range.north) return 0.0;
+    // Only the part a Web-Mercator map shows is drawn, so a chart reaching the pole is reckoned there.
+    const double south = std::clamp(range.south, -kMercatorLatitudeLimit, kMercatorLatitudeLimit);
+    const double north = std::clamp(range.north, -kMercatorLatitudeLimit, kMercatorLatitudeLimit);
+    return (south + north) / 2;
 }
 
 WorldBox WorldBoxOf(const Geometry& world) {
@@ -114,6 +122,53 @@ WorldBox WorldBoxOf(const Geometry& world) {
     }
     return box;
 }
+
+namespace {
+
+// The box of a chart's features in degrees, as a polygon, a little wider than they reach so that a
+// point on its edge lies within; none when the chart holds no geometry.
+std::optional<Geometry> ExtentOfData(ChartRowsReader& reader, int64_t chartUid) {
+    WorldBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const ChartLayer& layer : ChartLayers()) {
+        reader.VisitRows(*layer.table, kLevel, chartUid, [&](StoredRow& row) {
+            if (!row.geometry || !row.geometry->Storable()) return;
+            const WorldBox reach = WorldBoxOf(*row.geometry);
+            box = {std::min(box.minX, reach.minX), std::min(box.minY, reach.minY), std::max(box.maxX, reach.maxX),
+                   std::max(box.maxY, reach.maxY)};
+        });
+    }
+    if (!(box.minX <= box.maxX && box.minY <= box.maxY)) return std::nullopt;
+    constexpr double kLeastMargin = 1e-5;  // degrees, about a metre
+    const double marginX = std::max(kLeastMargin, (box.maxX - box.minX) * 0.005);
+    const double marginY = std::max(kLeastMargin, (box.maxY - box.minY) * 0.005);
+    const double west = box.minX - marginX;
+    const double east = box.maxX + marginX;
+    const double south = std::max(-90.0, box.minY - marginY);
+    const double north = std::min(90.0, box.maxY + marginY);
+    Geometry extent = Geometry::Flat();
+    extent.AddPolygon().push_back({west, south, east, south, east, north, west, north, west, south});
+    return extent;
+}
+
+// Where a Web-Mercator map cannot show a chart, said once: a chart wholly beyond its latitudes is
+// left out (false), one reaching beyond them is drawn up to them.
+bool ShownOnTheMap(const TiledChart& chart, ReportChannel& channel) {
+    const LatitudeRange range = LatitudesOf(chart.cover.coverage);
+    const bool north = range.north > kMercatorLatitudeLimit;
+    const bool south = range.south < -kMercatorLatitudeLimit;
+    if (!north && !south) return true;
+    const char* side = north ? "north of 85.05 degrees N" : "south of 85.05 degrees S";
+    if (range.south >= kMercatorLatitudeLimit || range.north <= -kMercatorLatitudeLimit) {
+        Say(channel, "[WARNING] Chart %s lies %s, beyond the latitudes a Web Mercator map shows: left out of the tiles\n",
+            chart.facts.name.c_str(), side);
+        return false;
+    }
+    Say(channel, "[WARNING] Chart %s reaches %s, beyond the latitudes a Web Mercator map shows: drawn up to them\n",
+        chart.facts.name.c_str(), side);
+    return true;
+}
+
+}  // namespace
 
 std::vector<TiledChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel) {
     std::vector<TiledChart> charts;
@@ -144,10 +199,18 @@ std::vector<TiledChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chann
     std::vector<TiledChart> covered;
     for (TiledChart& chart : charts) {
         if (chart.cover.coverage.Polygons().empty()) {
-            Say(channel, "[WARNING] Chart %s has no coverage (no M_COVR area of CATCOV 1): left out of the tiles\n",
-                chart.facts.name.c_str());
-            continue;
+            // The IHO's test charts, among others, carry no coverage: drawn where their data lies.
+            std::optional<Geometry> extent = ExtentOfData(reader, chart.facts.chartUid);
+            if (!extent) {
+                Say(channel, "[WARNING] Chart %s has no coverage (no M_COVR area of CATCOV 1) and no features: left "
+                    "out of the tiles\n", chart.facts.name.c_str());
+                continue;
+            }
+            Say(channel, "[WARNING] Chart %s has no coverage (no M_COVR area of CATCOV 1): drawn over the extent of "
+                "its features\n", chart.facts.name.c_str());
+            chart.cover.coverage = std::move(*extent);
         }
+        if (!ShownOnTheMap(chart, channel)) continue;
         chart.zooms = *ZoomsOfChart(chart.facts.scale, chart.facts.band, MiddleLatitude(chart.cover.coverage));
         chart.cover.firstZoom = chart.zooms.first;
         chart.cover.lastZoom = chart.zooms.last;

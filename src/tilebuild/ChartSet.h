@@ -45,8 +45,11 @@ struct TiledChart {
 // A chart's features per layer of ChartLayers(), in its order.
 using ChartFeatures = std::vector<std::vector<TileFeature>>;
 
-// Reads every registered chart with its coverage. A chart without a usable scale or band, or without
-// coverage (no M_COVR area of CATCOV 1), is left out with one line on the channel naming it and why.
+// Reads every registered chart with its coverage. A chart without coverage (no M_COVR area of CATCOV
+// 1) takes the extent of its features, with one line on the channel naming it. A chart without a usable
+// scale or band, without coverage or features, or lying wholly beyond the latitudes a Web-Mercator map
+// shows, is left out with one line naming it and why; one reaching beyond them is drawn up to them,
+// with one line.
 std::vector<TiledChart> LoadCharts(ChartRowsReader& reader, ReportChannel& channel);
 
 // Reads the chart's features: every chart's share needs its coverage, but only the charts drawn in
@@ -56,7 +59,16 @@ ChartFeatures LoadFeatures(ChartRowsReader& reader, const TiledChart& chart);
 // About the memory the features take.
 size_t FeatureBytes(const ChartFeatures& features);
 
-// The middle of a coverage's latitudes (degrees), where a chart's scale is reckoned.
+struct LatitudeRange {
+    double south;
+    double north;  // below south: no coverage
+};
+
+// The latitudes (degrees) a coverage's exterior rings reach.
+LatitudeRange LatitudesOf(const Geometry& coverage);
+
+// The middle of a coverage's latitudes within those a Web-Mercator map shows (degrees), where a chart's
+// scale is reckoned.
 double MiddleLatitude(const Geometry& coverage);
 
 // The extent of a geometry on the world's square (of a polygon, its exterior rings).

@@ -232,7 +232,7 @@ TileArchiveResult BuildTileArchive(const std::string& databasePath, const std::s
     }
     if (charts.empty()) {
         result.stopped = Stop(channel, "the database " + label + " holds no chart to tile (charts need a scale or "
-                                       "band, and coverage: an M_COVR area of CATCOV 1)");
+                                       "band, and features within the latitudes a Web Mercator map shows)");
         return result;
     }
     ArchiveExtent range = DefaultArchiveExtent(charts);

@@ -112,8 +112,8 @@ MISTAKES = [
      "qorvel: no chart named QV000001 in the database; did you mean QV000001.000?"),
     ("preview of a chart misspelt", ["preview", "{db}", "--out", "{tmp}/x.png", "--chart", "QV000003.000"], 1,
      "qorvel: no chart named QV000003.000 in the database; did you mean QV000002.000 or QV000001.000?"),
-    ("preview of charts without coverage", ["preview", "{db}", "--out", "{tmp}/x.png"], 1,
-     "qorvel: the database {db} holds 2 charts, none with coverage (M_COVR) to draw: no picture written"),
+    ("preview of charts without coverage, drawn over their features", ["preview", "{db}", "--out", "{tmp}/x.png"], 0,
+     "wrote {tmp}/x.png: "),
     ("preview named without an extension", ["preview", "{charted}", "--out", "{tmp}/x7"], 0,
      "wrote {tmp}/x7.png: 4 features, day palette, 1200x900"),
     ("summary into a pipe its reader closed", ["summary", "{db}"], 1, None),
@@ -270,3 +270,22 @@ def test_the_readme_command_lines_run_as_written_after_the_set_up(tmp_path, shar
             assert (folder / written).read_bytes()[:8] == b"\x89PNG\r\n\x1a\n", line
     assert "US5BOSDC.000" in subprocess.run(["bash", "-c", "qorvel summary charts.sqlite"], cwd=folder,
                                             env=environment, capture_output=True, text=True).stdout
+
+
+def test_a_chart_beyond_the_maps_latitudes_is_refused_by_name_and_never_drawn_as_another(tmp_path, gdal_data):
+    from qorvel import convert_charts
+    from qorvel.samplecell import chart_cell
+
+    cells = []
+    for name, box in [("QP000001.000", (10.0, 86.0, 12.0, 87.0)), ("QN000001.000", (10.0, 84.0, 12.0, 85.0))]:
+        path = tmp_path / name
+        path.write_bytes(chart_cell(name, 12000, 5, box, ("0", "10")))
+        cells.append(str(path))
+    db = str(tmp_path / "polar.sqlite")
+    assert convert_charts(db, cells, gdal_data)["written"] == cells
+    result = qorvel("preview", db, "--out", str(tmp_path / "x.png"), "--chart", "QP000001.000", cwd=tmp_path,
+                    env={**os.environ, "XDG_CACHE_HOME": str(tmp_path / "cache")})
+    assert result.returncode == 1 and result.stdout == "", result.stdout + result.stderr
+    assert result.stderr == ("qorvel: the chart QP000001.000 lies north of 85.05 degrees N, beyond the latitudes a "
+                             "Web Mercator map shows: no picture written\n")
+    assert not (tmp_path / "x.png").exists()

@@ -26,6 +26,9 @@ pmtiles_reader = pytest.importorskip("pmtiles.reader")
 
 COASTAL_BOX = (-71.0, 42.2, -70.6, 42.6)
 HARBOUR_BOX = (-70.9, 42.3, -70.8, 42.4)
+# Beyond the latitudes a Web Mercator map shows (85.05 degrees), and reaching beyond them.
+POLAR_BOX = (10.0, 86.0, 12.0, 87.0)
+REACHING_BOX = (10.0, 84.5, 12.0, 86.0)
 # A sounding of the harbour drawn from 1:22,000 (zoom 13.20 at 42.35 degrees north) and one always.
 HARBOUR_SOUNDINGS = [(-70.85, 42.35, 3.5, "22000"), (-70.82, 42.32, 7.0, "")]
 
@@ -257,14 +260,12 @@ def run_tiles(*arguments):
 
 
 def test_bad_input_gets_one_line_and_leaves_nothing_at_out(database, tmp_path, gdal_data):
-    from qorvel.samplecell import sample_cell
-
-    # Charts, but none with coverage.
-    uncovered = tmp_path / "uncovered.sqlite"
-    cell = write(tmp_path / "plain", "QV000001.000", sample_cell("QV000001.000"))
-    assert convert_charts(str(uncovered), [cell], gdal_data)["written"] == [cell]
+    # Charts, but none a Web Mercator map can show.
+    polar = tmp_path / "polar.sqlite"
+    cell = write(tmp_path / "polar", "QP000001.000", chart_cell("QP000001.000", 12000, 5, POLAR_BOX, ("0", "10")))
+    assert convert_charts(str(polar), [cell], gdal_data)["written"] == [cell]
     cases = [
-        ([str(uncovered), str(tmp_path / "a.pmtiles")], "holds no chart to tile"),
+        ([str(polar), str(tmp_path / "a.pmtiles")], "holds no chart to tile"),
         ([database, str(tmp_path / "a.geojson")], "must end in .pmtiles or .mbtiles"),
         ([database, str(tmp_path / "a.pmtiles"), "--bbox", "170", "10", "190", "20"], "the box W S E N"),
         ([database, str(tmp_path / "a.pmtiles"), "--minzoom", "9", "--maxzoom", "3"], "are no range"),
@@ -281,20 +282,39 @@ def test_bad_input_gets_one_line_and_leaves_nothing_at_out(database, tmp_path, g
     assert finished.returncode == 1 and not (tmp_path / "a.pmtiles").exists(), finished.stderr
 
 
-def test_a_chart_without_coverage_or_scale_and_band_is_left_out_with_a_line(tmp_path, gdal_data):
+def test_charts_without_coverage_or_beyond_the_map_are_drawn_as_they_can_be_with_a_line_each(tmp_path, gdal_data):
     from qorvel.samplecell import sample_cell
 
     db = str(tmp_path / "charts.sqlite")
-    unscaled = chart_cell("QU000001.000", 0, 0, HARBOUR_BOX, ("1", "2"))
-    cells = [write(tmp_path, "QV000001.000", sample_cell("QV000001.000")), write(tmp_path, "QC000001.000", coastal()),
-             write(tmp_path, "QU000001.000", unscaled)]
+    cells = [
+        # No coverage (as the IHO's test charts): drawn over the extent of its features.
+        write(tmp_path, "QV000001.000", sample_cell("QV000001.000")),
+        write(tmp_path, "QC000001.000", coastal()),
+        # Neither compilation scale nor usage band: left out.
+        write(tmp_path, "QU000001.000", chart_cell("QU000001.000", 0, 0, HARBOUR_BOX, ("1", "2"))),
+        # Wholly beyond the map's latitudes: left out; reaching beyond them: drawn up to them.
+        write(tmp_path, "QP000001.000", chart_cell("QP000001.000", 12000, 5, POLAR_BOX, ("0", "10"))),
+        write(tmp_path, "QR000001.000", chart_cell("QR000001.000", 180000, 3, REACHING_BOX, ("20", "50"))),
+    ]
     assert convert_charts(db, cells, gdal_data)["written"] == cells
-    finished = run_tiles(db, str(tmp_path / "out.pmtiles"), "--maxzoom", "8")
+    out = tmp_path / "out.mbtiles"
+    finished = run_tiles(db, str(out), "--maxzoom", "12")
     assert finished.returncode == 0, finished.stderr
     said = finished.stdout + finished.stderr
-    assert said.count("Chart QV000001.000 has no coverage") == 1, said
-    assert said.count("Chart QU000001.000 has no compilation scale or usage band") == 1, said
-    assert (tmp_path / "out.pmtiles").exists()
+    for line in ["Chart QV000001.000 has no coverage (no M_COVR area of CATCOV 1): drawn over the extent of its "
+                 "features",
+                 "Chart QU000001.000 has no compilation scale or usage band",
+                 "Chart QP000001.000 lies north of 85.05 degrees N, beyond the latitudes a Web Mercator map shows: "
+                 "left out of the tiles",
+                 "Chart QR000001.000 reaches north of 85.05 degrees N, beyond the latitudes a Web Mercator map shows: "
+                 "drawn up to them"]:
+        assert said.count(line) == 1, (line, said)
+    drawn = {properties["chart"] for properties, _ in chart_features(out, 12, "area_depare")}
+    assert drawn == {"QV000001.000", "QC000001.000", "QR000001.000"}
+    # The chart without coverage is drawn where its features are, its buoy and sounding included.
+    points = {(properties["chart"], layer) for layer in ("point_common_icon", "point_soundg")
+              for properties, _ in chart_features(out, 12, layer)}
+    assert {("QV000001.000", "point_common_icon"), ("QV000001.000", "point_soundg")} <= points
 
 
 def test_every_backend_gives_the_same_tiles(output, tmp_path, gdal_data):

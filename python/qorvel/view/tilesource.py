@@ -374,11 +374,10 @@ def archive_source(path: str) -> ViewSource:
     return ViewSource(open_archive(path), f"{kind} archive {readable(path)}")
 
 
-def charts_and_coverage(database: str, schema: str) -> tuple[int, int]:
-    """How many charts the database registers, and how many rows of coverage they have: the builder tiles only
-    charts with coverage. A SQLite file without the charts' registry holds no charts (a conversion that wrote none
-    leaves such a file)."""
-    from qorvel.database import DatabaseError, chart_rows, read_only_uri, table_name
+def registered_charts(database: str, schema: str) -> int:
+    """How many charts the database registers. A SQLite file without the charts' registry holds no charts (a
+    conversion that wrote none leaves such a file)."""
+    from qorvel.database import DatabaseError, chart_rows, read_only_uri
 
     if not _qorvel_core.is_postgres_uri(database):
         if not Path(database).is_file():
@@ -393,27 +392,35 @@ def charts_and_coverage(database: str, schema: str) -> tuple[int, int]:
         except sqlite3.Error as error:
             raise TileSourceError(f"cannot read the database {database}: {error}") from None
         if registered[0] == 0:
-            return 0, 0
+            return 0
     try:
-        charts = chart_rows(database, schema)
+        return len(chart_rows(database, schema))
     except DatabaseError as error:
         raise TileSourceError(str(error)) from None
-    coverage = table_name("coverage")
-    return len(charts), sum(chart.rows.get(coverage, 0) for chart in charts)
 
 
 def shown_database(database: str, schema: str) -> str:
     return f"{database} (schema {schema})" if _qorvel_core.is_postgres_uri(database) else readable(database)
 
 
-def nothing_to_draw(database: str, schema: str, charts: int, coverage: int) -> str | None:
-    """The line that says the database has nothing to draw, or None when it has charts with coverage."""
+def nothing_to_draw(database: str, schema: str, charts: int) -> str | None:
+    """The line that says the database has nothing to draw, or None when it has charts. Which of them the tiles can
+    draw (a scale, features, latitudes a Web Mercator map shows) the tile builder says, chart by chart."""
     if charts == 0:
         return f"the database {shown_database(database, schema)} holds no charts"
-    if coverage == 0:
-        return f"the database {shown_database(database, schema)} holds {charts} charts, none with coverage " \
-               "(M_COVR) to draw"
     return None
+
+
+def chart_lines(log: Path, start: int) -> list[str]:
+    """What the tile builder said of charts it draws otherwise or not at all (no coverage, no scale, beyond the
+    latitudes the map shows), from byte start of its log on: the log gathers every build's lines."""
+    try:
+        with log.open("rb") as file:
+            file.seek(start)
+            said = file.read().decode("utf-8", errors="replace")
+    except OSError:
+        return []
+    return [line for line in said.splitlines() if line.startswith("[WARNING] Chart ")]
 
 
 def database_source(database: str, schema: str, say: Callable[[str], None]) -> ViewSource:
@@ -423,8 +430,8 @@ def database_source(database: str, schema: str, say: Callable[[str], None]) -> V
     from qorvel.tilebuild import build_line
 
     shown = shown_database(database, schema)
-    charts, coverage = charts_and_coverage(database, schema)
-    message = nothing_to_draw(database, schema, charts, coverage)
+    charts = registered_charts(database, schema)
+    message = nothing_to_draw(database, schema, charts)
     if message is not None:
         say(message)
         return ViewSource(EmptyTiles(), f"database {shown}", database, schema, charts, message)
@@ -434,8 +441,11 @@ def database_source(database: str, schema: str, say: Callable[[str], None]) -> V
     except OSError as error:
         raise TileSourceError(f"cannot make the cache folder {out.parent}: {error.strerror}") from None
     log = out.with_suffix(".log")
+    before = log.stat().st_size if log.is_file() else 0
     result = _qorvel_core.build_tiles(database, str(out), schema=schema, log_path=str(log), threads=os.cpu_count() or 1)
     if result["stopped"]:
         raise TileSourceError(f"tiles not written: {result['stopped']} (the builder's lines: {readable(str(log))})")
+    for line in chart_lines(log, before):
+        say(line)
     say(build_line(str(out), result))
     return ViewSource(PmtilesArchive(str(out)), f"database {shown}", database, schema, charts)

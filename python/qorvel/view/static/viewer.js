@@ -87,10 +87,17 @@
       const named = (c) => c.name.toUpperCase() === wanted || c.name.toUpperCase() === `${wanted}.000`;
       const found = charts.find(named);
       if (found && found.bounds) {
+        // A Web Mercator map ends at about 85.05 degrees: a chart beyond is not shown, one reaching beyond is
+        // fitted as far as the map goes.
+        const limit = 85.0511287798066;
         const [west, south, east, north] = found.bounds;
-        return { bounds: [[west, south], [east, north]] };
+        if (south < limit && north > -limit) {
+          return { bounds: [[west, Math.max(south, -limit)], [east, Math.min(north, limit)]] };
+        }
+        showMessage(`the chart ${found.name} lies beyond the latitudes a Web Mercator map shows`);
+      } else {
+        showMessage(`no chart named ${chart}`);
       }
-      showMessage(`no chart named ${chart}`);
     }
     if (view.bounds) return { bounds: [[view.bounds[0], view.bounds[1]], [view.bounds[2], view.bounds[3]]] };
     return { center: [0, 0], zoom: 1 };
