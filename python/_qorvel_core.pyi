@@ -206,6 +206,9 @@ def postgis_chart_rows(uri: str, schema: str = "public") -> list[ChartRows]:
     UnreadableDatabase, its message naming the database without its password, when the schema name is no plain
     identifier, the server cannot be reached, the schema holds no converted charts or a statement fails."""
 
+# What a depth or dredged area's DRVAL1 or DRVAL2 holds where the cell gives none.
+DEPTH_RANGE_NOT_GIVEN: float
+
 def icon_rule_tables() -> dict[str, tuple[list[str], list[tuple[list[str], int]]]]:
     """The point icon rules' tables by class acronym: (columns, rows of (cells, category))."""
     ...

@@ -97,6 +97,21 @@ def page_query(view: View) -> dict[str, str]:
     return query
 
 
+def charts_in_view(db_path: str, view: View) -> set[str] | None:
+    """The names of the charts the picture shows: the one asked for, those whose extent meets the box, or None for
+    every chart."""
+    from qorvel.view.charts import chart_extents
+
+    if view.chart is not None:
+        return {view.chart}
+    if view.bbox is None:
+        return None
+    west, south, east, north = view.bbox
+    return {extent.name for extent in chart_extents(db_path) if extent.bounds is not None
+            and extent.bounds[0] <= east and extent.bounds[2] >= west and extent.bounds[1] <= north
+            and extent.bounds[3] >= south}
+
+
 def check_on_the_map(db_path: str, chart: str) -> None:
     """Refuses a chart lying wholly beyond the latitudes a Web Mercator map shows: the picture would be of other
     charts."""
@@ -113,8 +128,8 @@ def check_on_the_map(db_path: str, chart: str) -> None:
 
 
 def draw(db_path: str, out_path: str, view: View, say: Callable[[str], None] = lambda line: None) -> int:
-    """Writes the picture of the view; returns the number of features in it. What the tile builder says of charts it
-    draws otherwise or not at all goes to say. A view refused (see features_in_view), a chart beyond the map's
+    """Writes the picture of the view; returns the number of features in it. What the tile builder says of the charts
+    in the picture that it draws otherwise (without coverage, up to the map's latitudes) goes to say. A view refused (see features_in_view), a chart beyond the map's
     latitudes, a database without charts to draw, a browser missing or a page that does not finish raise, and no
     picture is written."""
     from qorvel.view.browser import installed_browser, take_picture
@@ -127,7 +142,15 @@ def draw(db_path: str, out_path: str, view: View, say: Callable[[str], None] = l
     if view.chart is not None:
         check_on_the_map(db_path, view.chart)
     browser = installed_browser()
-    source = database_source(db_path, "public", say=say)
+    shown = charts_in_view(db_path, view)
+
+    def warn(line: str) -> None:
+        # Of the charts the builder draws otherwise or not at all ("[WARNING] Chart NAME ..."), those in the picture.
+        words = line.split()
+        if shown is None or (len(words) > 2 and words[2] in shown):
+            say(line)
+
+    source = database_source(db_path, "public", say=lambda line: None, warn=warn)
     try:
         take_picture(source, page_query(view), out_path, view.size, browser)
     finally:

@@ -36,9 +36,8 @@ std::optional<double> MarkerOrient(const RuleInput& input, const std::string& ac
 }
 
 double DepthRangeValue(const RuleInput& input, const char* acronym) {
-    std::string text = input.Attribute(acronym);
-    if (text.empty()) text = "-10";
-    return StrictTextToDouble(text);
+    const std::string text = input.Attribute(acronym);
+    return text.empty() ? kDepthRangeNotGiven : StrictTextToDouble(text);
 }
 
 // Fill code of an obstruction area from its CATOBS and WATLEV texts.

@@ -40,6 +40,10 @@ struct MarkerRow {
 };
 
 // A depth or dredged area, untiled or tiled.
+// What a depth or dredged area's row holds for a DRVAL1 or DRVAL2 the cell does not give: a number no
+// real depth range has, which readers must show as missing.
+constexpr double kDepthRangeNotGiven = -10.0;
+
 struct DepthRangeRow {
     double drval1 = 0.0;
     double drval2 = 0.0;

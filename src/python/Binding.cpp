@@ -2,6 +2,7 @@
 #include "batch/EncryptedCells.h"
 #include "batch/ProcessCharts.h"
 #include "catalogue/Catalogue.h"
+#include "portrayal/DisplayRows.h"
 #include "portrayal/PointRules.h"
 #include "python/LibraryVersions.h"
 #include "s57/ExchangeCatalogue.h"
@@ -476,6 +477,7 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "'dimensions' (2, or 3 "
                "for soundings; 0 without geometry), 'key_columns' (the columns that tell rows apart) and 'tiled' "
                "(written only by the tiled writers)");
+    module.attr("DEPTH_RANGE_NOT_GIVEN") = qorvel::kDepthRangeNotGiven;
     module.def(
         "icon_rule_tables",
         [] {

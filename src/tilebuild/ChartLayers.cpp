@@ -48,6 +48,20 @@ std::vector<ChartLayer> MakeLayers() {
         layer.fields.push_back({"minzoom", true});
         layers.push_back(std::move(layer));
     }
+    // The areas whose names the chart prints: sea areas, land regions, built-up areas, islands.
+    for (const char* named : {"area_common_a", "area_lndare"}) {
+        const auto area = std::find_if(layers.begin(), layers.end(), [&](const ChartLayer& l) { return l.name == named; });
+        if (area == layers.end()) continue;
+        const auto nameAt = std::find_if(area->fields.begin(), area->fields.end(),
+                                         [](const LayerField& field) { return field.name == "OBJNAM"; });
+        if (nameAt == area->fields.end()) continue;
+        ChartLayer labels = *area;
+        labels.name = area->name + "_label";
+        labels.labelsOf = static_cast<size_t>(area - layers.begin());
+        area->labelLayer = layers.size();
+        area->nameValue = static_cast<size_t>(nameAt - area->fields.begin());
+        layers.push_back(std::move(labels));
+    }
     return layers;
 }
 

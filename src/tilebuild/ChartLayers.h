@@ -34,12 +34,20 @@ struct ChartLayer {
     // safety contour, and is held at every zoom its chart is drawn at, whatever its SCAMIN.
     std::optional<size_t> dangerDepthValue;
     std::optional<size_t> waterDepthValue;
+    // A layer of names: one point per named feature of the area layer at this place in ChartLayers(),
+    // inside the area, with that layer's fields, so that a name is placed once and not once per tile.
+    std::optional<size_t> labelsOf;
+    // Of an area layer whose names are placed apart: where its names' layer stands, and its OBJNAM
+    // among a feature's values.
+    std::optional<size_t> labelLayer;
+    std::optional<size_t> nameValue;
 };
 
 // The danger is shallower than the water about it: an isolated danger at some safety contour.
 bool MayBeIsolatedDanger(const ChartLayer& layer, const std::vector<Value>& values);
 
-// Every level table but the coverage, in the catalogue's order.
+// Every level table with a geometry but the coverage, in the catalogue's order, then the layers of
+// names of the areas that carry them ("area_common_a_label", "area_lndare_label").
 const std::vector<ChartLayer>& ChartLayers();
 
 // The layer's name in the tiles for the charts whose last zoom is lastZoom: "area_depare_z15". The

@@ -3,6 +3,7 @@
 #include "mvt/WebMercator.h"
 #include "tilebuild/ChartLayers.h"
 #include "tilebuild/ChartZooms.h"
+#include "tilebuild/LabelPoints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,25 @@ TileFeature FeatureOf(const ChartLayer& layer, StoredRow& row, std::optional<siz
     // and its minzoom tells the map when its ordinary symbol shows.
     feature.firstZoom = feature.minZoom && !MayBeIsolatedDanger(layer, feature.values) ? TileZoomOf(*feature.minZoom) : 0;
     return feature;
+}
+
+// The point at which a named area's name is printed, with the area's size; none for an area without a
+// name or without a point inside it.
+std::optional<std::pair<double, TileFeature>> NameLabelOf(const ChartLayer& layer, const TileFeature& area) {
+    if (!layer.nameValue || *layer.nameValue >= area.values.size()) return std::nullopt;
+    const auto* name = std::get_if<std::string>(&area.values[*layer.nameValue]);
+    if (name == nullptr || name->empty()) return std::nullopt;
+    const std::optional<LabelPoint> point = LabelPointOf(area.world);
+    if (!point) return std::nullopt;
+    TileFeature label;
+    label.id = area.id;
+    label.values = area.values;
+    label.minZoom = area.minZoom;
+    label.firstZoom = area.firstZoom;
+    label.world = Geometry::Flat();
+    label.world.AddPoint(point->x, point->y);
+    label.box = {point->x, point->y, point->x, point->y};
+    return std::make_pair(point->area, std::move(label));
 }
 
 }  // namespace
@@ -221,14 +241,27 @@ std::vector<TiledChart> LoadCharts(ChartRowsReader& reader, ReportChannel& chann
 
 ChartFeatures LoadFeatures(ChartRowsReader& reader, const TiledChart& chart) {
     ChartFeatures features(ChartLayers().size());
+    std::vector<std::vector<std::pair<double, TileFeature>>> labels(ChartLayers().size());
     for (size_t l = 0; l < ChartLayers().size(); ++l) {
         const ChartLayer& layer = ChartLayers()[l];
+        if (layer.labelsOf) continue;  // made from its areas
         const std::optional<size_t> rcidAt = WrittenPosition(*layer.table, "RCID");
         const std::optional<size_t> scaminAt = WrittenPosition(*layer.table, "SCAMIN");
         reader.VisitRows(*layer.table, kLevel, chart.facts.chartUid, [&](StoredRow& row) {
             if (!row.geometry || !row.geometry->Storable()) return;
             features[l].push_back(FeatureOf(layer, row, rcidAt, scaminAt));
+            if (layer.labelLayer) {
+                if (std::optional<std::pair<double, TileFeature>> label = NameLabelOf(layer, features[l].back())) {
+                    labels[*layer.labelLayer].push_back(std::move(*label));
+                }
+            }
         });
+    }
+    for (size_t l = 0; l < labels.size(); ++l) {
+        // The largest areas first: where names would meet, the map keeps the first it places.
+        std::stable_sort(labels[l].begin(), labels[l].end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (auto& [area, label] : labels[l]) features[l].push_back(std::move(label));
     }
     return features;
 }

@@ -292,9 +292,9 @@ def test_soundings_and_contour_labels_are_printed_in_the_mariners_unit(gdal_data
     ({"OBJL": 86, "OBJNAM": "6.4", "DANGER_DEPTH": 6.4}, [("6", 1.0), ("4", 0.75)], [("3", 1.0), ("2", 0.75)]),  # 20.99 ft
     ({"OBJL": 153, "OBJNAM": "-1.2", "DANGER_DEPTH": -1.2}, [("-1", 1.0), ("2", 0.75)], [("-0", 1.0), ("3", 0.75)]),
     ({"OBJL": 153, "OBJNAM": "2", "DANGER_DEPTH": 2.0}, [("2", 1.0)], [("1", 1.0)]),
-    # A wreck with a sounding shows the depth over it, one without "Wk".
+    # A wreck with a sounding shows the depth over it; one without shows nothing, its symbol saying "Wk".
     ({"OBJL": 159, "OBJNAM": "Wk", "DANGER_DEPTH": 5.0, "VAL1": 5.0}, [("5", 1.0)], [("2", 1.0), ("4", 0.75)]),
-    ({"OBJL": 159, "OBJNAM": "Wk", "DANGER_DEPTH": -15.0}, "Wk", "Wk"),
+    ({"OBJL": 159, "OBJNAM": "Wk", "DANGER_DEPTH": -15.0}, "", ""),
     ({"OBJL": 86, "OBJNAM": "Pier 8"}, "Pier 8", "Pier 8"),
     ({"OBJL": 17, "OBJNAM": "5"}, "5", "5"),  # a buoy named by a number
 ])

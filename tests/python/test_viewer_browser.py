@@ -598,3 +598,72 @@ def test_the_panel_takes_the_safety_contour_in_the_mariners_unit(safety_page: Pa
     finally:
         page.restyle(safety=10, units="metres")
     assert page.console_errors() == []
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Names: one per area, however many tiles it reaches; a value the cell does not give is shown as not given.
+
+NAMED_BOX = (-70.9, 42.3, -70.7, 42.4)
+NAMED_ISLAND = (-70.89, 42.31, -70.86, 42.33)
+
+
+def named_areas_cell() -> bytes:
+    """A sea area over the whole chart and a named island in it, over a depth area without DRVAL2."""
+    from qorvel.samplecell import CellWriter
+
+    cell = CellWriter("QL000001.000", scale=22000, band=5)
+    for first, (west, south, east, north) in ((1, NAMED_BOX), (5, NAMED_ISLAND)):
+        for offset, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)]):
+            cell.connected_node(first + offset, lon, lat)
+        for offset in range(4):
+            cell.edge(10 * first + offset, first + offset, first + (offset + 1) % 4)
+    outer = [(130, 10 + offset) for offset in range(4)]
+    island = [(130, 50 + offset) for offset in range(4)]
+    cell.feature(1, 3, 302, {18: "1"}, outer)  # M_COVR
+    cell.feature(2, 3, 42, {87: "5"}, outer)  # DEPARE: DRVAL1 alone, under the island too
+    cell.feature(3, 3, 119, {116: "LOWES GULF"}, outer)  # SEAARE
+    cell.feature(4, 3, 71, {116: "Maui"}, island)  # LNDARE
+    return cell.bytes()
+
+
+@pytest.fixture(scope="module")
+def named_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Page]:
+    folder = tmp_path_factory.mktemp("names")
+    (folder / "QL000001.000").write_bytes(named_areas_cell())
+    with page_over(folder, [folder / "QL000001.000"], NAMED_BOX) as (page, _):
+        yield page
+
+
+def test_an_area_is_named_once_however_many_tiles_it_reaches(named_page: Page) -> None:
+    page = named_page
+    # At zoom 13 the sea area reaches some 15 tiles, half a dozen of them on the screen.
+    page.jump(-70.84, 42.34, 13.0)
+    tiles = page.driver.execute_script(
+        "return window.qorvelMap.queryRenderedFeatures().filter((f) => f.properties.OBJNAM === 'LOWES GULF'"
+        " && f.layer.type === 'fill').length")
+    assert tiles > 4, f"the sea area reaches only {tiles} tiles on the screen"
+    water = [f["OBJNAM"] for f in page.rendered("water-names")]
+    land = [f["OBJNAM"] for f in page.rendered("land-names")]
+    assert water == ["LOWES GULF"] and land == ["Maui"], (water, land)
+    # Where the sea area's name and the island's would meet, one is left out rather than printed over the other.
+    page.jump(-70.8, 42.35, 11.0)
+    boxes = page.driver.execute_script(
+        "const map = window.qorvelMap; const ids = map.getStyle().layers.filter((l) => l.type === 'symbol')"
+        ".map((l) => l.id); return map.queryRenderedFeatures({layers: ids}).filter((f) => f.properties.OBJNAM)"
+        ".map((f) => f.properties.OBJNAM);")
+    assert len(boxes) == len(set(boxes)), boxes
+    assert page.console_errors() == []
+
+
+def test_a_value_the_cell_does_not_give_is_shown_as_not_given(named_page: Page) -> None:
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    page = named_page
+    page.jump(-70.88, 42.38, 13.0)
+    canvas = page.driver.find_element(By.CSS_SELECTOR, "#map canvas")
+    ActionChains(page.driver).move_to_element(canvas).click().perform()
+    popup = WebDriverWait(page.driver, 10).until(lambda driver: driver.find_element(By.ID, "feature-attributes"))
+    rows = dict(line.split(" ", 1) for line in popup.text.splitlines() if line.startswith("DRVAL"))
+    assert rows == {"DRVAL1": "5", "DRVAL2": "(not given)"}, popup.text

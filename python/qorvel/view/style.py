@@ -18,6 +18,8 @@ from functools import lru_cache
 from pathlib import Path
 from typing import Any
 
+import _qorvel_core
+
 from qorvel.view.palette import Palette, palette_named
 
 SOURCE = "chart"
@@ -224,14 +226,18 @@ def depth_text(value: Expression, unit: DepthUnit, signed: bool = False) -> Expr
 def point_label(classes: Classes, unit: DepthUnit) -> Expression:
     """A point's label; an obstruction's or rock's depth, which the converter gives as its label, in the
     mariner's unit like the soundings about it (a drying one with its sign), and a wreck's sounding (VALSOU, which
-    its VAL1 carries) in place of "Wk", as charts print the depth over a wreck beside its symbol."""
+    its VAL1 carries) in place of "Wk", as charts print the depth over a wreck beside its symbol; nothing for a
+    wreck without one."""
     depth = ["get", "DANGER_DEPTH"]
     labelled_depth = ["all", classes.is_one_of(("OBSTRN", "UWTROC")), ["has", "DANGER_DEPTH"],
                       ["<", ["abs", ["-", ["to-number", ["get", "OBJNAM"], -100000], ["to-number", depth]]], 0.01]]
-    sounded_wreck = ["all", classes.is_one_of(("WRECKS",)), ["has", "VAL1"]]
+    wreck = classes.is_one_of(("WRECKS",))
+    sounded_wreck = ["all", wreck, ["has", "VAL1"]]
     return ["case",
             labelled_depth, depth_text(depth, unit, signed=True),
             sounded_wreck, depth_text(["get", "VAL1"], unit, signed=True),
+            # A wreck without a sounding is labelled "Wk", which its symbol already says.
+            wreck, "",
             ["get", "OBJNAM"]]
 
 
@@ -562,6 +568,9 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
             # Each unit's abbreviation and length in metres, for the page's settings panel.
             "qorvel:units": {unit.name: [unit.abbreviation, unit.metres] for unit in DEPTH_UNITS.values()},
             "qorvel:classes": {str(code): [acronym, name] for acronym, (code, name) in classes.classes.items()},
+            # What a field holds where the cell gives no value: the page shows it as not given.
+            "qorvel:not-given": {"DRVAL1": _qorvel_core.DEPTH_RANGE_NOT_GIVEN,
+                                 "DRVAL2": _qorvel_core.DEPTH_RANGE_NOT_GIVEN},
             "qorvel:lights": light_sector_colours(colours),
             "qorvel:chart-sources": {each.id: each.suffix for each in sources},
         },
@@ -705,10 +714,12 @@ def chart_layers(palette: Palette, contours: Contours, classes: Classes,
          "layout": {"icon-image": icon_image(classes), "icon-allow-overlap": True,
                     "symbol-sort-key": ["get", "OBJL"]},
          "paint": {}},
-        label_layer("water-names", "area_common_a", 11, FONT_ITALIC, 12, palette,
+        # Area names from the tiles' points of names, one inside each area, so that a name is printed once
+        # however many tiles the area reaches; the largest areas come first where names would meet.
+        label_layer("water-names", "area_common_a_label", 11, FONT_ITALIC, 12, palette,
                     filter_=classes.is_one_of(("SEAARE",))),
-        label_layer("land-names", "area_lndare", 12, FONT, 11, palette),
-        label_layer("place-names", "area_common_a", 13, FONT, 10, palette,
+        label_layer("land-names", "area_lndare_label", 12, FONT, 11, palette),
+        label_layer("place-names", "area_common_a_label", 13, FONT, 10, palette,
                     filter_=classes.is_one_of(("BUAARE", "LNDRGN"))),
         label_layer("point-names", "point_common_icon", 15, FONT, 10, palette,
                     filter_=["!", classes.is_one_of(("LIGHTS",))], field=point_label(classes, display.unit),

@@ -423,10 +423,12 @@ def chart_lines(log: Path, start: int) -> list[str]:
     return [line for line in said.splitlines() if line.startswith("[WARNING] Chart ")]
 
 
-def database_source(database: str, schema: str, say: Callable[[str], None]) -> ViewSource:
+def database_source(database: str, schema: str, say: Callable[[str], None],
+                    warn: Callable[[str], None] | None = None) -> ViewSource:
     """The database's tiles, built into the cache folder or brought up to date there (nothing is written when no
     chart changed), with one line said about it. A database without charts to draw gives no tiles, and says so in
-    that line and in the source's message."""
+    that line and in the source's message. What the builder said of charts it draws otherwise or not at all goes
+    to warn (by default to say)."""
     from qorvel.tilebuild import build_line
 
     shown = shown_database(database, schema)
@@ -446,6 +448,6 @@ def database_source(database: str, schema: str, say: Callable[[str], None]) -> V
     if result["stopped"]:
         raise TileSourceError(f"tiles not written: {result['stopped']} (the builder's lines: {readable(str(log))})")
     for line in chart_lines(log, before):
-        say(line)
+        (warn or say)(line)
     say(build_line(str(out), result))
     return ViewSource(PmtilesArchive(str(out)), f"database {shown}", database, schema, charts)

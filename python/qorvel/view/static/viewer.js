@@ -212,7 +212,7 @@
 
   const HIDDEN_FIELDS = new Set(["OBJL", "band"]);
 
-  function describe(feature, classes) {
+  function describe(feature, classes, notGiven) {
     const known = classes[String(feature.properties.OBJL)];
     const section = document.createElement("div");
     section.className = "feature";
@@ -228,7 +228,8 @@
     };
     for (const [name, value] of Object.entries(feature.properties)) {
       if (HIDDEN_FIELDS.has(name) || value === "" || value === null) continue;
-      if (name !== "chart") row(name, value);
+      if (name === "chart") continue;
+      row(name, name in notGiven && value === notGiven[name] ? "(not given)" : value);
     }
     row("chart", feature.properties.chart ?? "");
     if (feature.id !== undefined) row("record", feature.id);
@@ -258,7 +259,7 @@
     }
   }
 
-  function showFeatures(map, event, classes, chartSources) {
+  function showFeatures(map, event, classes, notGiven, chartSources) {
     const box = [[event.point.x - 5, event.point.y - 5], [event.point.x + 5, event.point.y + 5]];
     const found = map.queryRenderedFeatures(box).filter((f) => f.source in chartSources);
     const seen = new Set();
@@ -271,7 +272,7 @@
     if (unique.length === 0) return;
     const content = document.createElement("div");
     content.id = "feature-attributes";
-    for (const feature of unique.slice(0, 8)) content.appendChild(describe(feature, classes));
+    for (const feature of unique.slice(0, 8)) content.appendChild(describe(feature, classes, notGiven));
     new maplibregl.Popup({ maxWidth: "360px" }).setLngLat(event.lngLat).setDOMContent(content).addTo(map);
   }
 
@@ -306,6 +307,7 @@
     }
 
     let classes = {};
+    let notGiven = {};
     let units = { metres: ["m", 1] };
     let lightsCode;
     let chartSources = { chart: "" };
@@ -313,6 +315,7 @@
     const readStyle = () => {
       const metadata = map.getStyle().metadata || {};
       classes = metadata["qorvel:classes"] || {};
+      notGiven = metadata["qorvel:not-given"] || {};
       units = metadata["qorvel:units"] || units;
       chartSources = metadata["qorvel:chart-sources"] || { chart: "" };
       filters = scaminFilters(map);
@@ -338,7 +341,7 @@
       }
       window.qorvelReady = true;
     });
-    map.on("click", (event) => showFeatures(map, event, classes, chartSources));
+    map.on("click", (event) => showFeatures(map, event, classes, notGiven, chartSources));
     map.on("error", (event) => {
       const text = event.error && event.error.message ? event.error.message : String(event.error);
       if (window.qorvelError === undefined) window.qorvelError = text;
