@@ -2,6 +2,7 @@
 // charts drawn in one place, no hole where some chart has data, the most detailed chart on top.
 #include "tilebuild/BestChart.h"
 #include "tilebuild/ChartZooms.h"
+#include "tilebuild/LabelPoints.h"
 
 #include <gtest/gtest.h>
 #include <ogr_geometry.h>
@@ -230,6 +231,59 @@ TEST(BestChart, ACoverageThatIsNotValidIsMadeValidFirst) {
     EXPECT_TRUE(share->IsValid());
     EXPECT_NEAR(Area(*share), 2.0, 1e-9);
     EXPECT_TRUE(SharesAtZoom({}, 3).shares.empty());
+}
+
+}  // namespace
+}  // namespace qorvel
+
+namespace qorvel {
+namespace {
+
+// An area's name is printed at one point inside it: not in its hole, not in the bay of a U, and in its
+// largest part.
+TEST(LabelPoints, TheNameOfAnAreaLiesInsideIt) {
+    const auto square = [](double west, double south, double east, double north) {
+        return Coordinates{west, south, east, south, east, north, west, north, west, south};
+    };
+    const auto inside = [](const Coordinates& ring, double x, double y) {
+        bool in = false;
+        for (size_t i = 0, j = ring.size() - 2; i + 1 < ring.size(); j = i, i += 2) {
+            if ((ring[i + 1] > y) != (ring[j + 1] > y) &&
+                x < (ring[j] - ring[i]) * (y - ring[i + 1]) / (ring[j + 1] - ring[i + 1]) + ring[i]) {
+                in = !in;
+            }
+        }
+        return in;
+    };
+    Geometry holed = Geometry::Flat();
+    holed.AddPolygon() = {square(0, 0, 10, 10), square(2, 2, 8, 8)};
+    Geometry u = Geometry::Flat();
+    u.AddPolygon() = {{0, 0, 9, 0, 9, 9, 6, 9, 6, 3, 3, 3, 3, 9, 0, 9, 0, 0}};
+    Geometry twoParts = Geometry::Flat();
+    twoParts.AddPolygon() = {square(0, 0, 1, 1)};
+    twoParts.AddPolygon() = {square(5, 5, 9, 9)};
+    const struct {
+        const char* what;
+        const Geometry& area;
+        Coordinates within;
+        Coordinates notWithin;
+        double size;
+    } cases[] = {
+        {"a square with a hole", holed, square(0, 0, 10, 10), square(2, 2, 8, 8), 64.0},
+        {"a U", u, u.Polygons()[0][0], square(3, 3, 6, 9), 63.0},
+        {"two parts", twoParts, square(5, 5, 9, 9), square(0, 0, 1, 1), 17.0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<LabelPoint> point = LabelPointOf(c.area);
+        ASSERT_TRUE(point) << c.what;
+        EXPECT_TRUE(inside(c.within, point->x, point->y)) << c.what;
+        EXPECT_FALSE(inside(c.notWithin, point->x, point->y)) << c.what;
+        EXPECT_DOUBLE_EQ(point->area, c.size) << c.what;
+    }
+    Geometry flat = Geometry::Flat();
+    flat.AddPolygon() = {{0, 0, 5, 0, 0, 0}};
+    EXPECT_FALSE(LabelPointOf(flat));
+    EXPECT_FALSE(LabelPointOf(Geometry::Flat()));
 }
 
 }  // namespace
