@@ -46,9 +46,21 @@ std::string FactsText(const TiledChart& chart) {
            (facts.band ? std::to_string(*facts.band) : "?");
 }
 
+// The tiles' layers and their fields: tiles kept by a build whose layers differ (a newer qorvel's) lack what
+// the style reads, and are rebuilt whole.
+std::string LayersText() {
+    std::string text;
+    for (const ChartLayer& layer : ChartLayers()) {
+        text += " " + layer.name + "(";
+        for (const LayerField& field : layer.fields) text += field.name + (field.numeric ? "#" : "$");
+        text += ")";
+    }
+    return text;
+}
+
 std::string SettingsText(const ArchiveExtent& range, const std::string& database) {
     std::string text = std::string(kStateFormat) + " zooms " + std::to_string(range.minZoom) + "-" +
-                       std::to_string(range.maxZoom) + " database " + database;
+                       std::to_string(range.maxZoom) + " database " + database + " layers" + LayersText();
     if (range.bbox) {
         char box[128];
         std::snprintf(box, sizeof box, " box %.9g %.9g %.9g %.9g", range.bbox->west, range.bbox->south,

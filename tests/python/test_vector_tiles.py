@@ -425,3 +425,17 @@ def test_scamin_and_the_change_of_chart_follow_the_display_scale_at_their_latitu
         shown_filter = layers[source_layer[0]]["filter"]
         assert evaluate(shown_filter, feature, feature["minzoom"]) is True
         assert evaluate(shown_filter, feature, shows - 0.01) is False
+
+
+def test_tiles_kept_by_a_build_with_other_layers_are_rebuilt_whole(database, tmp_path):
+    out = tmp_path / "charts.pmtiles"
+    assert build_tiles(database, str(out))["full"]
+    assert build_tiles(database, str(out))["unchanged"]
+    # As an older qorvel kept them: its layers and fields were others, which the style of this one does not find.
+    state = sqlite3.connect(str(out) + ".state")
+    with state:
+        state.execute("UPDATE settings SET value = substr(value, 1, instr(value, ' layers ')) || ' layers area_depare()'"
+                      " WHERE key = 'build'")
+    state.close()
+    again = build_tiles(database, str(out))
+    assert again["full"] and not again["unchanged"], again

@@ -448,15 +448,19 @@ def label_layer(layer_id: str, source_layer: str, minzoom: int, font: str, size:
                 filter_: Expression | None = None, field: Expression | None = None,
                 offset: tuple[float, float] = (0, 0), anchor: str = "center") -> Json:
     named = ["!=", ["coalesce", ["get", "OBJNAM"], ""], ""]
-    layer: Json = {
+    layout: Json = {"text-field": field or ["get", "OBJNAM"], "text-font": [font], "text-size": size,
+                    "text-offset": list(offset), "text-anchor": anchor, "text-max-width": 10, "text-optional": True}
+    if source_layer.endswith("_label"):
+        # An area's one name moves beside its point where a symbol or another name stands on it, rather than
+        # being left out.
+        del layout["text-offset"], layout["text-anchor"]
+        layout.update({"text-variable-anchor": ["center", "top", "bottom", "left", "right"], "text-radial-offset": 0.8})
+    return {
         "id": layer_id, "source": SOURCE, "source-layer": source_layer, "type": "symbol", "minzoom": minzoom,
         "filter": ["all", named, filter_] if filter_ else named,
-        "layout": {"text-field": field or ["get", "OBJNAM"], "text-font": [font], "text-size": size,
-                   "text-offset": list(offset), "text-anchor": anchor, "text-max-width": 10,
-                   "text-optional": True},
+        "layout": layout,
         "paint": {"text-color": palette.text, "text-halo-color": palette.halo, "text-halo-width": 1.2},
     }
-    return layer
 
 
 # ---------------------------------------------------------------------------------------------------------------
