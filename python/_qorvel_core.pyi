@@ -7,6 +7,12 @@ from typing import TypeAlias, TypedDict
 # A path as the file system has it; a str may hold the bytes of a name that is not UTF-8, as os.listdir gives it.
 FilePath: TypeAlias = str | bytes | PathLike[str] | PathLike[bytes]
 
+class LightCategory(TypedDict):
+    category: int
+    group: str
+    hue: str
+    flare_colour: int
+
 class ChartNote(TypedDict):
     path: str
     reason: str
@@ -211,6 +217,12 @@ DEPTH_RANGE_NOT_GIVEN: float
 
 def icon_rule_tables() -> dict[str, tuple[list[str], list[tuple[list[str], int]]]]:
     """The point icon rules' tables by class acronym: (columns, rows of (cells, category))."""
+    ...
+
+def light_categories() -> list[LightCategory]:
+    """Every icon category the light rule gives, from the table the rule reads: 'category', 'group' ('short
+    range', '10 miles or more', 'sector', 'strip', 'flood'), 'hue' ('red', 'green', 'white', 'other') and
+    'flare_colour' (the COLOUR code its flare and a sector's arc are drawn in)."""
     ...
 
 def versions() -> list[LibraryVersion]:

@@ -81,6 +81,8 @@ const RuleTable<std::string> kMarkerNames1 = {
 
 }  // namespace
 
+const char* const kUnknownObjectMarker = "QUESMRK1";
+
 bool IsAreaCommonMClass(const std::string& acronym) { return kMarkerClasses.Contains(acronym); }
 
 std::string GetAreaMarkerName1(const RuleInput& input, const std::string& acronym) {

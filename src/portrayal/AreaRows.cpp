@@ -79,7 +79,7 @@ MarkerRow MarkerRowOf(const RuleInput& input, const std::string& acronym) {
     MarkerRow row;
     row.names = NamesOf(input);
     if (acronym == "BRIDGE") row.names.name = BridgeNameText(input, row.names.name);
-    row.marker1 = GetAreaMarkerName1(input, acronym);
+    row.marker1 = IsAreaCommonMClass(acronym) ? GetAreaMarkerName1(input, acronym) : kUnknownObjectMarker;
     row.marker2 = GetAreaMarkerName2(input, acronym);
     row.orient = MarkerOrient(input, acronym);
     return row;

@@ -16,6 +16,8 @@ int GetAreaLineType(const RuleInput& input, const std::string& acronym);
 bool IsAreaCommonMClass(const std::string& acronym);
 std::string GetAreaMarkerName1(const RuleInput& input, const std::string& acronym);
 std::string GetAreaMarkerName2(const RuleInput& input, const std::string& acronym);
+// The marker of an area of a class no area rule names: an unknown object to the display, a question mark.
+extern const char* const kUnknownObjectMarker;
 
 // Restriction symbol from RESTRN alone; empty without RESTRN.
 std::string GetRestrictionMarker(const RuleInput& input);

@@ -1,51 +1,43 @@
 // Icon categories of lights and landmarks.
 #include "catalogue/AttributeNumbers.h"
 #include "portrayal/ColumnTable.h"
+#include "portrayal/LightCategories.h"
 #include "portrayal/PointRules.h"
 #include "portrayal/SharedRules.h"
 #include "portrayal/LightColours.h"
+
+#include <initializer_list>
 
 namespace qorvel {
 
 namespace {
 
-constexpr int kWhite = 1, kRed = 3, kGreen = 4, kYellow = 6, kAmber = 9, kOrange = 11;
+using namespace colour_code;
 
-// The group of a sector light, by its colours.
-int SectorLightGroup(const LightColours& colours) {
-    if (colours.count == LightColours::kThreeOrMore) return 204;
+// A light's hue by its colours: red or green, alone or beside white; one of `whiteLike` alone; else other.
+LightHue HueOf(const LightColours& colours, std::initializer_list<int> whiteLike) {
+    if (colours.count == LightColours::kThreeOrMore) return LightHue::kOther;
     if (colours.count == LightColours::kTwo) {
-        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kRed})) return 201;
-        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kGreen})) return 202;
-        return 204;
+        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kRed})) return LightHue::kRed;
+        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kGreen})) return LightHue::kGreen;
+        return LightHue::kOther;
     }
-    if (colours.list.ContainsAny({kRed})) return 201;
-    if (colours.list.ContainsAny({kGreen})) return 202;
-    if (colours.list.ContainsAny({kWhite, kYellow, kOrange})) return 203;
-    return 204;
+    if (colours.list.ContainsAny({kRed})) return LightHue::kRed;
+    if (colours.list.ContainsAny({kGreen})) return LightHue::kGreen;
+    if (colours.list.ContainsAny(whiteLike)) return LightHue::kWhite;
+    return LightHue::kOther;
 }
 
-// The group of any other light, by its colours and whether its range reaches 10 miles.
-int LightGroup(const LightColours& colours, bool longRange) {
-    const auto group = [&](int shortGroup, int longGroup) { return longRange ? longGroup : shortGroup; };
-    if (colours.count == LightColours::kThreeOrMore) return group(1, 104);
-    if (colours.count == LightColours::kTwo) {
-        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kRed})) return group(2, 101);
-        if (colours.list.ContainsAny({kWhite}) && colours.list.ContainsAny({kGreen})) return group(3, 102);
-        return group(1, 104);
-    }
-    if (colours.list.ContainsAny({kRed})) return group(2, 101);
-    if (colours.list.ContainsAny({kGreen})) return group(3, 102);
-    if (colours.list.ContainsAny({kWhite, kYellow, kAmber})) return group(4, 103);
-    return group(1, 104);
-}
+// A sector light counts orange as white, any other light amber.
+LightHue SectorLightHue(const LightColours& colours) { return HueOf(colours, {kWhite, kYellow, kOrange}); }
+LightHue AllRoundLightHue(const LightColours& colours) { return HueOf(colours, {kWhite, kYellow, kAmber}); }
 
 int Light(const RuleInput& input) {
     const std::string catlit = input.Attribute("CATLIT");
     if (!catlit.empty()) {
         const IntegerList categories(catlit, input);
-        if (categories.ContainsAny({9})) return 5;        // strip light
-        if (categories.ContainsAny({8, 11})) return 6;    // flood light, spotlight
+        if (categories.ContainsAny({9})) return LightCategoryOf(LightGroup::kStrip, LightHue::kOther);
+        if (categories.ContainsAny({8, 11})) return LightCategoryOf(LightGroup::kFlood, LightHue::kOther);
     }
     const LightColours colours(input.Attribute("COLOUR"), input);
     const std::string sectr1 = input.Attribute("SECTR1");
@@ -54,9 +46,10 @@ int Light(const RuleInput& input) {
         // Only checked here: a sector limit that is not a number ends the chart's writer.
         StrictTextToDouble(sectr1);
         StrictTextToDouble(sectr2);
-        return SectorLightGroup(colours);
+        return LightCategoryOf(LightGroup::kSector, SectorLightHue(colours));
     }
-    return LightGroup(colours, input.Real("VALNMR") >= 10.0);
+    const LightGroup group = input.Real("VALNMR") >= 10.0 ? LightGroup::kLongRange : LightGroup::kShortRange;
+    return LightCategoryOf(group, AllRoundLightHue(colours));
 }
 
 const ColumnTable<5> kLNDMRK = {{"CATLMK", "COLPAT", "FUNCTN", "COLOUR", "CONVIS"},

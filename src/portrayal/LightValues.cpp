@@ -1,21 +1,23 @@
 // The two values of a light's icon row: its sector limits, or a code of its range and colours.
 #include "catalogue/AttributeNumbers.h"
+#include "portrayal/LightCategories.h"
 #include "portrayal/LightColours.h"
 
 namespace qorvel {
 
 int ColourStep(const LightColours& colours) {
+    using namespace colour_code;
     const IntegerList& c = colours.list;
     switch (colours.count) {
         case LightColours::kOne:
-            if (c.ContainsAny({3})) return 1;
-            if (c.ContainsAny({4})) return 0;
-            if (c.ContainsAny({1, 6, 9})) return 2;
-            if (c.ContainsAny({12})) return 3;
+            if (c.ContainsAny({kRed})) return 1;
+            if (c.ContainsAny({kGreen})) return 0;
+            if (c.ContainsAny({kWhite, kYellow, kAmber})) return 2;
+            if (c.ContainsAny({kMagenta})) return 3;
             return 5;
         case LightColours::kTwo:
-            if (c.ContainsAny({1}) && c.ContainsAny({3})) return 1;
-            if (c.ContainsAny({1}) && c.ContainsAny({4})) return 0;
+            if (c.ContainsAny({kWhite}) && c.ContainsAny({kRed})) return 1;
+            if (c.ContainsAny({kWhite}) && c.ContainsAny({kGreen})) return 0;
             return 5;
         default:
             return 5;

@@ -3,6 +3,7 @@
 #include "batch/ProcessCharts.h"
 #include "catalogue/Catalogue.h"
 #include "portrayal/DisplayRows.h"
+#include "portrayal/LightCategories.h"
 #include "portrayal/PointRules.h"
 #include "python/LibraryVersions.h"
 #include "s57/ExchangeCatalogue.h"
@@ -172,6 +173,20 @@ py::list VersionList() {
         entry["library"] = version.library;
         entry["built"] = Text(version.built);
         entry["running"] = Text(version.running);
+        list.append(entry);
+    }
+    return list;
+}
+
+// The light rule's categories as plain Python values, straight from the table the rule reads.
+py::list LightCategoryList() {
+    py::list list;
+    for (const qorvel::LightCategory& row : qorvel::LightCategories()) {
+        py::dict entry;
+        entry["category"] = row.category;
+        entry["group"] = qorvel::LightGroupName(row.group);
+        entry["hue"] = qorvel::LightHueName(row.hue);
+        entry["flare_colour"] = row.flareColour;
         list.append(entry);
     }
     return list;
@@ -495,6 +510,13 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "the category. A cell '' places no condition, 'present' asks only that the attribute be there. For "
         "DAYMAR and TOPMAR the table is the rule's first step: a category below 0 hands the feature on to its "
         "later steps. Lights and dangers have rules without tables and are not listed.");
+    module.def("light_categories", &LightCategoryList,
+               "Every icon category the light rule gives (LIGHTS in POINT_COMMON_ICON), from the table the rule "
+               "reads: a list of dicts with 'category', 'group' (the lights it stands for: 'short range' (below "
+               "10 miles), '10 miles or more', 'sector', 'strip' or 'flood' (flood lights and spotlights)), 'hue' "
+               "(what their colours make them: 'red' (red alone or with white), 'green' (likewise), 'white' "
+               "(white, yellow, amber or orange alone), 'other' (magenta, no COLOUR, three colours or more)) and "
+               "'flare_colour' (the S-57 COLOUR code the light's flare, and a sector light's arc, is drawn in)");
     module.def("versions", &VersionList,
                "The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that "
                "order: a list of dicts with 'library' (its name), 'built' (the version whose headers the core was "

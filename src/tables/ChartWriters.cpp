@@ -372,14 +372,27 @@ bool OfClass(int32_t code, const std::string&) {
 }
 
 bool AreaCommonA(int32_t, const std::string& acronym) { return IsAreaCommonAClass(acronym); }
-bool AreaCommonL(int32_t, const std::string& acronym) { return IsAreaCommonLClass(acronym); }
-bool AreaCommonM(int32_t, const std::string& acronym) { return IsAreaCommonMClass(acronym); }
+// An area of a class no area table takes is kept as a point or a line of such a class is: its outline, and
+// its marker at its centre, which the marker rule makes a question mark.
+bool AreaCommonL(int32_t objl, const std::string& acronym) {
+    return IsAreaCommonLClass(acronym) || TakenByNoAreaTable(objl, acronym);
+}
+bool AreaCommonM(int32_t objl, const std::string& acronym) {
+    return IsAreaCommonMClass(acronym) || TakenByNoAreaTable(objl, acronym);
+}
 bool AnyClass(int32_t, const std::string&) { return true; }
 bool DepthOrDredged(int32_t code, const std::string&) { return code == kDEPARE || code == kDRGARE; }
 bool Coverage(int32_t, const std::string& acronym) { return acronym == "M_COVR"; }
 bool NotSounding(int32_t, const std::string& acronym) { return acronym != "SOUNDG"; }
 
 constexpr FeatureFamily kArea = FeatureFamily::kArea;
+
+// Meta and collection classes (M_QUAL, C_AGGR, and the inland catalogues' m_nsys, ...) describe the data, not
+// the world: no unknown objects.
+bool DescribesTheData(const std::string& acronym) {
+    if (acronym.size() < 2 || acronym[1] != '_') return false;
+    return acronym[0] == 'M' || acronym[0] == 'm' || acronym[0] == 'C' || acronym[0] == 'c';
+}
 
 // Visits the selected features of one family map.
 template <class FeatureMap>
@@ -396,6 +409,16 @@ void BuildRows(const FeatureMap& features, const WriterDescription& writer, cons
 }
 
 }  // namespace
+
+bool TakenByNoAreaTable(int32_t objl, const std::string& acronym) {
+    if (DescribesTheData(acronym) || IsAreaCommonLClass(acronym) || IsAreaCommonMClass(acronym)) return false;
+    for (const WriterDescription& writer : LevelWriters()) {
+        const FeatureSelection& selection = writer.selection;
+        if (selection.family != kArea || selection.takes == AreaCommonL || selection.takes == AreaCommonM) continue;
+        if (selection.takes(objl, acronym)) return false;
+    }
+    return true;
+}
 
 std::string ClassAcronym(const Chart& chart, int32_t objl) {
     const auto name = chart.objectClassNames.find(objl);

@@ -59,6 +59,10 @@ const WriterDescription& WriterOf(const std::string& tablePrefix);
 // it handed to the database.
 size_t RunWriter(TableSink& sink, const WriterDescription& writer, const ChartInput& input);
 
+// No area writer takes the class (code, acronym) by a rule of its own, and it is no meta or collection class:
+// the outline and marker tables take its areas as unknown objects, as the point and line tables take any class.
+bool TakenByNoAreaTable(int32_t objl, const std::string& acronym);
+
 // The acronym of an object class code; empty when the catalogue does not name it.
 std::string ClassAcronym(const Chart& chart, int32_t objl);
 

@@ -1,5 +1,6 @@
 #include "catalogue/AttributeNumbers.h"
 #include "portrayal/DisplayRows.h"
+#include "portrayal/LightCategories.h"
 #include "portrayal/LightDescription.h"
 #include "portrayal/LightColours.h"
 #include "portrayal/PointRules.h"
@@ -9,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <utility>
 #include <stdexcept>
 
 namespace qorvel {
 namespace {
 
+using testing::Attributes;
 using testing::RuleBench;
 using testing::RuleCase;
 
@@ -306,6 +310,46 @@ TEST(IconRows, Labels) {
         EXPECT_EQ(IconRowOf(bench.Input(point), c.acronym).label, c.expected)
             << c.acronym << " " << ::testing::PrintToString(c.attributes);
     }
+}
+
+// What a light's category says is what its attributes say: its group, and a flare of its own colour.
+TEST(LightCategories, TheRulesCategoryTellsTheGroupAndTheFlareOfTheLightsColour) {
+    using G = LightGroup;
+    const std::vector<std::pair<std::string, G>> groups = {
+        {"short range", G::kShortRange}, {"24 miles", G::kLongRange}, {"sector", G::kSector}};
+    // COLOUR, then the flare's colour: white light is drawn yellow, a light without COLOUR magenta.
+    const std::vector<std::pair<std::string, int>> colours = {{"3", 3}, {"4", 4}, {"1", 6}, {"6", 6}, {"", 12},
+                                                              {"1,3", 3}, {"1,4", 4}, {"3,4", 12}};
+    RuleBench bench;
+    for (const auto& [groupName, group] : groups) {
+        for (const auto& [colour, flare] : colours) {
+            Attributes attributes;
+            if (!colour.empty()) attributes.push_back({"COLOUR", colour});
+            if (group == G::kLongRange) attributes.push_back({"VALNMR", "24"});
+            if (group == G::kSector) attributes.insert(attributes.end(), {{"SECTR1", "200"}, {"SECTR2", "250"}});
+            const PointFeature light = bench.Make(attributes);
+            const int category = GetPointIconCategory(bench.Input(light), "LIGHTS");
+            const LightCategory* found = nullptr;
+            for (const LightCategory& row : LightCategories()) {
+                if (row.category == category) found = &row;
+            }
+            ASSERT_NE(found, nullptr) << category << " is no category of the table";
+            EXPECT_EQ(found->group, group) << groupName << " COLOUR " << colour;
+            EXPECT_EQ(found->flareColour, flare) << groupName << " COLOUR " << colour;
+        }
+    }
+}
+
+TEST(LightCategories, EachCategoryOnceAndEachGroupAndHueOneCategory) {
+    std::set<int> categories;
+    std::set<std::pair<LightGroup, LightHue>> kinds;
+    for (const LightCategory& row : LightCategories()) {
+        EXPECT_TRUE(categories.insert(row.category).second) << row.category;
+        EXPECT_TRUE(kinds.insert({row.group, row.hue}).second) << row.category;
+        EXPECT_EQ(LightCategoryOf(row.group, row.hue), row.category);
+    }
+    EXPECT_EQ(LightCategoryOf(LightGroup::kStrip, LightHue::kRed), 5) << "a strip light whatever its colour";
+    EXPECT_EQ(LightGroupName(LightGroup::kLongRange), "10 miles or more");
 }
 
 TEST(IconRows, ColourStepsOfLights) {

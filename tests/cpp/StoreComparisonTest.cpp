@@ -7,6 +7,7 @@
 #include "s57/Chart.h"
 #include "s57/Meridian.h"
 #include "tables/ChartVersion.h"
+#include "tables/ChartWriters.h"
 #include "tables/TableCatalogue.h"
 
 #include "RealCells.h"
@@ -92,15 +93,23 @@ std::map<int, int64_t> RowsPerClass(const SpatialDatabase& db, const std::string
 
 // Every area feature of a class that a portrayal table takes has one row there; no other class has any.
 void ExpectPortrayalRows(const SpatialDatabase& db, int64_t uid, const Chart& chart) {
-    using ClassTest = bool (*)(const std::string&);
-    const std::pair<const char*, ClassTest> tables[] = {{"AREA_COMMON_A_10", IsAreaCommonAClass},
-                                                        {"AREA_COMMON_L_10", IsAreaCommonLClass},
-                                                        {"AREA_COMMON_M_10", IsAreaCommonMClass}};
+    using ClassTest = bool (*)(int32_t, const std::string&);
+    // The outline and marker tables also take the areas of the classes no area table takes, as unknown objects.
+    const std::pair<const char*, ClassTest> tables[] = {
+        {"AREA_COMMON_A_10", [](int32_t, const std::string& acronym) { return IsAreaCommonAClass(acronym); }},
+        {"AREA_COMMON_L_10",
+         [](int32_t objl, const std::string& acronym) {
+             return IsAreaCommonLClass(acronym) || TakenByNoAreaTable(objl, acronym);
+         }},
+        {"AREA_COMMON_M_10", [](int32_t objl, const std::string& acronym) {
+             return IsAreaCommonMClass(acronym) || TakenByNoAreaTable(objl, acronym);
+         }}};
     for (const auto& [table, takes] : tables) {
         std::map<int, int64_t> expected;
         for (const auto& [objl, group] : chart.records.areaFeatures) {
             const auto name = chart.objectClassNames.find(objl);
-            if (name == chart.objectClassNames.end() || !takes(name->second)) continue;
+            const std::string acronym = name == chart.objectClassNames.end() ? std::string() : name->second;
+            if (!takes(objl, acronym)) continue;
             std::set<int32_t> ids;
             for (const AreaFeature& area : group) {
                 if (area.ruin != 2) ids.insert(area.rcid);

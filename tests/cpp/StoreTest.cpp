@@ -119,7 +119,8 @@ protected:
         chart->objectClassNames = {{11, "BRIDGE"}, {17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"},
                                    {46, "DRGARE"}, {51, "FAIRWY"}, {69, "LAKARE"}, {71, "LNDARE"},
                                    {75, "LIGHTS"}, {85, "NAVLNE"}, {86, "OBSTRN"}, {95, "PIPOHD"},
-                                   {121, "SBDARE"}, {129, "SOUNDG"}, {159, "WRECKS"}, {160, "TS_FEB"}};
+                                   {121, "SBDARE"}, {129, "SOUNDG"}, {159, "WRECKS"}, {160, "TS_FEB"},
+                                   {163, "NEWOBJ"}, {308, "M_QUAL"}};
         testing::CerrCapture loaderLines;
         testing::ReportCollector readerReports;
         chart->S57Load(path.string());
@@ -468,7 +469,9 @@ TEST_F(Store, PortrayalTablesTakeTheirClasses) {
         .Feature({11, 3, 11, 1, {}, kTriangle, {}})
         .Feature({12, 3, 11, 1, {{200, "2,3"}, {201, "4"}}, kTriangle, {}})
         .Feature({13, 3, 11, 1, {{204, "30"}}, {}, {}})                              // no edges: NULL point
-        .Feature({14, 3, 42, 1, {}, kTriangle, {}});                                 // DEPARE: none of the three
+        .Feature({14, 3, 42, 1, {}, kTriangle, {}})                                  // DEPARE: none of the three
+        .Feature({15, 3, 163, 1, {{116, "New"}}, kTriangle, {}})                    // no area table's: unknown
+        .Feature({16, 3, 308, 1, {}, kTriangle, {}});                                // M_QUAL: the data's own
     auto chart = Load(cell.Bytes());
     Write(*chart);
     EXPECT_EQ(Query(database.db, "SELECT RCID, OBJL, OBJNAM, NOBJNM, FillType, ST_GeometryType(Geometry) FROM "
@@ -478,7 +481,8 @@ TEST_F(Store, PortrayalTablesTakeTheirClasses) {
               (Rows{{"1", "0", "LINESTRING"}, {"3", "4", "LINESTRING"}, {"4", "0", "LINESTRING"},
                     {"5", "0", "LINESTRING"}, {"6", "0", "LINESTRING"}, {"7", "0", "LINESTRING"},
                     {"8", "0", "LINESTRING"}, {"9", "0", "LINESTRING"}, {"10", "0", "LINESTRING"},
-                    {"11", "0", "LINESTRING"}, {"12", "0", "LINESTRING"}, {"13", "0", "NULL"}}));
+                    {"11", "0", "LINESTRING"}, {"12", "0", "LINESTRING"}, {"13", "0", "NULL"},
+                    {"15", "0", "LINESTRING"}}));
     EXPECT_EQ(Query(database.db, "SELECT RCID, OBJNAM, MarkerName1, MarkerName2, ORIENT, ST_GeometryType(Geometry) "
                                 "FROM AREA_COMMON_M_10 ORDER BY RCID"),
               (Rows{{"3", "", "", "", "NULL", "POINT"},
@@ -491,7 +495,8 @@ TEST_F(Store, PortrayalTablesTakeTheirClasses) {
                     {"10", "clr 12", "", "", "NULL", "POINT"},
                     {"11", "clr ", "", "", "NULL", "POINT"},
                     {"12", "clr ", "", "", "NULL", "POINT"},
-                    {"13", "clr ", "", "", "NULL", "NULL"}}));
+                    {"13", "clr ", "", "", "NULL", "NULL"},
+                    {"15", "New", "QUESMRK1", "", "NULL", "POINT"}}));
     // The marker stands at the triangle's centroid.
     EXPECT_EQ(One(database.db, "SELECT printf('%.6f %.6f', X(Geometry), Y(Geometry)) FROM AREA_COMMON_M_10 WHERE RCID = 4"),
               "-70.833333 42.333333");

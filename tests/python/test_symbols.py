@@ -93,3 +93,65 @@ def test_a_known_case_shows_its_colour(acronym, category, colour, share):
     painted = [pixel[:3] for pixel in rgba_pixels(sprite) if pixel[3] == 255]
     near = [rgb for rgb in painted if sum(abs(a - b) for a, b in zip(rgb, colour)) < 60]
     assert len(near) > share * len(painted)
+
+
+# The colours a flare may show, by COLOUR code.
+FLARE_COLOURS = (3, 4, 6, 12)
+
+
+def flare_colour_of(sprite, palette):
+    """The COLOUR code whose palette colour the most of a picture's opaque pixels are near, 0 for none."""
+    painted = [pixel[:3] for pixel in rgba_pixels(sprite) if pixel[3] == 255]
+    counts = {code: sum(1 for rgb in painted if sum(abs(a - b) for a, b in zip(rgb, colour_rgb(palette, code))) < 60)
+              for code in FLARE_COLOURS}
+    best = max(counts, key=lambda code: counts[code])
+    return best if counts[best] > 0 else 0
+
+
+def colour_rgb(palette, code):
+    value = palette.colours.get(code, palette.magenta).lstrip("#")
+    return tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
+
+
+@pytest.fixture(scope="module")
+def light_categories(tmp_path_factory, gdal_data):
+    """The icon category the conversion gives each light of the lights cell, by its RCID."""
+    from light_cells import CELL_NAME, lights_cell
+    from qorvel.database import connect_spatial
+
+    folder = tmp_path_factory.mktemp("lights")
+    (folder / CELL_NAME).write_bytes(lights_cell())
+    database = folder / "lights.sqlite"
+    assert _qorvel_core.convert_charts(str(database), [str(folder / CELL_NAME)], gdal_data)["written"]
+    connection = connect_spatial(str(database))
+    try:
+        return dict(connection.execute("SELECT RCID, CATEGORY FROM POINT_COMMON_ICON_10 WHERE OBJL = 75"))
+    finally:
+        connection.close()
+
+
+@pytest.mark.parametrize("palette", [DAY, NIGHT], ids=["day", "night"])
+def test_each_light_groups_flare_is_the_colour_of_its_light(light_categories, palette):
+    from light_cells import light_cases
+
+    image, index = sheet_image(palette, 2)
+    meanings = {entry["category"]: entry for entry in _qorvel_core.light_categories()}
+    found, expected = {}, {}
+    for case in light_cases():
+        category = light_categories[case.rcid]
+        assert meanings[category]["group"] == case.group, (case, category)
+        place = index[symbols.icon_symbols()[("LIGHTS", category)]]
+        sprite = image.crop((place["x"], place["y"], place["x"] + place["width"], place["y"] + place["height"]))
+        found[case.group, case.colour] = flare_colour_of(sprite, palette)
+        expected[case.group, case.colour] = case.flare
+    assert found == expected
+
+
+def test_the_core_names_every_light_category_once_and_its_sector_arcs_take_the_flares_colour():
+    from qorvel.view.style import light_sector_colours
+
+    categories = _qorvel_core.light_categories()
+    assert len({entry["category"] for entry in categories}) == len(categories)
+    sectors = {str(entry["category"]): DAY.colours.get(entry["flare_colour"], DAY.magenta)
+               for entry in categories if entry["group"] == "sector"}
+    assert light_sector_colours(DAY) == sectors and len(sectors) == 4

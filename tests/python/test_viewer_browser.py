@@ -667,3 +667,79 @@ def test_a_value_the_cell_does_not_give_is_shown_as_not_given(named_page: Page) 
     popup = WebDriverWait(page.driver, 10).until(lambda driver: driver.find_element(By.ID, "feature-attributes"))
     rows = dict(line.split(" ", 1) for line in popup.text.splitlines() if line.startswith("DRVAL"))
     assert rows == {"DRVAL1": "5", "DRVAL2": "(not given)"}, popup.text
+
+
+# ---- Light flares -----------------------------------------------------------------------------------------
+
+@pytest.fixture(scope="module")
+def lights_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Page]:
+    from light_cells import BOX as LIGHTS_BOX, CELL_NAME, lights_cell
+
+    folder = tmp_path_factory.mktemp("lights")
+    (folder / CELL_NAME).write_bytes(lights_cell())
+    with page_over(folder, [folder / CELL_NAME], LIGHTS_BOX) as (page, _):
+        yield page
+
+
+def flare_colour_drawn(picture: Any, page: Page, lon: float, lat: float, palette: Any) -> int:
+    """The COLOUR code whose palette colour most pixels along a light's flare show (it points down to the right of
+    the light), 0 for none."""
+    x, y = page.pixel_of(Place("", lon, lat))
+    pixels = [picture.getpixel((x + d + side, y + d - side)) for d in range(3, 12) for side in (-1, 0, 1)]
+    counts = {code: sum(1 for pixel in pixels if near(pixel, palette.colours.get(code, palette.magenta), 40))
+              for code in (3, 4, 6, 12)}
+    best = max(counts, key=lambda code: counts[code])
+    return best if counts[best] > 0 else 0
+
+
+@pytest.mark.parametrize("palette", [DAY, NIGHT], ids=["day", "night"])
+def test_each_light_groups_flare_is_drawn_in_the_colour_of_its_light(lights_page: Page, palette: Any) -> None:
+    from light_cells import light_cases
+
+    from qorvel.view.symbols import sprite_pictures
+
+    page = lights_page
+    page.restyle(palette=palette.name)
+    cases = light_cases()
+    page.jump(sum(case.lon for case in cases) / len(cases), sum(case.lat for case in cases) / len(cases), 15.5)
+    # The sprite the flares' layer gives each light, by its RCID (the feature's id).
+    sprites = dict(page.driver.execute_script(
+        "const map = window.qorvelMap;"
+        "const ids = map.getStyle().layers.filter((l) => (l.metadata && l.metadata['qorvel:layer'] || l.id) ==="
+        "  'light-flares').map((l) => l.id);"
+        "return map.queryRenderedFeatures({layers: ids}).map((f) => {"
+        "  const image = f.layer.layout['icon-image'];"
+        "  return [f.id, typeof image === 'string' ? image : image.name]; });"))
+    pictures = sprite_pictures()
+    page.set_visibility("light-description", "none")
+    try:
+        picture = page.screenshot()
+    finally:
+        page.set_visibility("light-description", "visible")
+    sprite_colours, drawn, expected = {}, {}, {}
+    for case in cases:
+        key = (case.group, case.colour)
+        sprite_colours[key] = pictures[sprites[case.rcid]].colours[0]
+        drawn[key] = flare_colour_drawn(picture, page, case.lon, case.lat, palette)
+        expected[key] = case.flare
+    assert sprite_colours == expected
+    assert drawn == expected
+    assert page.console_errors() == []
+
+
+def test_an_area_of_a_class_no_table_takes_is_drawn_with_a_question_mark(lights_page: Page) -> None:
+    from light_cells import UNKNOWN_AREA
+
+    page = lights_page
+    page.restyle(palette="day")
+    lon = sum(lon for lon, _ in UNKNOWN_AREA) / 3
+    lat = sum(lat for _, lat in UNKNOWN_AREA) / 3
+    page.jump(lon, lat, 15.5)
+    assert {p["MarkerName1"] for p in page.rendered("marker-1")} == {"QUESMRK1"}
+    assert 163 in {p["OBJL"] for p in page.rendered("outline-structure")}  # NEWOBJ
+    # The question mark, magenta, about the area's centre.
+    picture = page.screenshot()
+    x, y = page.pixel_of(Place("", lon, lat))
+    assert any(near(picture.getpixel((x + dx, y + dy)), DAY.magenta, 40)
+               for dx in range(-6, 7) for dy in range(-8, 9))
+    assert page.console_errors() == []

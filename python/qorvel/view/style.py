@@ -587,9 +587,10 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
 
 
 def light_sector_colours(palette: Palette) -> dict[str, str]:
-    """The colour of a sector light's arc by its icon category (red, green, white or yellow, other)."""
-    return {"201": palette.colours[3], "202": palette.colours[4], "203": palette.colours[6],
-            "204": palette.magenta}
+    """The colour of a sector light's arc by its icon category: the colour the core draws its flare in. Its keys
+    are every sector light's category, which the page reads from the style's metadata."""
+    return {str(entry["category"]): palette.colours.get(entry["flare_colour"], palette.magenta)
+            for entry in _qorvel_core.light_categories() if entry["group"] == "sector"}
 
 
 def sector_layers(palette: Palette) -> list[Json]:

@@ -213,19 +213,16 @@ def _other_symbol(acronym: str, category: int) -> Symbol:
     return pictures.get(acronym, {}).get(category, DEFAULT_SYMBOL)
 
 
+# How each group of lights the core names is drawn: a flare, longer for 10 miles or more, with an arc for a
+# sector light; a bar for a strip light; rays for a flood light or spotlight.
+_LIGHT_VARIANTS = {"short range": "", "10 miles or more": "major", "sector": "sector", "strip": "strip",
+                   "flood": "flood"}
+
+
 def _light_symbols() -> dict[int, Symbol]:
-    # LightRules.cpp, Light: 5 a strip light, 6 a flood or spot light; by colours, 1 to 4 below 10 miles,
-    # 101 to 104 from 10 miles, 201 to 204 a sector light: each group red, green, white (yellow, amber) and
-    # the rest (magenta), in that order.
-    colours = {1: MAGENTA, 2: RED, 3: GREEN, 4: YELLOW}
-    symbols = {group: Symbol("light", colours=(colour,)) for group, colour in colours.items()}
-    symbols.update({100 + group: Symbol("light", colours=(colour,), variant="major")
-                    for group, colour in colours.items()})
-    symbols.update({200 + group: Symbol("light", colours=(colour,), variant="sector")
-                    for group, colour in colours.items()})
-    symbols[5] = Symbol("light", colours=(YELLOW,), variant="strip")
-    symbols[6] = Symbol("light", colours=(YELLOW,), variant="flood")
-    return symbols
+    """Each light category's picture: its group's form in the colour the core draws its flare in."""
+    return {entry["category"]: Symbol("light", colours=(entry["flare_colour"],), variant=_LIGHT_VARIANTS[entry["group"]])
+            for entry in _qorvel_core.light_categories()}
 
 
 _ISOLATED_DANGER = Symbol("isolated_danger")
@@ -391,6 +388,8 @@ _MARKERS: dict[str, Symbol] = {
     "FSHRES71": Symbol("restriction", variant="fishing-information"),
     "RSRDEF51": Symbol("restriction"),
     "ISODGR51": _ISOLATED_DANGER,
+    # An area of a class no rule portrays: an object unknown to the display.
+    "QUESMRK1": Symbol("unknown_object"),
 }
 
 
@@ -1119,6 +1118,8 @@ def _draw_small(canvas: _Canvas, symbol: Symbol) -> None:
     elif kind == "fog_signal":
         for radius in (4.0, 7.0, 10.0):
             canvas.arc((-6.0, 0.0), radius, -35.0, 35.0, magenta, 1.1)
+    elif kind == "unknown_object":
+        _question(canvas, (0.0, -1.0), 1.2, magenta)
     elif kind == "new_object":
         canvas.circle((0.0, 0.0), 7.0, None, magenta, 1.0)
         _question(canvas, (0.0, -1.0), 1.0, magenta)

@@ -163,7 +163,7 @@
     ];
   }
 
-  function updateSectors(map, lightsCode, chartSources) {
+  function updateSectors(map, lightsCode, sectorCategories, chartSources) {
     const source = map.getSource("light-sectors");
     if (!source || lightsCode === undefined) return;
     const seen = new Set();
@@ -172,7 +172,7 @@
     for (const [id, suffix] of Object.entries(chartSources)) {
       lights.push(...map.querySourceFeatures(id, {
         sourceLayer: `point_common_icon${suffix}`,
-        filter: ["all", ["==", ["get", "OBJL"], lightsCode], [">=", ["get", "CATEGORY"], 201], ["has", "VAL2"]],
+        filter: ["all", ["==", ["get", "OBJL"], lightsCode], ["in", ["get", "CATEGORY"], ["literal", sectorCategories]], ["has", "VAL2"]],
       }));
     }
     for (const light of lights) {
@@ -310,6 +310,7 @@
     let notGiven = {};
     let units = { metres: ["m", 1] };
     let lightsCode;
+    let sectorCategories = [];
     let chartSources = { chart: "" };
     let filters = new Map();
     const readStyle = () => {
@@ -322,6 +323,8 @@
       showAtZoom(map, filters);
       const lights = Object.entries(classes).find(([, value]) => value[0] === "LIGHTS");
       lightsCode = lights ? Number(lights[0]) : undefined;
+      // The sector lights' categories are the keys of their arcs' colours, as the core numbers them.
+      sectorCategories = Object.keys(metadata["qorvel:lights"] || {}).map(Number);
       document.body.classList.toggle("dark", settings.palette !== "day");
       syncPanel();
     };
@@ -336,7 +339,7 @@
     map.on("idle", () => {
       if (sectorsPending) {
         sectorsPending = false;
-        updateSectors(map, lightsCode, chartSources);
+        updateSectors(map, lightsCode, sectorCategories, chartSources);
         return; // the new arcs are drawn, and the map is idle again after them
       }
       window.qorvelReady = true;
