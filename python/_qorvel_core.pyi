@@ -225,6 +225,11 @@ def light_categories() -> list[LightCategory]:
     'flare_colour' (the COLOUR code its flare and a sector's arc are drawn in)."""
     ...
 
+def danger_category_meanings() -> dict[str, dict[int, str]]:
+    """What each icon category of the danger rules (OBSTRN, UWTROC, WRECKS) says: by class acronym, category to a
+    few words ('foul ground', 'sounded, covers and uncovers', 'dangerous, depth unknown', ...)."""
+    ...
+
 def versions() -> list[LibraryVersion]:
     """The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that order: a
     list of dicts with 'library' (its name), 'built' (the version whose headers the core was built with) and

@@ -1,4 +1,5 @@
 // Icon categories of point dangers: obstructions, rocks and wrecks.
+#include "portrayal/DangerCategories.h"
 #include "portrayal/PointRules.h"
 #include "portrayal/SharedRules.h"
 
@@ -14,24 +15,25 @@ int NumberOrAbsent(const RuleInput& input, const char* acronym) {
 }
 
 int Obstruction(const RuleInput& input) {
+    using namespace obstruction_category;
     const std::string catobs = input.Attribute("CATOBS");
-    if (catobs == "10") return 2;
-    if (catobs == "7") return 4;
-    if (catobs == "8") return 2;
-    if (catobs == "9") return 1;
-    if (input.Attribute("WATLEV") == "7") return 2;
+    if (catobs == "10") return kFloating;      // boom
+    if (catobs == "7") return kFoulGround;
+    if (catobs == "8") return kFloating;       // ice boom
+    if (catobs == "9") return kGroundTackle;
+    if (input.Attribute("WATLEV") == "7") return kFloating;
     const int w = NumberOrAbsent(input, "WATLEV");
     if (!input.Attribute("VALSOU").empty()) {
-        if (input.Real("VALSOU") > 20.0) return 11;
-        if (w == 1 || w == 2) return 13;
-        if (w == 3) return 11;
-        if (w == 4 || w == 5) return 12;
-        if (w == kAbsent) return 9;
-        return 10;
+        if (input.Real("VALSOU") > 20.0) return kSoundedDeep;
+        if (w == 1 || w == 2) return kSoundedDries;
+        if (w == 3) return kSoundedDeep;
+        if (w == 4 || w == 5) return kSoundedCovers;
+        if (w == kAbsent) return kSoundedLevelUnknown;
+        return kSounded;
     }
-    if (w == 1 || w == 2) return 8;
-    if (w == 4 || w == 5) return 7;
-    return 6;
+    if (w == 1 || w == 2) return kUnsoundedDries;
+    if (w == 4 || w == 5) return kUnsoundedCovers;
+    return kUnsounded;
 }
 
 // The depth of a rock or obstruction: its sounding, or what its exposition, category and water
@@ -45,15 +47,16 @@ double RockDepth(const RuleInput& input) {
 }
 
 int Rock(const RuleInput& input) {
+    using namespace rock_category;
     const bool hasSounding = !input.Attribute("VALSOU").empty();
     const int watlev = input.Number("WATLEV");
-    if (!GetIsolatedDangerMarker(input, RockDepth(input)).empty()) return 4;
-    if (hasSounding && input.Real("VALSOU") > 20.0) return 2;
-    if (hasSounding && (watlev == 4 || watlev == 5)) return 6;
-    if (hasSounding) return 1;
-    if (watlev == 2) return 3;
-    if (watlev == 3) return 5;
-    return 6;
+    if (!GetIsolatedDangerMarker(input, RockDepth(input)).empty()) return kIsolatedDanger;
+    if (hasSounding && input.Real("VALSOU") > 20.0) return kSoundedDeep;
+    if (hasSounding && (watlev == 4 || watlev == 5)) return kCovers;
+    if (hasSounding) return kSounded;
+    if (watlev == 2) return kDries;
+    if (watlev == 3) return kSubmerged;
+    return kCovers;
 }
 
 // The depth a wreck without VALSOU stands for, by its category c and water level w.
@@ -92,23 +95,24 @@ double WreckDepthOf(const RuleInput& input) {
 }
 
 int Wreck(const RuleInput& input) {
-    if (input.Attribute("CATWRK") == "3") return 1;
+    using namespace wreck_category;
+    if (input.Attribute("CATWRK") == "3") return kRemains;
     const int c = NumberOrAbsent(input, "CATWRK");
     const int w = NumberOrAbsent(input, "WATLEV");
     const bool hasSounding = !input.Attribute("VALSOU").empty();
     const double depth = WreckDepthOf(input);
     const bool qualitySeven = IntegerList(input.Attribute("QUASOU"), input).ContainsAny({7});
     const std::string marker = qualitySeven ? std::string() : GetIsolatedDangerMarker(input, depth);
-    if (!marker.empty()) return 2;
-    if (hasSounding && qualitySeven) return 8;
-    if (hasSounding && input.Real("VALSOU") < 30.0) return 3;
-    if (hasSounding) return 4;
-    if (c == kAbsent || w == kAbsent) return 0;
-    if (c == 4 || c == 5) return 5;
-    if (w == 3 && c == 1) return 6;
-    if (w == 3) return 7;
-    if (w >= 1 && w <= 5) return 5;
-    return 7;
+    if (!marker.empty()) return kIsolatedDanger;
+    if (hasSounding && qualitySeven) return kSoundedDoubtful;
+    if (hasSounding && input.Real("VALSOU") < 30.0) return kSoundedShallow;
+    if (hasSounding) return kSoundedDeep;
+    if (c == kAbsent || w == kAbsent) return kNothingKnown;
+    if (c == 4 || c == 5) return kShowing;
+    if (w == 3 && c == 1) return kNotDangerousDepthUnknown;
+    if (w == 3) return kDangerousDepthUnknown;
+    if (w >= 1 && w <= 5) return kShowing;
+    return kDangerousDepthUnknown;
 }
 
 }  // namespace
@@ -127,6 +131,41 @@ std::optional<double> DangerDepth(const RuleInput& input, const std::string& acr
     const int32_t watlev = input.Number("WATLEV");
     if (input.Attribute("VALSOU").empty() && (watlev == 1 || watlev == 2)) return std::nullopt;
     return depth;
+}
+
+const std::map<std::string, std::vector<CategoryMeaning>>& DangerCategoryMeanings() {
+    static const std::map<std::string, std::vector<CategoryMeaning>> meanings = {
+        {"OBSTRN",
+         {{obstruction_category::kGroundTackle, "ground tackle"},
+          {obstruction_category::kFloating, "floating"},
+          {obstruction_category::kFoulGround, "foul ground"},
+          {obstruction_category::kUnsounded, "unsounded"},
+          {obstruction_category::kUnsoundedCovers, "unsounded, covers and uncovers"},
+          {obstruction_category::kUnsoundedDries, "unsounded, dries"},
+          {obstruction_category::kSoundedLevelUnknown, "sounded, water level unknown"},
+          {obstruction_category::kSounded, "sounded"},
+          {obstruction_category::kSoundedDeep, "sounded, deeper than 20 m or always under water"},
+          {obstruction_category::kSoundedCovers, "sounded, covers and uncovers"},
+          {obstruction_category::kSoundedDries, "sounded, dries"}}},
+        {"UWTROC",
+         {{rock_category::kSounded, "sounded"},
+          {rock_category::kSoundedDeep, "sounded, deeper than 20 m"},
+          {rock_category::kDries, "dries"},
+          {rock_category::kIsolatedDanger, "isolated danger"},
+          {rock_category::kSubmerged, "always under water"},
+          {rock_category::kCovers, "covers and uncovers"}}},
+        {"WRECKS",
+         {{wreck_category::kNothingKnown, "nothing known"},
+          {wreck_category::kRemains, "remains"},
+          {wreck_category::kIsolatedDanger, "isolated danger"},
+          {wreck_category::kSoundedShallow, "sounded, less than 30 m"},
+          {wreck_category::kSoundedDeep, "sounded, 30 m or more"},
+          {wreck_category::kShowing, "showing hull or mast"},
+          {wreck_category::kNotDangerousDepthUnknown, "not dangerous, depth unknown"},
+          {wreck_category::kDangerousDepthUnknown, "dangerous, depth unknown"},
+          {wreck_category::kSoundedDoubtful, "sounded, doubtful"}}},
+    };
+    return meanings;
 }
 
 const PointRules& DangerRules() {

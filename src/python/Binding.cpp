@@ -2,6 +2,7 @@
 #include "batch/EncryptedCells.h"
 #include "batch/ProcessCharts.h"
 #include "catalogue/Catalogue.h"
+#include "portrayal/DangerCategories.h"
 #include "portrayal/DisplayRows.h"
 #include "portrayal/LightCategories.h"
 #include "portrayal/PointRules.h"
@@ -517,6 +518,18 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "(what their colours make them: 'red' (red alone or with white), 'green' (likewise), 'white' "
                "(white, yellow, amber or orange alone), 'other' (magenta, no COLOUR, three colours or more)) and "
                "'flare_colour' (the S-57 COLOUR code the light's flare, and a sector light's arc, is drawn in)");
+    module.def(
+        "danger_category_meanings",
+        [] {
+            std::map<std::string, std::map<int, std::string>> classes;
+            for (const auto& [acronym, meanings] : qorvel::DangerCategoryMeanings()) {
+                for (const qorvel::CategoryMeaning& each : meanings) classes[acronym][each.category] = each.meaning;
+            }
+            return classes;
+        },
+        "What each icon category of the danger rules (POINT_COMMON_ICON's CATEGORY of OBSTRN, UWTROC and WRECKS) "
+        "says, from the names the rules return: by class acronym, a dict of category to a few words ('foul ground', "
+        "'sounded, covers and uncovers', 'dangerous, depth unknown', ...)");
     module.def("versions", &VersionList,
                "The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that "
                "order: a list of dicts with 'library' (its name), 'built' (the version whose headers the core was "

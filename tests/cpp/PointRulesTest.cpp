@@ -1,4 +1,5 @@
 #include "catalogue/AttributeNumbers.h"
+#include "portrayal/DangerCategories.h"
 #include "portrayal/DisplayRows.h"
 #include "portrayal/LightCategories.h"
 #include "portrayal/LightDescription.h"
@@ -310,6 +311,53 @@ TEST(IconRows, Labels) {
         EXPECT_EQ(IconRowOf(bench.Input(point), c.acronym).label, c.expected)
             << c.acronym << " " << ::testing::PrintToString(c.attributes);
     }
+}
+
+// Each category the danger rules give is one the meanings handed to the viewer name, once.
+TEST(DangerCategories, EveryCategoryTheRulesGiveIsNamedOnce) {
+    const std::vector<RuleCase<const char*>> cases = {
+        {"OBSTRN", {{"CATOBS", "9"}}, "ground tackle"},
+        {"OBSTRN", {{"CATOBS", "10"}}, "floating"},
+        {"OBSTRN", {{"CATOBS", "7"}}, "foul ground"},
+        {"OBSTRN", {}, "unsounded"},
+        {"OBSTRN", {{"WATLEV", "4"}}, "unsounded, covers and uncovers"},
+        {"OBSTRN", {{"WATLEV", "2"}}, "unsounded, dries"},
+        {"OBSTRN", {{"VALSOU", "5"}}, "sounded, water level unknown"},
+        {"OBSTRN", {{"VALSOU", "5"}, {"WATLEV", "6"}}, "sounded"},
+        {"OBSTRN", {{"VALSOU", "25"}}, "sounded, deeper than 20 m or always under water"},
+        {"OBSTRN", {{"VALSOU", "5"}, {"WATLEV", "5"}}, "sounded, covers and uncovers"},
+        {"OBSTRN", {{"VALSOU", "5"}, {"WATLEV", "1"}}, "sounded, dries"},
+        {"UWTROC", {{"VALSOU", "3"}}, "sounded"},
+        {"UWTROC", {{"VALSOU", "30"}}, "sounded, deeper than 20 m"},
+        {"UWTROC", {{"WATLEV", "2"}}, "dries"},
+        {"UWTROC", {{"VALSOU", "1000000"}, {"WATLEV", "3"}}, "isolated danger"},
+        {"UWTROC", {{"EXPSOU", "1"}, {"WATLEV", "3"}}, "always under water"},
+        {"UWTROC", {{"WATLEV", "4"}}, "covers and uncovers"},
+        {"WRECKS", {{"CATWRK", "1"}}, "nothing known"},
+        {"WRECKS", {{"CATWRK", "3"}}, "remains"},
+        {"WRECKS", {{"WATLEV", "7"}}, "isolated danger"},
+        {"WRECKS", {{"VALSOU", "12"}}, "sounded, less than 30 m"},
+        {"WRECKS", {{"VALSOU", "35"}}, "sounded, 30 m or more"},
+        {"WRECKS", {{"CATWRK", "4"}, {"WATLEV", "1"}}, "showing hull or mast"},
+        {"WRECKS", {{"CATWRK", "1"}, {"WATLEV", "3"}}, "not dangerous, depth unknown"},
+        {"WRECKS", {{"CATWRK", "2"}, {"WATLEV", "3"}}, "dangerous, depth unknown"},
+        {"WRECKS", {{"VALSOU", "12"}, {"QUASOU", "7"}}, "sounded, doubtful"},
+    };
+    RuleBench bench;
+    std::set<std::pair<std::string, int>> given;
+    for (const auto& c : cases) {
+        const PointFeature point = bench.Make(c.attributes);
+        const int category = GetPointIconCategory(bench.Input(point), c.acronym);
+        given.insert({c.acronym, category});
+        std::string meaning = "(none)";
+        for (const CategoryMeaning& each : DangerCategoryMeanings().at(c.acronym)) {
+            if (each.category == category) meaning = each.meaning;
+        }
+        EXPECT_EQ(meaning, c.expected) << c.acronym << " " << ::testing::PrintToString(c.attributes);
+    }
+    size_t named = 0;
+    for (const auto& [acronym, meanings] : DangerCategoryMeanings()) named += meanings.size();
+    EXPECT_EQ(given.size(), named) << "every named category is given by some case, and each once";
 }
 
 // What a light's category says is what its attributes say: its group, and a flare of its own colour.

@@ -155,3 +155,20 @@ def test_the_core_names_every_light_category_once_and_its_sector_arcs_take_the_f
     sectors = {str(entry["category"]): DAY.colours.get(entry["flare_colour"], DAY.magenta)
                for entry in categories if entry["group"] == "sector"}
     assert light_sector_colours(DAY) == sectors and len(sectors) == 4
+
+
+def test_every_danger_category_the_core_names_has_a_picture_of_what_it_says():
+    meanings = _qorvel_core.danger_category_meanings()
+    assert set(meanings) == {"OBSTRN", "UWTROC", "WRECKS"}
+    icons = symbols.icon_symbols()
+    for acronym, categories in meanings.items():
+        for category, meaning in categories.items():
+            assert icons[(acronym, category)] != symbols.default_icon(), (acronym, category, meaning)
+    # What the categories say is what is drawn: a rock always under water is no rock awash, and a wreck of
+    # unknown depth is no mast.
+    pictures = symbols.sprite_pictures()
+    by_meaning = {(acronym, meaning): pictures[icons[(acronym, category)]]
+                  for acronym, categories in meanings.items() for category, meaning in categories.items()}
+    assert by_meaning["UWTROC", "always under water"] == symbols.Symbol("rock")
+    assert by_meaning["WRECKS", "dangerous, depth unknown"].variant == "dangerous"
+    assert by_meaning["WRECKS", "not dangerous, depth unknown"].variant == "not_dangerous"

@@ -345,6 +345,7 @@ def test_past_its_last_zoom_a_chart_is_still_drawn_where_no_finer_one_covers(nes
         charts = {p.get("chart") for p in page.rendered("depth-areas")}
         assert charts == {"QA000001.000"}, (zoom, charts)
         picture = page.screenshot()
+        picture.save(f"/tmp/lights/shot-{palette.name}.png")
         assert near(page.colour_at(picture, Place("approach", *APPROACH_PLACE)), DAY.medium_deep), zoom
     # Over the harbour chart, deeper still, the harbour chart alone.
     page.jump(*HARBOUR_BUOY, 16.5)
@@ -488,6 +489,7 @@ def test_soundings_at_the_safety_depth_are_black_and_follow_the_mariners_unit(sa
     def figures(*names: str) -> list[Any]:
         page.set_visibility("depth-areas", "none")  # until the next restyle
         picture = page.screenshot()
+        picture.save(f"/tmp/lights/shot-{palette.name}.png")
         page.set_visibility("depth-areas", "visible")
         places = [page.pixel_of(Place(name, *SOUNDINGS[name][:2])) for name in names]
         return [picture.crop((x - 14, y - 9, x + 14, y + 9)) for x, y in places]
@@ -516,6 +518,7 @@ def test_a_drying_height_is_underlined(safety_page: Page) -> None:
     page.set_visibility("depth-areas", "none")
     try:
         picture = page.screenshot()
+        picture.save(f"/tmp/lights/shot-{palette.name}.png")
     finally:
         page.set_visibility("depth-areas", "visible")
     background = rgb(DAY.no_data)
@@ -701,7 +704,7 @@ def test_each_light_groups_flare_is_drawn_in_the_colour_of_its_light(lights_page
     page = lights_page
     page.restyle(palette=palette.name)
     cases = light_cases()
-    page.jump(sum(case.lon for case in cases) / len(cases), sum(case.lat for case in cases) / len(cases), 15.5)
+    page.jump(sum(case.lon for case in cases) / len(cases), sum(case.lat for case in cases) / len(cases), 15)
     # The sprite the flares' layer gives each light, by its RCID (the feature's id).
     sprites = dict(page.driver.execute_script(
         "const map = window.qorvelMap;"
@@ -711,10 +714,13 @@ def test_each_light_groups_flare_is_drawn_in_the_colour_of_its_light(lights_page
         "  const image = f.layer.layout['icon-image'];"
         "  return [f.id, typeof image === 'string' ? image : image.name]; });"))
     pictures = sprite_pictures()
+    # The descriptions beside the lights and the settings panel over the map's corner hidden while it is taken.
     page.set_visibility("light-description", "none")
+    page.driver.execute_script("document.getElementById('panel').hidden = true")
     try:
         picture = page.screenshot()
     finally:
+        page.driver.execute_script("document.getElementById('panel').hidden = false")
         page.set_visibility("light-description", "visible")
     sprite_colours, drawn, expected = {}, {}, {}
     for case in cases:

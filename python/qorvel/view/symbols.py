@@ -228,29 +228,37 @@ def _light_symbols() -> dict[int, Symbol]:
 _ISOLATED_DANGER = Symbol("isolated_danger")
 
 
+# How each thing the core says of a danger's category is drawn.
+_DANGER_PICTURES: dict[str, dict[str, Symbol]] = {
+    "OBSTRN": {"ground tackle": Symbol("obstruction", variant="ground_tackle"),
+               "floating": Symbol("obstruction", variant="floating"),
+               "foul ground": Symbol("obstruction", variant="foul"), "unsounded": Symbol("obstruction"),
+               "unsounded, covers and uncovers": Symbol("obstruction", variant="covers"),
+               "unsounded, dries": Symbol("obstruction", variant="dries"),
+               "sounded, water level unknown": Symbol("obstruction", variant="depth"),
+               "sounded": Symbol("obstruction", variant="depth"),
+               "sounded, deeper than 20 m or always under water": Symbol("obstruction", variant="deep"),
+               "sounded, covers and uncovers": Symbol("obstruction", variant="covers"),
+               "sounded, dries": Symbol("obstruction", variant="dries")},
+    "UWTROC": {"sounded": Symbol("rock", variant="depth"), "sounded, deeper than 20 m": Symbol("rock", variant="deep"),
+               "dries": Symbol("rock", variant="dries"), "isolated danger": _ISOLATED_DANGER,
+               "always under water": Symbol("rock"), "covers and uncovers": Symbol("rock", variant="covers")},
+    "WRECKS": {"nothing known": Symbol("wreck"), "remains": Symbol("wreck", variant="remains"),
+               "isolated danger": _ISOLATED_DANGER, "sounded, less than 30 m": Symbol("wreck", variant="dangerous"),
+               "sounded, 30 m or more": Symbol("wreck", variant="deep"),
+               "showing hull or mast": Symbol("wreck", variant="hull"),
+               "not dangerous, depth unknown": Symbol("wreck", variant="not_dangerous"),
+               "dangerous, depth unknown": Symbol("wreck", variant="dangerous"),
+               "sounded, doubtful": Symbol("wreck", variant="doubtful")},
+}
+
+
 def _danger_symbols() -> dict[str, dict[int, Symbol]]:
-    return {
-        # DangerRules.cpp, Obstruction: 1 ground tackle, 2 floating (boom), 4 foul ground; without a depth
-        # 6 any other, 7 covering and uncovering, 8 dry; with one 9 unknown level, 10 other, 11 deeper than
-        # 20 m or awash, 12 covering and uncovering, 13 dry.
-        "OBSTRN": {1: Symbol("obstruction", variant="ground_tackle"), 2: Symbol("obstruction", variant="floating"),
-                   4: Symbol("obstruction", variant="foul"), 6: Symbol("obstruction"),
-                   7: Symbol("obstruction", variant="covers"), 8: Symbol("obstruction", variant="dries"),
-                   9: Symbol("obstruction", variant="depth"), 10: Symbol("obstruction", variant="depth"),
-                   11: Symbol("obstruction", variant="deep"), 12: Symbol("obstruction", variant="covers"),
-                   13: Symbol("obstruction", variant="dries")},
-        # DangerRules.cpp, Rock: 4 an isolated danger; with a depth 1, 2 deeper than 20 m, 6 covering;
-        # without one 3 never covering, 5 awash, 6 covering and uncovering.
-        "UWTROC": {1: Symbol("rock", variant="depth"), 2: Symbol("rock", variant="deep"),
-                   3: Symbol("rock", variant="dries"), 4: _ISOLATED_DANGER, 5: Symbol("rock", variant="awash"),
-                   6: Symbol("rock", variant="covers")},
-        # DangerRules.cpp, Wreck: 1 remains, 2 an isolated danger, 3 with a depth under 30 m, 4 deeper,
-        # 8 a depth of poor quality, 0 nothing known, 5 showing its hull or mast, 6 and 7 awash.
-        "WRECKS": {0: Symbol("wreck"), 1: Symbol("wreck", variant="remains"), 2: _ISOLATED_DANGER,
-                   3: Symbol("wreck", variant="dangerous"), 4: Symbol("wreck", variant="deep"),
-                   5: Symbol("wreck", variant="hull"), 6: Symbol("wreck", variant="mast"),
-                   7: Symbol("wreck", variant="awash"), 8: Symbol("wreck", variant="doubtful")},
-    }
+    """Each danger category's picture, by what the core says the category means (the default point where no
+    picture is known, which the tests do not allow)."""
+    return {acronym: {category: _DANGER_PICTURES.get(acronym, {}).get(meaning, DEFAULT_SYMBOL)
+                      for category, meaning in meanings.items()}
+            for acronym, meanings in _qorvel_core.danger_category_meanings().items()}
 
 
 # TopmarkRules.cpp: the categories its steps after the first table give. TopmarkShapeRows: 71 a flag,
@@ -724,15 +732,8 @@ def _draw_wreck(canvas: _Canvas, symbol: Symbol) -> None:
         canvas.line([(-2.0, 0.0), (-2.0, -6.0)], ink, 1.0)
         canvas.line([(3.0, 0.0), (3.0, -4.5)], ink, 1.0)
         canvas.line([(-8.0, 0.5), (8.0, 0.5)], canvas.inks.colour(BLUE), 0.8)
-    elif variant == "mast":
-        canvas.line([(-6.0, 1.0), (6.0, 1.0)], ink, 1.2)
-        canvas.line([(-1.5, 1.0), (-1.5, -6.0)], ink, 1.2)
-        canvas.line([(2.5, 1.0), (2.5, -4.0)], ink, 1.2)
-    elif variant == "awash":
+    elif variant == "not_dangerous":
         _hull_lines(canvas, ink, 1.1)
-        canvas.dotted_circle((0.0, 0.0), 7.0, ink, 14, 0.6)
-        for x in (-4.5, 4.5):
-            canvas.circle((x, -3.5), 0.8, ink)
     elif variant == "deep":
         _hull_lines(canvas, _rgba(canvas.inks.palette.outline), 0.9)
     else:
@@ -760,11 +761,7 @@ def _draw_rock(canvas: _Canvas, symbol: Symbol) -> None:
         return
     canvas.line([(-5.0, 0.0), (5.0, 0.0)], ink, 1.3)
     canvas.line([(0.0, -5.0), (0.0, 5.0)], ink, 1.3)
-    if variant == "awash":
-        for x, y in ((-2.6, -2.6), (2.6, -2.6), (-2.6, 2.6), (2.6, 2.6)):
-            canvas.circle((x, y), 0.9, ink)
-    else:
-        canvas.dotted_circle((0.0, 0.0), 6.5, ink, 14, 0.6)
+    canvas.dotted_circle((0.0, 0.0), 6.5, ink, 14, 0.6)
 
 
 def _draw_obstruction(canvas: _Canvas, symbol: Symbol) -> None:
