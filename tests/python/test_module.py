@@ -22,7 +22,8 @@ def test_module_surface():
     assert "\n" not in _qorvel_core.__doc__.strip()
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
         "UnreadableDatabase", "base_cell_path", "build_tiles", "check_resource_folder", "convert_charts", "convert_tiled_areas",
-        "file_crc32", "icon_rule_tables", "is_encrypted_cell", "is_postgres_uri", "plain_schema_name",
+        "danger_category_meanings", "file_crc32", "icon_rule_tables", "is_encrypted_cell", "is_postgres_uri",
+        "light_categories", "plain_schema_name",
         "postgis_chart_rows",
         "process_charts", "read_exchange_catalogue", "table_descriptions", "update_file_number", "versions",
         "write_pmtiles", "write_tiled_areas"]
