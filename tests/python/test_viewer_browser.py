@@ -345,7 +345,6 @@ def test_past_its_last_zoom_a_chart_is_still_drawn_where_no_finer_one_covers(nes
         charts = {p.get("chart") for p in page.rendered("depth-areas")}
         assert charts == {"QA000001.000"}, (zoom, charts)
         picture = page.screenshot()
-        picture.save(f"/tmp/lights/shot-{palette.name}.png")
         assert near(page.colour_at(picture, Place("approach", *APPROACH_PLACE)), DAY.medium_deep), zoom
     # Over the harbour chart, deeper still, the harbour chart alone.
     page.jump(*HARBOUR_BUOY, 16.5)
@@ -489,7 +488,6 @@ def test_soundings_at_the_safety_depth_are_black_and_follow_the_mariners_unit(sa
     def figures(*names: str) -> list[Any]:
         page.set_visibility("depth-areas", "none")  # until the next restyle
         picture = page.screenshot()
-        picture.save(f"/tmp/lights/shot-{palette.name}.png")
         page.set_visibility("depth-areas", "visible")
         places = [page.pixel_of(Place(name, *SOUNDINGS[name][:2])) for name in names]
         return [picture.crop((x - 14, y - 9, x + 14, y + 9)) for x, y in places]
@@ -518,7 +516,6 @@ def test_a_drying_height_is_underlined(safety_page: Page) -> None:
     page.set_visibility("depth-areas", "none")
     try:
         picture = page.screenshot()
-        picture.save(f"/tmp/lights/shot-{palette.name}.png")
     finally:
         page.set_visibility("depth-areas", "visible")
     background = rgb(DAY.no_data)
