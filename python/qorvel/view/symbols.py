@@ -221,7 +221,8 @@ _LIGHT_VARIANTS = {"short range": "", "10 miles or more": "major", "sector": "se
 
 def _light_symbols() -> dict[int, Symbol]:
     """Each light category's picture: its group's form in the colour the core draws its flare in."""
-    return {entry["category"]: Symbol("light", colours=(entry["flare_colour"],), variant=_LIGHT_VARIANTS[entry["group"]])
+    return {entry["category"]: Symbol("light", colours=(entry["flare_colour"],),
+                                      variant=_LIGHT_VARIANTS[entry["group"]])
             for entry in _qorvel_core.light_categories()}
 
 

@@ -172,7 +172,8 @@
     for (const [id, suffix] of Object.entries(chartSources)) {
       lights.push(...map.querySourceFeatures(id, {
         sourceLayer: `point_common_icon${suffix}`,
-        filter: ["all", ["==", ["get", "OBJL"], lightsCode], ["in", ["get", "CATEGORY"], ["literal", sectorCategories]], ["has", "VAL2"]],
+        filter: ["all", ["==", ["get", "OBJL"], lightsCode],
+          ["in", ["get", "CATEGORY"], ["literal", sectorCategories]], ["has", "VAL2"]],
       }));
     }
     for (const light of lights) {
