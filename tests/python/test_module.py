@@ -21,7 +21,8 @@ def test_module_surface():
     assert _qorvel_core.__doc__.startswith("C++")
     assert "\n" not in _qorvel_core.__doc__.strip()
     assert [name for name in dir(_qorvel_core) if not name.startswith("_")] == [
-        "UnreadableDatabase", "base_cell_path", "build_tiles", "check_resource_folder", "convert_charts", "convert_tiled_areas",
+        "DEPTH_RANGE_NOT_GIVEN", "UnreadableDatabase", "base_cell_path", "build_tiles", "check_resource_folder",
+        "convert_charts", "convert_tiled_areas",
         "danger_category_meanings", "file_crc32", "icon_rule_tables", "is_encrypted_cell", "is_postgres_uri",
         "light_categories", "plain_schema_name",
         "postgis_chart_rows",
