@@ -25,7 +25,7 @@ namespace qorvel {
 namespace {
 
 // The state's format: a build kept by another format is rebuilt whole.
-constexpr char kStateFormat[] = "qorvel-tiles 2";
+constexpr char kStateFormat[] = "qorvel-tiles 3";
 
 bool EndsWith(const std::string& text, const std::string& end) {
     if (text.size() < end.size()) return false;
