@@ -83,10 +83,10 @@ def _dots(colour: Callable[[Palette], str]) -> Painter:
 
 def _vertical_lines(colour: Callable[[Palette], str]) -> Painter:
     def paint(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
-        # Thin, far apart: the chart beneath is read through them, and they say it is enlarged past its scale.
+        # One thin line a tile, far apart: the chart beneath is read through them, and they say it is enlarged
+        # past its scale.
         width = max(1, int(unit * 0.7))
-        for x in (3, 11):
-            draw.line([(x * unit, 0), (x * unit, 16 * unit)], fill=colour(palette), width=width)
+        draw.line([(8 * unit, 0), (8 * unit, 16 * unit)], fill=colour(palette), width=width)
 
     return paint
 
