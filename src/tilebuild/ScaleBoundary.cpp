@@ -162,9 +162,8 @@ private:
         const double middleX = (fromX + toX) / 2, middleY = (fromY + toY) / 2;
         const double normalX = -dy / length * kBeyondBorderDegrees, normalY = dx / length * kBeyondBorderDegrees;
         for (ShareBeyond* share : beyond_) {
-            if (share->Holds(middleX + normalX, middleY + normalY) || share->Holds(middleX - normalX, middleY - normalY)) {
-                return true;
-            }
+            if (share->Holds(middleX + normalX, middleY + normalY)) return true;
+            if (share->Holds(middleX - normalX, middleY - normalY)) return true;
         }
         return false;
     }

@@ -180,12 +180,13 @@ std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, boo
         const auto id = static_cast<uint64_t>(placed.chart->cover.chartId);
         const int lastZoom = placed.chart->cover.lastZoom;
         if (!placed.area.Empty()) {
-            mvt.Layer(ShareLayerNameOf(kChartShareLayer, lastZoom)).AddFeature(id, ShareAttributes(placed), placed.area);
+            mvt.Layer(ShareLayerNameOf(kChartShareLayer, lastZoom))
+                .AddFeature(id, ShareAttributes(placed), placed.area);
         }
         if (!placed.boundary.Empty()) {
-            mvt.Layer(ShareLayerNameOf(kScaleBoundaryLayer, lastZoom))
-                .AddFeature(id, {{"chart", MvtValue(placed.chart->facts.name)}, {"cscale", MvtValue(placed.facts->scale)}},
-                            placed.boundary);
+            const std::vector<Attribute> attributes{{"chart", MvtValue(placed.chart->facts.name)},
+                                                    {"cscale", MvtValue(placed.facts->scale)}};
+            mvt.Layer(ShareLayerNameOf(kScaleBoundaryLayer, lastZoom)).AddFeature(id, attributes, placed.boundary);
         }
     }
     std::vector<const PlacedFeature*> soundings;
@@ -666,9 +667,8 @@ BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const ArchiveExtent& rang
                 if (beside) wanted.insert(chart.cover.chartId);
             }
         }
-        ZoomWork work{zoom, !selection ? prepared.SharesAt(zoom)
-                                       : prepared.SharesAt(zoom, [&](int32_t chartId) { return wanted.count(chartId) != 0; }),
-                      {}, {}, {}};
+        const auto isWanted = [&](int32_t chartId) { return wanted.count(chartId) != 0; };
+        ZoomWork work{zoom, !selection ? prepared.SharesAt(zoom) : prepared.SharesAt(zoom, isWanted), {}, {}, {}};
         std::vector<int64_t> scales;
         for (const ChartShare& share : work.shares.shares) scales.push_back(byId.at(share.chartId)->cover.scale);
         const std::vector<Geometry> boundaries = ScaleBoundaries(

@@ -71,7 +71,9 @@ struct Chart {
 double Length(const Geometry& lines) {
     double length = 0;
     for (const Coordinates& line : lines.Lines()) {
-        for (size_t i = 0; i + 3 < line.size(); i += 2) length += std::hypot(line[i + 2] - line[i], line[i + 3] - line[i + 1]);
+        for (size_t i = 0; i + 3 < line.size(); i += 2) {
+            length += std::hypot(line[i + 2] - line[i], line[i + 3] - line[i + 1]);
+        }
     }
     return length;
 }
@@ -202,7 +204,8 @@ std::vector<Carried> LayerOf(const std::string& gzipped, const TileAddress& tile
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << GunzipBytes(gzipped);
     const char* const options[] = {nullptr};
-    const Dataset dataset(GDALOpenEx(path.string().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options, nullptr));
+    const Dataset dataset(
+        GDALOpenEx(path.string().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options, nullptr));
     EXPECT_TRUE(dataset) << CPLGetLastErrorMsg();
     std::vector<Carried> carried;
     if (!dataset) return carried;
@@ -261,9 +264,8 @@ TEST(ScaleBoundary, TheTilesCarryEachChartsShareWithItsScaleAndTheLinesBetweenSc
         const auto same = [](const std::vector<Carried>& a, const std::vector<Carried>& b) {
             if (a.size() != b.size()) return false;
             for (size_t i = 0; i < a.size(); ++i) {
-                if (a[i].chart != b[i].chart || a[i].scale != b[i].scale || std::fabs(a[i].overzoom - b[i].overzoom) > 1e-9) {
-                    return false;
-                }
+                const bool sameZoom = std::fabs(a[i].overzoom - b[i].overzoom) <= 1e-9;
+                if (a[i].chart != b[i].chart || a[i].scale != b[i].scale || !sameZoom) return false;
             }
             return true;
         };
@@ -271,9 +273,9 @@ TEST(ScaleBoundary, TheTilesCarryEachChartsShareWithItsScaleAndTheLinesBetweenSc
         EXPECT_TRUE(same(LayerOf(tiles[tile], tile, boundary, folder), c.boundary)) << c.where;
     }
     const std::string layers = VectorLayersJson(9, {11});
-    EXPECT_NE(layers.find(R"({"id":"chart_share_z11","fields":{"chart":"String","band":"Number","cscale":"Number","overzoom":"Number"})"),
-              std::string::npos)
-        << layers;
+    const std::string shareFields =
+        R"({"id":"chart_share_z11","fields":{"chart":"String","band":"Number","cscale":"Number","overzoom":"Number"})";
+    EXPECT_NE(layers.find(shareFields), std::string::npos) << layers;
     EXPECT_NE(layers.find(R"({"id":"scale_boundary_z11","fields":{"chart":"String","cscale":"Number"})"),
               std::string::npos)
         << layers;

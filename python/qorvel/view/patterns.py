@@ -1,7 +1,8 @@
 """Area patterns, drawn by us for the sprite sheet: what a chart shows over an area's colour where the
 colour alone does not tell the kind of ground (marsh, rock, trees, unsurveyed water, fish farms, zones
-kept clear by traffic, water too shallow for the ship), and over a chart drawn past twice its scale. Each is a small tile that MapLibre repeats over the
-area. Beside them, the bar that underlines a drying height, which MapLibre stretches to the figure's width."""
+kept clear by traffic, water too shallow for the ship), and over a chart drawn past twice its scale. Each
+is a small tile that MapLibre repeats over the area. Beside them, the bar that underlines a drying height,
+which MapLibre stretches to the figure's width."""
 
 from __future__ import annotations
 

@@ -6,9 +6,9 @@
 // the page prints and takes them in; shallowpattern=1 hatches the water shallower than the safety contour and
 // legs=1 runs the legs of sector lights out to the lights' range. preview=1 is for the headless browser that
 // takes the preview's picture (no controls). A change of setting is written back into the address. The display
-// scale, the over-scale factor of the chart at the screen's centre and the unit of depths are always shown. window.qorvelReady is
-// true once the map has drawn everything it asked for, and false again while a change is being drawn;
-// window.qorvelError holds the first error the map met, for the preview to report.
+// scale, the over-scale factor of the chart at the screen's centre and the unit of depths are always shown.
+// window.qorvelReady is true once the map has drawn everything it asked for, and false again while a change is
+// being drawn; window.qorvelError holds the first error the map met, for the preview to report.
 "use strict";
 
 (function () {
@@ -241,9 +241,8 @@
     const factor = chart ? Math.round((Number(chart.cscale) / scale) * 10) / 10 : Number.NaN;
     overscale.hidden = !(factor > 1);
     overscale.textContent = factor > 1 ? `x${factor.toFixed(1)}` : "";
-    overscale.title = factor > 1
-      ? `${chart.chart}, of scale 1:${Number(chart.cscale).toLocaleString("en-US")}, shown at ${factor.toFixed(1)} times it`
-      : "";
+    const compiled = chart ? Number(chart.cscale).toLocaleString("en-US") : "";
+    overscale.title = factor > 1 ? `${chart.chart}, 1:${compiled}, shown at ${factor.toFixed(1)} times its scale` : "";
   }
 
   function showDepthUnit() {
