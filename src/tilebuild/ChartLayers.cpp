@@ -89,21 +89,51 @@ std::string LayerNameOf(const ChartLayer& layer, int lastZoom) {
     return layer.name + "_z" + std::to_string(lastZoom);
 }
 
+const char kChartShareLayer[] = "chart_share";
+const char kScaleBoundaryLayer[] = "scale_boundary";
+
+const std::vector<LayerField>& ChartShareFields() {
+    static const std::vector<LayerField> fields = {
+        {"chart", false}, {"band", true}, {"cscale", true}, {"overzoom", true}};
+    return fields;
+}
+
+const std::vector<LayerField>& ScaleBoundaryFields() {
+    static const std::vector<LayerField> fields = {{"chart", false}, {"cscale", true}};
+    return fields;
+}
+
+std::string ShareLayerNameOf(const char* layer, int lastZoom) {
+    return std::string(layer) + "_z" + std::to_string(lastZoom);
+}
+
+namespace {
+
+std::string VectorLayerJson(const std::string& id, const std::vector<LayerField>& fields, int minZoom,
+                            int lastZoom) {
+    std::string json = "{\"id\":" + JsonString(id) + ",\"fields\":{";
+    bool first = true;
+    for (const LayerField& field : fields) {
+        if (!first) json += ",";
+        first = false;
+        json += JsonString(field.name) + ":" + (field.numeric ? "\"Number\"" : "\"String\"");
+    }
+    return json + "},\"minzoom\":" + std::to_string(std::min(minZoom, lastZoom)) +
+           ",\"maxzoom\":" + std::to_string(lastZoom) + "}";
+}
+
+}  // namespace
+
 std::string VectorLayersJson(int minZoom, const std::set<int>& lastZooms) {
     std::string json = "[";
+    const auto add = [&](const std::string& id, const std::vector<LayerField>& fields, int lastZoom) {
+        if (json.size() > 1) json += ",";
+        json += VectorLayerJson(id, fields, minZoom, lastZoom);
+    };
     for (const int lastZoom : lastZooms) {
-        for (const ChartLayer& layer : ChartLayers()) {
-            if (json.size() > 1) json += ",";
-            json += "{\"id\":" + JsonString(LayerNameOf(layer, lastZoom)) + ",\"fields\":{";
-            bool first = true;
-            for (const LayerField& field : layer.fields) {
-                if (!first) json += ",";
-                first = false;
-                json += JsonString(field.name) + ":" + (field.numeric ? "\"Number\"" : "\"String\"");
-            }
-            json += "},\"minzoom\":" + std::to_string(std::min(minZoom, lastZoom)) +
-                    ",\"maxzoom\":" + std::to_string(lastZoom) + "}";
-        }
+        for (const ChartLayer& layer : ChartLayers()) add(LayerNameOf(layer, lastZoom), layer.fields, lastZoom);
+        add(ShareLayerNameOf(kChartShareLayer, lastZoom), ChartShareFields(), lastZoom);
+        add(ShareLayerNameOf(kScaleBoundaryLayer, lastZoom), ScaleBoundaryFields(), lastZoom);
     }
     return json + "]";
 }

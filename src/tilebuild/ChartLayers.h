@@ -55,8 +55,20 @@ const std::vector<ChartLayer>& ChartLayers();
 // that it enlarges past that zoom (a source's tiles end at one zoom).
 std::string LayerNameOf(const ChartLayer& layer, int lastZoom);
 
-// The TileJSON "vector_layers": every layer for each of the last zooms, with its fields, from minZoom
-// to that last zoom.
+// Beside the tables' layers, each chart's share of the place in a tile (polygons: where it is the chart
+// drawn), with its compilation scale and the zoom from which it is drawn past twice that scale, and the
+// lines where a chart's share meets a more detailed chart's (the scale boundary); a page marks by them
+// what is over-scaled and where charts of different scales meet. Their fields, in order.
+extern const char kChartShareLayer[];      // "chart_share"
+extern const char kScaleBoundaryLayer[];   // "scale_boundary"
+const std::vector<LayerField>& ChartShareFields();
+const std::vector<LayerField>& ScaleBoundaryFields();
+
+// A share layer's name in the tiles for the charts whose last zoom is lastZoom: "chart_share_z15".
+std::string ShareLayerNameOf(const char* layer, int lastZoom);
+
+// The TileJSON "vector_layers": every layer (the tables' and the shares') for each of the last zooms,
+// with its fields, from minZoom to that last zoom.
 std::string VectorLayersJson(int minZoom, const std::set<int>& lastZooms);
 
 }  // namespace qorvel

@@ -58,6 +58,11 @@ std::optional<ChartZoomRange> ZoomsOfChart(std::optional<int64_t> scale, std::op
     return zooms;
 }
 
+std::optional<double> OverScaleZoom(int64_t scale, double latitude) {
+    if (scale <= 0) return std::nullopt;
+    return ZoomOfScale(static_cast<double>(scale) / 2.0, latitude);
+}
+
 std::optional<double> ZoomOfScamin(std::optional<int64_t> scamin, double latitude) {
     if (!scamin || *scamin <= 0) return std::nullopt;
     return ZoomOfScale(static_cast<double>(*scamin), latitude);

@@ -47,6 +47,11 @@ struct ChartZoomRange {
 // Nothing when neither is known.
 std::optional<ChartZoomRange> ZoomsOfChart(std::optional<int64_t> scale, std::optional<int> band, double latitude);
 
+// The zoom from which a chart of this compilation scale is drawn past twice its scale at the latitude
+// (degrees): where the display scale is larger than 1:(scale / 2), as a chart display marks it
+// over-scaled. Nothing for a scale that is not positive.
+std::optional<double> OverScaleZoom(int64_t scale, double latitude);
+
 // The zoom from which a feature with this SCAMIN shows at its latitude: a chart display shows it
 // where the display scale is larger than 1:SCAMIN. Nothing without one, or with one that is not
 // positive: such a feature shows at every zoom.

@@ -167,6 +167,7 @@ ShareRegion::ShareRegion(const ChartShare& share, const TileAddress& tile, uint3
     cover_ = ShareCover::kPart;
     const Envelope bounds = kept.Bounds();
     regionBounds_ = Box{bounds.minX, bounds.minY, bounds.maxX, bounds.maxY};
+    area_ = kept;
     // The features come cut to the box, their edges on its edges: a region whose border ran along the
     // box's too would make GEOS's prepared "contains" fall back to a full relate for nearly every one.
     // The share within a box a little wider meets the features just the same.
@@ -234,6 +235,22 @@ Geometry ShareRegion::Intersect(const Geometry& feature) const {
         });
     }
     return cut;
+}
+
+Geometry ShareRegion::Area() const {
+    switch (cover_) {
+        case ShareCover::kWhole: {
+            Geometry whole = Geometry::Flat();
+            whole.AddPolygon().push_back({box_.minX, box_.minY, box_.maxX, box_.minY, box_.maxX, box_.maxY, box_.minX,
+                                          box_.maxY, box_.minX, box_.minY});
+            return whole;
+        }
+        case ShareCover::kPart:
+            return area_;
+        case ShareCover::kMisses:
+            break;
+    }
+    return Geometry::Flat();
 }
 
 Geometry ShareRegion::Cut(const Geometry& feature) const {

@@ -35,6 +35,9 @@ public:
 
     ShareCover Cover() const { return cover_; }
     const Box& Bounds() const { return box_; }
+    // The share's polygons within the box (tile coordinates): the box itself where it covers it whole,
+    // nothing where it misses it.
+    Geometry Area() const;
 
     // The feature (tile coordinates) as the chart draws it in the tile: none of it when the share
     // misses the box, the feature cut to the box when it covers it whole, and otherwise the feature's
@@ -56,6 +59,7 @@ private:
     Box box_;
     ShareCover cover_ = ShareCover::kMisses;
     Box regionBounds_{0, 0, 0, 0};  // the region's extent, when cut
+    Geometry area_ = Geometry::Flat();  // the share within the box, when cut
     // When cut: the share's polygons within the box, as GEOS reads them, and prepared.
     struct Region;
     std::unique_ptr<Region> region_;

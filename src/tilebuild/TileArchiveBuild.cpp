@@ -50,11 +50,14 @@ std::string FactsText(const TiledChart& chart) {
 // the style reads, and are rebuilt whole.
 std::string LayersText() {
     std::string text;
-    for (const ChartLayer& layer : ChartLayers()) {
-        text += " " + layer.name + "(";
-        for (const LayerField& field : layer.fields) text += field.name + (field.numeric ? "#" : "$");
+    const auto add = [&text](const std::string& name, const std::vector<LayerField>& fields) {
+        text += " " + name + "(";
+        for (const LayerField& field : fields) text += field.name + (field.numeric ? "#" : "$");
         text += ")";
-    }
+    };
+    for (const ChartLayer& layer : ChartLayers()) add(layer.name, layer.fields);
+    add(kChartShareLayer, ChartShareFields());
+    add(kScaleBoundaryLayer, ScaleBoundaryFields());
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include "tilearchive/Gzip.h"
 #include "tilebuild/ChartLayers.h"
 #include "tilebuild/ChartZooms.h"
+#include "tilebuild/ScaleBoundary.h"
 #include "tilebuild/ShareRegion.h"
 #include "tilebuild/SoundingThinning.h"
 
@@ -74,13 +75,45 @@ struct PlacedFeature {
     MvtGeometry encoded;   // the others
 };
 
+// What a chart's share carries in the tiles: its compilation scale (its band's without one) and the zoom
+// from which it is drawn past twice that scale at its latitude (none past the deepest zoom).
+struct ShareFacts {
+    int64_t scale = 0;
+    std::optional<double> overScaleZoom;
+};
+
+// A line of a scale boundary on the world's square, with its extent.
+struct WorldLine {
+    Coordinates points;
+    WorldBox box;
+};
+
+// A chart's share in a tile: its polygons there, and the lines where it meets a more detailed chart.
+struct PlacedShare {
+    const TiledChart* chart;
+    const ShareFacts* facts;
+    MvtGeometry area;
+    MvtGeometry boundary;
+};
+
 struct PendingTile {
     std::vector<PlacedFeature> features;
+    std::vector<PlacedShare> shares;
 };
 
 // The zoom a feature shows from, as the tiles carry it: in hundredths, rounded up so that the map
 // never shows it before its SCAMIN, and few enough values for a layer to keep each once.
 double MinZoomValue(double zoom) { return std::ceil(zoom * 100.0 - 1e-6) / 100.0; }
+
+std::vector<Attribute> ShareAttributes(const PlacedShare& placed) {
+    std::vector<Attribute> attributes{{"chart", MvtValue(placed.chart->facts.name)}};
+    if (placed.chart->facts.band) attributes.push_back({"band", MvtValue(int64_t{*placed.chart->facts.band})});
+    attributes.push_back({"cscale", MvtValue(placed.facts->scale)});
+    if (placed.facts->overScaleZoom) {
+        attributes.push_back({"overzoom", MvtValue(MinZoomValue(*placed.facts->overScaleZoom))});
+    }
+    return attributes;
+}
 
 std::vector<Attribute> AttributesOf(const ChartLayer& layer, const PlacedFeature& placed) {
     std::vector<Attribute> attributes;
@@ -143,6 +176,19 @@ std::tuple<double, double, double> PlacedSounding(const PlacedFeature* placed) {
 // withoutSoundings).
 std::string EncodeTile(const PendingTile& tile, int zoom, double cellFactor, bool withoutSoundings) {
     MvtTile mvt;
+    for (const PlacedShare& placed : tile.shares) {
+        const auto id = static_cast<uint64_t>(placed.chart->cover.chartId);
+        const int lastZoom = placed.chart->cover.lastZoom;
+        if (!placed.area.Empty()) {
+            mvt.Layer(ShareLayerNameOf(kChartShareLayer, lastZoom))
+                .AddFeature(id, ShareAttributes(placed), placed.area);
+        }
+        if (!placed.boundary.Empty()) {
+            const std::vector<Attribute> attributes{{"chart", MvtValue(placed.chart->facts.name)},
+                                                    {"cscale", MvtValue(placed.facts->scale)}};
+            mvt.Layer(ShareLayerNameOf(kScaleBoundaryLayer, lastZoom)).AddFeature(id, attributes, placed.boundary);
+        }
+    }
     std::vector<const PlacedFeature*> soundings;
     for (const PlacedFeature& placed : tile.features) {
         const ChartLayer& layer = ChartLayers()[placed.layer];
@@ -244,9 +290,60 @@ std::unique_ptr<std::set<const TileFeature*>> SoundingsKept(const TiledChart& ch
     return std::make_unique<std::set<const TileFeature*>>(shoalest.begin(), shoalest.end());
 }
 
+// The scale boundary's lines about the tile, cut to its buffered box, encoded; none where none reach it.
+MvtGeometry BoundaryInTile(const std::vector<WorldLine>& boundary, const TileAddress& tile, double scale,
+                           const WorldBox& reach, const Box& box) {
+    Geometry world = Geometry::Flat();
+    world.Declare(GeometryType::kMultiLineString);
+    for (const WorldLine& line : boundary) {
+        const bool meets = line.box.minX <= reach.maxX && reach.minX <= line.box.maxX && line.box.minY <= reach.maxY &&
+                           reach.minY <= line.box.maxY;
+        if (meets) world.AddLine(0) = line.points;
+    }
+    if (world.Lines().empty()) return MvtGeometry();
+    const Geometry cut =
+        ClipToBox(InTile(world, scale, -tile.x * double{kExtent}, -tile.y * double{kExtent}), box);
+    return cut.Empty() ? MvtGeometry() : EncodeMvtGeometry(cut);
+}
+
+// The share itself in the tiles it reaches within the span (and the range's box and the selection): its
+// polygons there, with its scale, and the lines where it meets a more detailed chart.
+template <class RegionOf>
+void PlaceShareArea(const TiledChart& chart, const ShareFacts& facts, const std::vector<WorldLine>& boundary,
+                    const WorldBox& shareBox, int zoom, const TileSelection& selection, const TileBox& within,
+                    RegionOf regionOf, std::map<TileAddress, PendingTile>& tiles, ReportChannel& channel) {
+    const double scale = std::ldexp(1.0, zoom) * kExtent;
+    const double buffer = kBuffer / scale;
+    const TileBox span = Meet(TilesReaching(shareBox, zoom, buffer), within);
+    if (span.Empty()) return;
+    for (int32_t x = span.minX; x <= span.maxX; ++x) {
+        for (int32_t y = span.minY; y <= span.maxY; ++y) {
+            if (selection && selection->count({zoom, x, y}) == 0) continue;
+            const ShareRegion* region = regionOf(x, y);
+            if (region == nullptr || region->Cover() == ShareCover::kMisses) continue;
+            const TileAddress tile{zoom, x, y};
+            PlacedShare placed{&chart, &facts, MvtGeometry(), MvtGeometry()};
+            try {
+                placed.area = EncodeMvtGeometry(region->Area());
+                if (!boundary.empty()) {
+                    const WorldBox reach = WorldBoxOf(TileBox{x, y, x, y}, zoom);
+                    const WorldBox near{reach.minX - buffer, reach.minY - buffer, reach.maxX + buffer,
+                                        reach.maxY + buffer};
+                    placed.boundary = BoundaryInTile(boundary, tile, scale, near, region->Bounds());
+                }
+            } catch (const TileError& error) {
+                Say(channel, "[WARNING] %s: the share of %s left out there\n", error.what(), chart.facts.name.c_str());
+                continue;
+            }
+            if (!placed.area.Empty() || !placed.boundary.Empty()) tiles[tile].shares.push_back(std::move(placed));
+        }
+    }
+}
+
 // Every feature the share's chart draws at the zoom, cut into the tiles of the share within the span
-// (and the range's box and the selection).
-void PlaceShare(const ChartShare& share, const TiledChart& chart, const ChartFeatures& features, int zoom,
+// (and the range's box and the selection), and the share itself in them.
+void PlaceShare(const ChartShare& share, const TiledChart& chart, const ChartFeatures& features,
+                const ShareFacts& facts, const std::vector<WorldLine>& boundary, int zoom,
                 const std::optional<WorldBox>& limit, const TileSelection& selection, const TileBox& within,
                 std::map<TileAddress, PendingTile>& tiles, ReportChannel& channel) {
     const double tilesEachWay = std::ldexp(1.0, zoom);
@@ -309,6 +406,7 @@ void PlaceShare(const ChartShare& share, const TiledChart& chart, const ChartFea
             }
         }
     }
+    PlaceShareArea(chart, facts, boundary, shareBox, zoom, selection, within, regionOf, tiles, channel);
 }
 
 // The extent of a chart's coverage on the world's square, a hair wider each way: every share of the
@@ -378,18 +476,45 @@ struct BuiltBlock {
     RecordingReport lines;
 };
 
-BuiltBlock BuildBlock(const Block& block, int zoom, const ZoomShares& shares,
-                      const std::vector<const TiledChart*>& chartOfShare, FeatureCache& cache,
-                      const std::optional<WorldBox>& limit, const TileSelection& selection) {
+// The lines (degrees) on the world's square, each with its extent.
+std::vector<WorldLine> WorldLinesOf(const Geometry& lines) {
+    std::vector<WorldLine> world;
+    for (const Coordinates& line : lines.Lines()) {
+        WorldLine projected{{}, {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
+        projected.points.reserve(line.size());
+        for (size_t i = 0; i + 1 < line.size(); i += 2) {
+            const WorldPoint point = LonLatToWorld(line[i], line[i + 1]);
+            projected.points.insert(projected.points.end(), {point.x, point.y});
+            projected.box = {std::min(projected.box.minX, point.x), std::min(projected.box.minY, point.y),
+                             std::max(projected.box.maxX, point.x), std::max(projected.box.maxY, point.y)};
+        }
+        if (projected.points.size() >= 4) world.push_back(std::move(projected));
+    }
+    return world;
+}
+
+// A zoom's shares as the blocks use them: each with its chart, its facts and its scale boundary.
+struct ZoomWork {
+    int zoom;
+    ZoomShares shares;
+    std::vector<const TiledChart*> chartOfShare;
+    std::vector<std::vector<WorldLine>> boundaries;
+    std::vector<Block> blocks;
+};
+
+BuiltBlock BuildBlock(const Block& block, const ZoomWork& work, const std::map<int32_t, ShareFacts>& facts,
+                      FeatureCache& cache, const std::optional<WorldBox>& limit, const TileSelection& selection) {
+    const int zoom = work.zoom;
     const TileBox within = TilesWithin(block.address, zoom);
     BuiltBlock built;
     std::map<TileAddress, PendingTile> tiles;
     // Held until the block's tiles are encoded: the placed features point into them.
     std::vector<std::shared_ptr<const ChartFeatures>> held;
     for (const size_t i : block.shares) {
-        held.push_back(cache.Features(*chartOfShare[i]));
-        PlaceShare(shares.shares[i], *chartOfShare[i], *held.back(), zoom, limit, selection, within, tiles,
-                   built.lines);
+        const TiledChart& chart = *work.chartOfShare[i];
+        held.push_back(cache.Features(chart));
+        PlaceShare(work.shares.shares[i], chart, *held.back(), facts.at(chart.cover.chartId), work.boundaries[i], zoom,
+                   limit, selection, within, tiles, built.lines);
     }
     for (auto& [address, tile] : tiles) {
         std::string bytes = FittedTile(tile, address, built.lines);
@@ -500,14 +625,13 @@ BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const ArchiveExtent& rang
         range.bbox ? std::optional<WorldBox>(WorldBoxOf(*range.bbox)) : std::nullopt;
     FeatureCache cache(loadFeatures, kFeatureCacheBytes);
     BuiltTiles built;
+    std::map<int32_t, ShareFacts> facts;
+    for (const TiledChart& chart : charts) {
+        facts[chart.cover.chartId] = {chart.cover.scale,
+                                      OverScaleZoom(chart.cover.scale, MiddleLatitude(chart.cover.coverage))};
+    }
     // Every zoom's shares first, and then every zoom's blocks in one run: no zoom waits for the last
     // blocks of the one before, and the few blocks of the lowest zooms do not hold the threads back.
-    struct ZoomWork {
-        int zoom;
-        ZoomShares shares;
-        std::vector<const TiledChart*> chartOfShare;
-        std::vector<Block> blocks;
-    };
     std::vector<ZoomWork> zooms;
     // With a selection, only the shares of the charts cut into its tiles are needed (and those theirs are
     // cut from): a rebuild where a few charts changed does not cut every chart's share at every zoom.
@@ -517,28 +641,58 @@ BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const ArchiveExtent& rang
     }
     const auto sharesAt = [&](int zoom) {
         const double buffer = kBuffer / (std::ldexp(1.0, zoom) * kExtent);
-        ZoomShares shares = !selection ? prepared.SharesAt(zoom) : prepared.SharesAt(zoom, [&](int32_t chartId) {
+        const auto cutHere = [&](int32_t chartId) {
             if (zoom > byId.at(chartId)->cover.lastZoom) return false;
+            if (!selection) return true;
             WorldBox box = coverBoxes.at(chartId);
             if (limit) box = Meet(box, *limit);
             return SelectionReaches(selection, zoom, TilesReaching(box, zoom, buffer));
-        });
-        // Past its last zoom a chart is cut into no tile: its share served only to cut the others', and
-        // is not held while the zoom's tiles are built.
-        shares.shares.erase(std::remove_if(shares.shares.begin(), shares.shares.end(),
-                                           [&](const ChartShare& share) {
-                                               return zoom > byId.at(share.chartId)->cover.lastZoom;
-                                           }),
-                            shares.shares.end());
-        return shares;
+        };
+        // A chart cut here draws the scale boundary where a more detailed chart meets it: those charts'
+        // shares are needed too, whatever their own zooms.
+        std::set<int32_t> wanted;
+        if (selection) {
+            std::vector<const TiledChart*> cut;
+            for (const TiledChart& chart : charts) {
+                if (cutHere(chart.cover.chartId)) cut.push_back(&chart);
+            }
+            for (const TiledChart& chart : charts) {
+                const WorldBox& box = coverBoxes.at(chart.cover.chartId);
+                const bool beside = std::any_of(cut.begin(), cut.end(), [&](const TiledChart* coarser) {
+                    const WorldBox& other = coverBoxes.at(coarser->cover.chartId);
+                    return coarser == &chart ||
+                           (coarser->cover.scale > chart.cover.scale && box.minX <= other.maxX &&
+                            other.minX <= box.maxX && box.minY <= other.maxY && other.minY <= box.maxY);
+                });
+                if (beside) wanted.insert(chart.cover.chartId);
+            }
+        }
+        const auto isWanted = [&](int32_t chartId) { return wanted.count(chartId) != 0; };
+        ZoomWork work{zoom, !selection ? prepared.SharesAt(zoom) : prepared.SharesAt(zoom, isWanted), {}, {}, {}};
+        std::vector<int64_t> scales;
+        for (const ChartShare& share : work.shares.shares) scales.push_back(byId.at(share.chartId)->cover.scale);
+        const std::vector<Geometry> boundaries = ScaleBoundaries(
+            work.shares.shares, scales, [&](size_t i) { return cutHere(work.shares.shares[i].chartId); });
+        // Past its last zoom a chart is cut into no tile: its share served only to cut the others' and to
+        // end their scale boundaries, and is not held while the zoom's tiles are built.
+        std::vector<ChartShare> kept;
+        for (size_t i = 0; i < work.shares.shares.size(); ++i) {
+            const TiledChart* chart = byId.at(work.shares.shares[i].chartId);
+            if (zoom > chart->cover.lastZoom) continue;
+            kept.push_back(std::move(work.shares.shares[i]));
+            work.chartOfShare.push_back(chart);
+            work.boundaries.push_back(WorldLinesOf(boundaries[i]));
+        }
+        work.shares.shares = std::move(kept);
+        return work;
     };
-    InOrder<ZoomShares>(
+    InOrder<ZoomWork>(
         static_cast<size_t>(range.maxZoom - range.minZoom + 1), threads,
         [&](size_t i) { return sharesAt(range.minZoom + static_cast<int>(i)); },
-        [&](ZoomShares shares) {
-            for (const std::string& line : shares.leftOut) Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
-            ZoomWork work{range.minZoom + static_cast<int>(zooms.size()), std::move(shares), {}, {}};
-            for (const ChartShare& share : work.shares.shares) work.chartOfShare.push_back(byId.at(share.chartId));
+        [&](ZoomWork work) {
+            for (const std::string& line : work.shares.leftOut) {
+                Say(channel, "[WARNING] Tiles leave out %s\n", line.c_str());
+            }
             work.blocks = BlocksOf(work.shares, work.chartOfShare, work.zoom, limit, selection);
             zooms.push_back(std::move(work));
         });
@@ -550,8 +704,7 @@ BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const ArchiveExtent& rang
         blocks.size(), threads,
         [&](size_t i) {
             const ZoomWork& work = zooms[blocks[i].first];
-            return BuildBlock(work.blocks[blocks[i].second], work.zoom, work.shares, work.chartOfShare, cache, limit,
-                              selection);
+            return BuildBlock(work.blocks[blocks[i].second], work, facts, cache, limit, selection);
         },
         [&, emitted = size_t{0}](BuiltBlock block) mutable {
             // Once a zoom's last block is handed on, no thread reads its shares again: they are let go.
@@ -559,6 +712,7 @@ BuiltTiles BuildTiles(std::vector<TiledChart>& charts, const ArchiveExtent& rang
             if (emitted == blocks.size() || &zooms[blocks[emitted].first] != &work) {
                 work.shares = ZoomShares();
                 work.chartOfShare = {};
+                work.boundaries = {};
                 work.blocks = {};
             }
             for (const RecordedLine& line : block.lines.Lines()) channel.Say(line.text);

@@ -352,6 +352,117 @@ def test_past_its_last_zoom_a_chart_is_still_drawn_where_no_finer_one_covers(nes
     assert page.console_errors() == []
 
 
+# The approach chart's west edge, where no other chart is, and the harbour chart's, inside it.
+APPROACH_EDGE = (APPROACH_BOX[0], LATITUDE)
+HARBOUR_EDGE = (HARBOUR_BOX[0], LATITUDE)
+
+
+def shown_text(page: Page, element_id: str) -> str | None:
+    """The text of an element of the page as shown, or None when it is hidden."""
+    text: str | None = page.driver.execute_script(
+        "const element = document.getElementById(arguments[0]);"
+        "return element && !element.hidden && element.offsetParent !== null ? element.textContent : null;",
+        element_id)
+    return text
+
+
+def rendered_about(page: Page, layer: str, lon: float, lat: float, reach: int = 4) -> list[dict[str, Any]]:
+    """The properties of what the style's layer of that id draws within `reach` pixels of the place."""
+    found: list[dict[str, Any]] = page.driver.execute_script(
+        "const map = window.qorvelMap; const p = map.project(arguments[1]); const r = arguments[2];"
+        "const ids = map.getStyle().layers.filter((layer) =>"
+        "  (layer.metadata && layer.metadata['qorvel:layer'] || layer.id) === arguments[0]).map((l) => l.id);"
+        "return map.queryRenderedFeatures([[p.x - r, p.y - r], [p.x + r, p.y + r]], {layers: ids})"
+        "  .map((f) => f.properties);", layer, [lon, lat], reach)
+    return found
+
+
+def pattern_columns(page: Page, lon: float, lat: float, half: int = 24) -> tuple[int, int]:
+    """About the place, the columns of pixels the over-scale pattern changes, and of those how many it changes
+    from top to bottom (a vertical line)."""
+    shown = page.screenshot()
+    page.set_visibility("overscale-pattern", "none")
+    without = page.screenshot()
+    page.set_visibility("overscale-pattern", "visible")
+    x, y = page.pixel_of(Place("pattern", lon, lat))
+    changed = [[shown.getpixel((x + dx, y + dy)) != without.getpixel((x + dx, y + dy)) for dy in range(-half, half)]
+               for dx in range(-half, half)]
+    columns = [column for column in changed if any(column)]
+    return len(columns), sum(1 for column in columns if all(column))
+
+
+def test_past_twice_its_scale_a_chart_is_patterned_and_its_factor_shown(nested_page: Page) -> None:
+    page = nested_page
+    # The approach chart (1:45,000) is over-scaled from 1:22,500 at its middle latitude.
+    over = display_zoom(22500, LATITUDE)
+    page.jump(*APPROACH_PLACE, over - 0.05)
+    assert page.rendered("overscale-pattern") == []
+    assert pattern_columns(page, *APPROACH_PLACE) == (0, 0)
+    page.jump(*APPROACH_PLACE, over + 0.05)
+    assert {p["chart"] for p in page.rendered("overscale-pattern")} == {"QA000001.000"}
+    assert {p["cscale"] for p in page.rendered("overscale-pattern")} == {45000}
+    columns, lines = pattern_columns(page, *APPROACH_PLACE)
+    assert columns >= 4 and lines == columns, (columns, lines)
+    # The harbour chart, at its scale there, is not.
+    page.jump(*HARBOUR_BUOY, over + 0.05)
+    assert {p["chart"] for p in page.rendered("overscale-pattern")} == {"QA000001.000"}
+    assert rendered_about(page, "overscale-pattern", *HARBOUR_BUOY) == []
+
+    # The factor of the chart at the screen's centre, from the display scale there.
+    for scale, factor in ((60000, None), (40000, "x1.1"), (9000, "x5.0")):
+        page.jump(*APPROACH_PLACE, display_zoom(scale, APPROACH_PLACE[1]))
+        assert shown_text(page, "scale-text") == f"1:{scale:,}"
+        assert shown_text(page, "overscale-text") == factor, scale
+    page.jump(*HARBOUR_BUOY, display_zoom(2400, HARBOUR_BUOY[1]))
+    assert shown_text(page, "overscale-text") == "x5.0"
+    assert page.console_errors() == []
+
+
+def test_a_scale_boundary_where_charts_of_different_scales_meet_and_none_at_the_datas_edge(nested_page: Page) -> None:
+    page = nested_page
+    for zoom in (12.5, 15.0):
+        page.jump(*HARBOUR_EDGE, zoom)
+        along = rendered_about(page, "scale-boundary", *HARBOUR_EDGE)
+        assert along and {p["chart"] for p in along} == {"QA000001.000"}, zoom
+        # Away from the harbour chart's edge, inside it or outside, no line.
+        assert rendered_about(page, "scale-boundary", HARBOUR_EDGE[0] + 0.01, LATITUDE) == []
+        assert rendered_about(page, "scale-boundary", HARBOUR_EDGE[0] - 0.01, LATITUDE) == []
+    page.jump(*APPROACH_EDGE, 12.5)
+    assert rendered_about(page, "scale-boundary", *APPROACH_EDGE, reach=20) == []
+    # Drawn: the line darkens the pixels along the harbour chart's edge.
+    page.jump(*HARBOUR_EDGE, 12.5)
+    shown = page.screenshot()
+    page.set_visibility("scale-boundary", "none")
+    without = page.screenshot()
+    page.set_visibility("scale-boundary", "visible")
+    x, y = page.pixel_of(Place("edge", *HARBOUR_EDGE))
+    changed = sum(1 for dy in range(-20, 21) for dx in range(-2, 3)
+                  if shown.getpixel((x + dx, y + dy)) != without.getpixel((x + dx, y + dy)))
+    assert changed >= 41, changed
+    assert page.console_errors() == []
+
+
+def test_the_display_scale_and_the_unit_of_depths_are_always_on_the_page(nested_page: Page) -> None:
+    page = nested_page
+    page.jump(*APPROACH_PLACE, display_zoom(12000, APPROACH_PLACE[1]))
+    assert shown_text(page, "scale-text") == "1:12,000"
+    assert shown_text(page, "depth-unit-text") == "Depths in metres"
+    try:
+        for units, said in (("feet", "Depths in feet"), ("fathoms-feet", "Depths in fathoms and feet")):
+            page.restyle(units=units)
+            assert shown_text(page, "depth-unit-text") == said
+    finally:
+        page.restyle(units="metres")
+    # The picture the preview takes shows them too, with the settings panel hidden.
+    page.driver.execute_script("document.body.classList.add('preview')")
+    try:
+        assert shown_text(page, "scale-text") == "1:12,000"
+        assert shown_text(page, "depth-unit-text") == "Depths in metres"
+    finally:
+        page.driver.execute_script("document.body.classList.remove('preview')")
+    assert page.console_errors() == []
+
+
 # ---------------------------------------------------------------------------------------------------------------
 # The mariner's safety settings, over a cell built here: strips of land, depth areas 0-10, 10-20, 20-30 and 30-50 m
 # and a channel dredged to 5 m, from west to east, with dangers, soundings and lights in them.

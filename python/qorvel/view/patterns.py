@@ -1,7 +1,8 @@
 """Area patterns, drawn by us for the sprite sheet: what a chart shows over an area's colour where the
 colour alone does not tell the kind of ground (marsh, rock, trees, unsurveyed water, fish farms, zones
-kept clear by traffic, water too shallow for the ship). Each is a small tile that MapLibre repeats over the
-area. Beside them, the bar that underlines a drying height, which MapLibre stretches to the figure's width."""
+kept clear by traffic, water too shallow for the ship), and over a chart drawn past twice its scale. Each
+is a small tile that MapLibre repeats over the area. Beside them, the bar that underlines a drying height,
+which MapLibre stretches to the figure's width."""
 
 from __future__ import annotations
 
@@ -81,6 +82,16 @@ def _dots(colour: Callable[[Palette], str]) -> Painter:
     return paint
 
 
+def _vertical_lines(colour: Callable[[Palette], str]) -> Painter:
+    def paint(draw: ImageDraw.ImageDraw, unit: float, palette: Palette) -> None:
+        # One thin line a tile, far apart: the chart beneath is read through them, and they say it is enlarged
+        # past its scale.
+        width = max(1, int(unit * 0.7))
+        draw.line([(8 * unit, 0), (8 * unit, 16 * unit)], fill=colour(palette), width=width)
+
+    return paint
+
+
 PATTERNS: dict[str, Painter] = {
     "pattern-marsh": _marsh,
     "pattern-rock": _rock,
@@ -91,6 +102,8 @@ PATTERNS: dict[str, Painter] = {
     "pattern-traffic-zone": _dots(lambda palette: palette.magenta),
     # Water shallower than the mariner's safety contour, where the mariner asks for it.
     "pattern-shallow": _grid(lambda palette: palette.outline),
+    # A chart drawn past twice its compilation scale, over its part of the screen.
+    "pattern-overscale": _vertical_lines(lambda palette: palette.outline),
 }
 
 TILE_PIXELS = 16

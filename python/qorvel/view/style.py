@@ -655,6 +655,37 @@ def depth_text_layers(palette: Palette, contours: Contours, classes: Classes, di
     ]
 
 
+# The pattern over a chart drawn past twice its compilation scale.
+OVERSCALE_PATTERN = "pattern-overscale"
+# The tiles' layers of each chart's share of the place (with its compilation scale, `cscale`, and the zoom from which
+# it is drawn past twice that scale at its latitude, `overzoom`) and of the lines where a chart meets a more
+# detailed one.
+CHART_SHARE = "chart_share"
+SCALE_BOUNDARY = "scale_boundary"
+
+
+def overscale_filter() -> Expression:
+    """A chart's share from the zoom where the display passes twice its scale. The page puts the map's own zoom in
+    place of the filter's, as in SCAMIN's (the layer keeps `qorvel:scamin`), so that the pattern appears at that
+    scale and not up to a zoom late."""
+    return ["all", ["has", "overzoom"], [">=", ["zoom"], ["get", "overzoom"]]]
+
+
+def scale_layers(palette: Palette) -> list[Json]:
+    """What the display scale says of the charts: each chart's share, unseen, for the page to find the chart at the
+    screen's centre and its scale; the over-scale pattern of vertical lines over a chart's share past twice its
+    scale; and the line where a chart meets a more detailed one (the scale boundary)."""
+    share = {"source": SOURCE, "source-layer": CHART_SHARE, "type": "fill"}
+    return [
+        {**share, "id": "chart-shares", "paint": {"fill-color": palette.no_data, "fill-opacity": 0}},
+        {**share, "id": "overscale-pattern", "filter": overscale_filter(),
+         "paint": {"fill-pattern": OVERSCALE_PATTERN, "fill-antialias": False}},
+        {"id": "scale-boundary", "source": SOURCE, "source-layer": SCALE_BOUNDARY, "type": "line",
+         "layout": {"line-join": "miter", "line-cap": "butt"},
+         "paint": {"line-color": palette.outline, "line-width": 2.0}},
+    ]
+
+
 def light_description_layer(palette: Palette, classes: Classes) -> Json:
     """A light's character, colour, period, height and range (Fl(2)R.6s13m7M) beside it, at the scales it is read
     at; the lights of one position share one text, as MapLibre shows one of several equal texts at a point."""
@@ -708,6 +739,7 @@ def chart_layers(palette: Palette, contours: Contours, classes: Classes,
         safety_contour_layer(palette, contours),
         {"id": "land-outline", "source": SOURCE, "source-layer": "area_lndare", "type": "line",
          "paint": {"line-color": palette.chart_black, "line-width": 0.6}},
+        *scale_layers(palette),
         *depth_text_layers(palette, contours, classes, display),
         *marker_layers(palette),
         *sector_layers(palette),

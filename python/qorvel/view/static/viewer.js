@@ -5,9 +5,10 @@
 // shallow, safety, deep and safetydepth are in metres whatever the units (metres, feet, fathoms, fathoms-feet)
 // the page prints and takes them in; shallowpattern=1 hatches the water shallower than the safety contour and
 // legs=1 runs the legs of sector lights out to the lights' range. preview=1 is for the headless browser that
-// takes the preview's picture (no controls). A change of setting is written back into the address. window.qorvelReady is
-// true once the map has drawn everything it asked for, and false again while a change is being drawn;
-// window.qorvelError holds the first error the map met, for the preview to report.
+// takes the preview's picture (no controls). A change of setting is written back into the address. The display
+// scale, the over-scale factor of the chart at the screen's centre and the unit of depths are always shown.
+// window.qorvelReady is true once the map has drawn everything it asked for, and false again while a change is
+// being drawn; window.qorvelError holds the first error the map met, for the preview to report.
 "use strict";
 
 (function () {
@@ -209,6 +210,46 @@
     for (const [id, filter] of filters) map.setFilter(id, withZoom(filter, zoom), { validate: false });
   }
 
+  // ---- The display scale -------------------------------------------------------------------------------
+
+  // Reckoned as the tiles reckon it: a tile of zoom z drawn over 512 pixels of 0.28 mm, Web-Mercator stretching the
+  // map by 1 / cos(latitude); at the screen's centre.
+  const EQUATOR_METRES = 40075016.68557849;
+  const PIXEL_METRES = 0.00028;
+  const UNIT_NAMES = { metres: "metres", feet: "feet", fathoms: "fathoms", "fathoms-feet": "fathoms and feet" };
+
+  function displayScale(zoom, latitude) {
+    return (EQUATOR_METRES * Math.cos((latitude * Math.PI) / 180)) / (512 * 2 ** zoom * PIXEL_METRES);
+  }
+
+  // The share of the chart drawn at the screen's centre (its name and compilation scale, `cscale`), or null.
+  function chartAtCentre(map) {
+    const ids = map.getStyle().layers
+      .filter((layer) => (layer.metadata && layer.metadata["qorvel:layer"]) === "chart-shares")
+      .map((layer) => layer.id);
+    if (ids.length === 0) return null;
+    const centre = map.project(map.getCenter());
+    const found = map.queryRenderedFeatures([centre.x, centre.y], { layers: ids });
+    return found.length > 0 ? found[0].properties : null;
+  }
+
+  // "1:12,000", and "x5.0" when the chart at the centre is drawn past its compilation scale.
+  function showDisplayScale(map) {
+    const scale = displayScale(map.getZoom(), map.getCenter().lat);
+    document.getElementById("scale-text").textContent = `1:${Math.round(scale).toLocaleString("en-US")}`;
+    const overscale = document.getElementById("overscale-text");
+    const chart = chartAtCentre(map);
+    const factor = chart ? Math.round((Number(chart.cscale) / scale) * 10) / 10 : Number.NaN;
+    overscale.hidden = !(factor > 1);
+    overscale.textContent = factor > 1 ? `x${factor.toFixed(1)}` : "";
+    const compiled = chart ? Number(chart.cscale).toLocaleString("en-US") : "";
+    overscale.title = factor > 1 ? `${chart.chart}, 1:${compiled}, shown at ${factor.toFixed(1)} times its scale` : "";
+  }
+
+  function showDepthUnit() {
+    document.getElementById("depth-unit-text").textContent = `Depths in ${UNIT_NAMES[settings.units]}`;
+  }
+
   // ---- A feature's attributes ----------------------------------------------------------------------------
 
   const HIDDEN_FIELDS = new Set(["OBJL", "band"]);
@@ -333,11 +374,13 @@
 
     let sectorsPending = true;
     map.on("moveend", () => { sectorsPending = true; });
+    map.on("move", () => showDisplayScale(map));
     map.on("zoomend", () => showAtZoom(map, filters));
     map.on("sourcedata", (event) => {
       if (event.sourceId in chartSources && event.isSourceLoaded) sectorsPending = true;
     });
     map.on("idle", () => {
+      showDisplayScale(map);
       if (sectorsPending) {
         sectorsPending = false;
         updateSectors(map, lightsCode, sectorCategories, chartSources);
@@ -413,6 +456,7 @@
       panel.shallowpattern.checked = settings.shallowpattern;
       panel.legs.checked = settings.legs;
       document.getElementById("depth-unit").textContent = (units[settings.units] || ["m"])[0];
+      showDepthUnit();
     }
     syncPanel();
     panel.palette.addEventListener("change", () => { settings.palette = panel.palette.value; restyle(); });
