@@ -230,6 +230,12 @@ def danger_category_meanings() -> dict[str, dict[int, str]]:
     few words ('foul ground', 'sounded, covers and uncovers', 'dangerous, depth unknown', ...)."""
     ...
 
+def line_and_area_code_meanings() -> dict[str, dict[str, dict[int, str]]]:
+    """What each value the line and area rules compute says: by column ('LINE_COMMON_ML.CATEGORY',
+    'AREA_COMMON_L.LineType', 'AREA_COMMON_A.FillType'), then by class acronym, value to a few words ('always dry',
+    'conspicuous', 'covers and uncovers', ...)."""
+    ...
+
 def versions() -> list[LibraryVersion]:
     """The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that order: a
     list of dicts with 'library' (its name), 'built' (the version whose headers the core was built with) and

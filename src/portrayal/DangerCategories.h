@@ -2,9 +2,7 @@
 // return these names, and what each says is handed, from the same table, to whoever draws them.
 #pragma once
 
-#include <map>
-#include <string>
-#include <vector>
+#include "portrayal/CategoryMeaning.h"
 
 namespace qorvel {
 
@@ -42,13 +40,7 @@ enum : int {
 };
 }  // namespace wreck_category
 
-// One category of a class and what it says, in a few words.
-struct CategoryMeaning {
-    int category;
-    const char* meaning;
-};
-
 // Every category the danger rules give, by class acronym (OBSTRN, UWTROC, WRECKS).
-const std::map<std::string, std::vector<CategoryMeaning>>& DangerCategoryMeanings();
+const MeaningsByClass& DangerCategoryMeanings();
 
 }  // namespace qorvel

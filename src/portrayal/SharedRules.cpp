@@ -1,6 +1,7 @@
 #include "portrayal/SharedRules.h"
 
 #include "portrayal/LightColours.h"
+#include "portrayal/LineAndAreaCodes.h"
 
 #include "catalogue/AttributeNumbers.h"
 
@@ -87,7 +88,8 @@ std::string GetIsolatedDangerMarker(const RuleInput& input, double depth) {
 std::string GetObstructionMarker(const RuleInput& input) { return GetPositionQualityMarker(input); }
 
 int GetObstructionLineCategory(const RuleInput& input) {
-    return !input.Attribute("VALSOU").empty() && input.Real("VALSOU") > 20.0 ? 4 : 3;
+    return !input.Attribute("VALSOU").empty() && input.Real("VALSOU") > 20.0 ? obstruction_line::kDeep
+                                                                             : obstruction_line::kShallowOrUnsounded;
 }
 
 bool IsOnFloatingAid(const RuleInput& input, const PointFeature& feature) {

@@ -44,7 +44,7 @@ constexpr double kNoDepth = 1000000.0;
 std::string GetIsolatedDangerMarker(const RuleInput& input, double depth);
 // The marker of an obstruction area: its position-quality marker.
 std::string GetObstructionMarker(const RuleInput& input);
-// 4 for an obstruction deeper than 20 metres, else 3.
+// An obstruction line sounded deeper than 20 metres, or not (obstruction_line in LineAndAreaCodes.h).
 int GetObstructionLineCategory(const RuleInput& input);
 // A point feature at exactly the position of one of the chart's floating aids.
 bool IsOnFloatingAid(const RuleInput& input, const PointFeature& feature);

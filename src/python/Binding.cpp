@@ -5,6 +5,7 @@
 #include "portrayal/DangerCategories.h"
 #include "portrayal/DisplayRows.h"
 #include "portrayal/LightCategories.h"
+#include "portrayal/LineAndAreaCodes.h"
 #include "portrayal/PointRules.h"
 #include "python/LibraryVersions.h"
 #include "s57/ExchangeCatalogue.h"
@@ -191,6 +192,16 @@ py::list LightCategoryList() {
         list.append(entry);
     }
     return list;
+}
+
+// What each value of each class says, by class acronym: the form the danger meanings and the line and area codes
+// take in Python.
+std::map<std::string, std::map<int, std::string>> MeaningDicts(const qorvel::MeaningsByClass& byClass) {
+    std::map<std::string, std::map<int, std::string>> classes;
+    for (const auto& [acronym, meanings] : byClass) {
+        for (const qorvel::CategoryMeaning& each : meanings) classes[acronym][each.category] = each.meaning;
+    }
+    return classes;
 }
 
 py::list TableDescriptions() {
@@ -520,16 +531,24 @@ PYBIND11_MODULE(_qorvel_core, module) {
                "'flare_colour' (the S-57 COLOUR code the light's flare, and a sector light's arc, is drawn in)");
     module.def(
         "danger_category_meanings",
-        [] {
-            std::map<std::string, std::map<int, std::string>> classes;
-            for (const auto& [acronym, meanings] : qorvel::DangerCategoryMeanings()) {
-                for (const qorvel::CategoryMeaning& each : meanings) classes[acronym][each.category] = each.meaning;
-            }
-            return classes;
-        },
+        [] { return MeaningDicts(qorvel::DangerCategoryMeanings()); },
         "What each icon category of the danger rules (POINT_COMMON_ICON's CATEGORY of OBSTRN, UWTROC and WRECKS) "
         "says, from the names the rules return: by class acronym, a dict of category to a few words ('foul ground', "
         "'sounded, covers and uncovers', 'dangerous, depth unknown', ...)");
+    module.def(
+        "line_and_area_code_meanings",
+        [] {
+            std::map<std::string, std::map<std::string, std::map<int, std::string>>> columns;
+            columns["LINE_COMMON_ML.CATEGORY"] = MeaningDicts(qorvel::LineCategoryMeanings());
+            columns["AREA_COMMON_L.LineType"] = MeaningDicts(qorvel::AreaLineTypeMeanings());
+            columns["AREA_COMMON_A.FillType"] = MeaningDicts(qorvel::AreaFillTypeMeanings());
+            return columns;
+        },
+        "What each value the line and area rules compute says, from the names the rules return: by column "
+        "('LINE_COMMON_ML.CATEGORY', 'AREA_COMMON_L.LineType', 'AREA_COMMON_A.FillType'), then by class acronym, a "
+        "dict of value to a few words. One value says different things in different classes: a LineType 1 is "
+        "'conspicuous' for BUISGL but 'covers and uncovers' for CAUSWY; an SLCONS line of CATEGORY 3 is 'always "
+        "dry'. A class the rules give no value for is not listed (its value is 0)");
     module.def("versions", &VersionList,
                "The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that "
                "order: a list of dicts with 'library' (its name), 'built' (the version whose headers the core was "

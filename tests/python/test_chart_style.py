@@ -341,3 +341,84 @@ def test_the_restyled_layers_keep_one_id_per_chart_source(gdal_data):
         scamin = ["any", ["!", ["has", "minzoom"]], [">=", ["zoom"], ["get", "minzoom"]]]
         with_scamin = [copy["filter"] == scamin or scamin in copy["filter"] for copy in copies]
         assert with_scamin == [layer_id != "isolated-danger"] * 2, layer_id
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Line categories, outline and fill types: the style draws each value as what the core says it means.
+
+def drawn_values(gdal_data: str, column: str) -> Iterator[tuple[str, int, str, dict[str, Any]]]:
+    """Every (class, value, meaning) the core names for the column, with the properties of a feature of it."""
+    import _qorvel_core
+    from qorvel.view.style import object_classes
+
+    codes = object_classes(gdal_data)
+    field = column.split(".")[1]
+    for acronym, meanings in _qorvel_core.line_and_area_code_meanings()[column].items():
+        for value, meaning in meanings.items():
+            yield acronym, value, meaning, {"OBJL": codes[acronym][0], field: value}
+
+
+# How each shoreline construction is drawn: dashed where its line is uncertain or it is under water at times. One
+# that is always dry is drawn solid, as a wharf is.
+SHORELINE_DASHED = {"position uncertain, under construction or ruined": True, "wharf": False, "always dry": False,
+                    "always under water or covers and uncovers": True, "other": False}
+
+
+def test_each_shoreline_construction_is_drawn_as_what_its_category_means(gdal_data):
+    layers = style_layers(gdal_data)
+    dashed, solid = layers["line-shoreline-uncovering"], layers["line-shoreline"]
+    assert dashed["paint"]["line-dasharray"] and "line-dasharray" not in solid["paint"]
+    drawn = {}
+    for acronym, _, meaning, properties in drawn_values(gdal_data, "LINE_COMMON_ML.CATEGORY"):
+        if acronym == "SLCONS":
+            is_dashed, is_solid = evaluate(dashed["filter"], properties), evaluate(solid["filter"], properties)
+            assert is_dashed != is_solid, (meaning, properties)
+            drawn[meaning] = is_dashed
+    assert drawn == SHORELINE_DASHED
+
+
+# An outline drawn heavier is one the core calls conspicuous: a LineType 1 is also a causeway that covers and
+# uncovers, a dock with a condition given, a flood barrage, a cable ferry...
+HEAVY_OUTLINES = {"conspicuous", "conspicuous refinery, tank farm or wind farm"}
+
+
+def test_an_outline_is_drawn_heavier_only_where_the_core_calls_it_conspicuous(gdal_data):
+    layer = style_layers(gdal_data)["outline-structure"]
+    heavy, plain = set(), set()
+    for acronym, _, meaning, properties in drawn_values(gdal_data, "AREA_COMMON_L.LineType"):
+        if evaluate(layer["filter"], properties):
+            width = evaluate(layer["paint"]["line-width"], properties)
+            (heavy if width > 1.0 else plain).add((acronym, meaning))
+    assert heavy == {(acronym, meaning) for acronym, meaning in heavy | plain if meaning in HEAVY_OUTLINES}
+    assert {("BUISGL", "conspicuous"), ("PRDARE", "conspicuous refinery, tank farm or wind farm")} <= heavy
+    assert {("CAUSWY", "covers and uncovers"), ("DOCARE", "under construction, ruined or planned"),
+            ("DAMCON", "flood barrage"), ("TUNNEL", "at the surface")} <= plain
+
+
+# The pattern and colour each area is filled with, by what its FillType means (None: no pattern).
+FILLS = {
+    ("LNDRGN", "marsh or swamp"): ("pattern-marsh", "drying"),
+    ("LNDRGN", "other"): (None, "land"),
+    ("SBDARE", "rock, lava or coral that covers and uncovers"): ("pattern-rock", "drying"),
+    ("SBDARE", "nature of surface given, always under water or covers and uncovers"): ("pattern-ground", "drying"),
+    ("SBDARE", "other"): (None, "unfilled"),
+    ("VEGATN", "wood, bush or trees"): ("pattern-trees", "land"),
+    ("VEGATN", "mangroves"): (None, "land"),
+    ("VEGATN", "other"): (None, "land"),
+}
+
+
+def test_each_area_is_filled_as_what_its_fill_type_means(gdal_data):
+    layers = style_layers(gdal_data)
+    patterns, fill = layers["area-patterns"], layers["area-fills"]
+    drawn = {}
+    for acronym, _, meaning, properties in drawn_values(gdal_data, "AREA_COMMON_A.FillType"):
+        if (acronym, meaning) not in FILLS and not evaluate(patterns["filter"], properties):
+            continue  # a class the style fills by its class alone
+        pattern = evaluate(patterns["paint"]["fill-pattern"], properties) \
+            if evaluate(patterns["filter"], properties) else None
+        colour = evaluate(fill["paint"]["fill-color"], properties)
+        shown = evaluate(fill["paint"]["fill-opacity"], properties) > 0
+        drawn[acronym, meaning] = (pattern, "unfilled" if not shown else
+                                   {DAY.drying: "drying", DAY.land: "land"}.get(colour, colour))
+    assert drawn == FILLS

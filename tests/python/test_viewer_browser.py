@@ -857,3 +857,61 @@ def test_an_area_of_a_class_no_table_takes_is_drawn_with_a_question_mark(lights_
     assert any(near(picture.getpixel((x + dx, y + dy)), DAY.magenta, 40)
                for dx in range(-6, 7) for dy in range(-8, 9))
     assert page.console_errors() == []
+
+
+# ---- Shoreline constructions ----------------------------------------------------------------------------------
+
+SHORE_BOX = (-70.90, 42.300, -70.86, 42.330)
+SHORE_WEST, SHORE_EAST = -70.895, -70.865
+# Each construction's attributes (WATLEV 187, CATSLC 60), its latitude and whether it is drawn dashed: one always
+# dry is drawn solid, as a wharf is; one that covers and uncovers dashed.
+SHORELINES = {"always dry": ({187: "2"}, 42.309, False), "covers and uncovers": ({187: "4"}, 42.315, True),
+              "wharf": ({60: "6"}, 42.321, False)}
+
+
+def shoreline_cell() -> bytes:
+    """Deep water over the box and, across it, one shoreline construction (SLCONS line) per case."""
+    from qorvel.samplecell import CellWriter
+
+    cell = CellWriter("QL000001.000", scale=12000, band=5)
+    west, south, east, north = SHORE_BOX
+    for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
+        cell.connected_node(rcid, lon, lat)
+    for rcid, (start, end) in enumerate([(1, 2), (2, 3), (3, 4), (4, 1)], start=11):
+        cell.edge(rcid, start, end)
+    square = [(130, 11), (130, 12), (130, 13), (130, 14)]
+    cell.feature(1, 3, 302, {18: "1"}, square)  # M_COVR
+    cell.feature(2, 3, 42, {87: "30", 88: "50"}, square)  # DEPARE
+    for index, (attributes, lat, _) in enumerate(SHORELINES.values()):
+        cell.connected_node(21 + 2 * index, SHORE_WEST, lat)
+        cell.connected_node(22 + 2 * index, SHORE_EAST, lat)
+        cell.edge(41 + index, 21 + 2 * index, 22 + 2 * index)
+        cell.feature(3 + index, 2, 122, attributes, [(130, 41 + index)])  # SLCONS
+    return cell.bytes()
+
+
+def test_a_shoreline_construction_always_dry_is_drawn_solid_and_one_that_covers_dashed(
+        tmp_path_factory: pytest.TempPathFactory) -> None:
+    folder = tmp_path_factory.mktemp("shorelines")
+    (folder / "QL000001.000").write_bytes(shoreline_cell())
+    with page_over(folder, [folder / "QL000001.000"], SHORE_BOX) as (page, _):
+        page.jump((SHORE_WEST + SHORE_EAST) / 2, 42.315, 14.0)
+        page.driver.execute_script("document.getElementById('panel').hidden = true")
+        picture = page.screenshot()
+        layers, dark_share = {}, {}
+        for name, (_, lat, _) in SHORELINES.items():
+            x, y = page.pixel_of(Place(name, (SHORE_WEST + SHORE_EAST) / 2, lat))
+            layers[name] = sorted(set(page.driver.execute_script(
+                "const map = window.qorvelMap;"
+                "return map.queryRenderedFeatures([[arguments[0] - 2, arguments[1] - 2],"
+                "  [arguments[0] + 2, arguments[1] + 2]]).filter((f) => f.layer.type === 'line')"
+                ".map((f) => f.layer.metadata && f.layer.metadata['qorvel:layer'] || f.layer.id);", x, y)))
+            # The darkest of the three rows about the line, along 200 pixels of it: a dashed line shows gaps.
+            darkest = [min(luminance(picture.getpixel((x + dx, y + dy))) for dy in (-1, 0, 1))
+                       for dx in range(-100, 100)]
+            dark_share[name] = sum(1 for value in darkest if value < 100) / len(darkest)
+        assert layers == {name: ["line-shoreline-uncovering" if dashed else "line-shoreline"]
+                          for name, (_, _, dashed) in SHORELINES.items()}
+        for name, (_, _, dashed) in SHORELINES.items():
+            assert (0.3 < dark_share[name] < 0.85) if dashed else dark_share[name] > 0.95, (name, dark_share)
+        assert page.console_errors() == []

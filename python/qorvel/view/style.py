@@ -307,6 +307,60 @@ COAST_LINES = ("COALNE",)
 WATER_LINES = ("RIVERS", "CANALS", "WATFAL")
 
 
+# What the core says each value of a line's or an area's code means, and how each is drawn. The core names the
+# values (one number says different things in different classes); the style keys its pictures by those names.
+LINE_CATEGORY = "LINE_COMMON_ML.CATEGORY"
+LINE_TYPE = "AREA_COMMON_L.LineType"
+FILL_TYPE = "AREA_COMMON_A.FillType"
+
+# Filled in the drying colour: the ground that is wet at times.
+WET_GROUND = {"LNDRGN": ("marsh or swamp",)}
+# Seabed areas shown over the water, in the drying colour: those whose nature the chart gives where they cover and
+# uncover or lie under water.
+SHOWN_SEABED = ("rock, lava or coral that covers and uncovers",
+                "nature of surface given, always under water or covers and uncovers")
+AREA_PATTERNS = {
+    "pattern-marsh": {"LNDRGN": ("marsh or swamp",)},
+    "pattern-rock": {"SBDARE": ("rock, lava or coral that covers and uncovers",)},
+    "pattern-ground": {"SBDARE": ("nature of surface given, always under water or covers and uncovers",)},
+    "pattern-trees": {"VEGATN": ("wood, bush or trees",)},
+}
+# Outlines drawn heavier: what the core says stands out.
+CONSPICUOUS_OUTLINES = {acronym: ("conspicuous",) for acronym in (
+    "AIRARE", "BUISGL", "CRANES", "FORSTC", "LNDMRK", "SILTNK", "RUNWAY", "SLOGRD")}
+CONSPICUOUS_OUTLINES["PRDARE"] = ("conspicuous refinery, tank farm or wind farm",)
+# Shoreline constructions drawn dashed: those whose line is uncertain or which are under water at times.
+DASHED_SHORELINES = {"SLCONS": ("position uncertain, under construction or ruined",
+                                "always under water or covers and uncovers")}
+# Coastlines drawn thinner: shores whose line is uncertain.
+THIN_COASTS = {"COALNE": ("glacier, mangrove, marshy shore or ice coast",)}
+
+
+def code_meanings(column: str) -> dict[str, dict[int, str]]:
+    """What the core says each value of the column means, by class acronym."""
+    return _qorvel_core.line_and_area_code_meanings()[column]
+
+
+def values_meaning(column: str, acronym: str, meanings: Iterable[str]) -> list[int]:
+    """The values of the class's column that mean one of these things. A meaning the core does not give the class
+    is an error: a picture keyed by a meaning the core has renamed would silently never be drawn."""
+    given = code_meanings(column).get(acronym, {})
+    wanted = set(meanings)
+    missing = wanted - set(given.values())
+    if missing:
+        raise ValueError(f"the core gives no {column} of {acronym} meaning {sorted(missing)}; it gives "
+                         f"{sorted(set(given.values()))}")
+    return sorted(value for value, meaning in given.items() if meaning in wanted)
+
+
+def any_value_meaning(column: str, classes: Classes, wanted: Mapping[str, Iterable[str]]) -> Expression:
+    """The feature is of one of the classes and its column's value means one of what is wanted of that class."""
+    field = column.split(".")[1]
+    return ["any", *(["all", classes.is_one_of((acronym,)),
+                      ["in", ["get", field], ["literal", values_meaning(column, acronym, meanings)]]]
+                     for acronym, meanings in sorted(wanted.items()))]
+
+
 def area_fill_colour(palette: Palette, classes: Classes) -> Expression:
     return ["case",
             classes.is_one_of(WATER_AREAS), palette.shallow,
@@ -314,7 +368,7 @@ def area_fill_colour(palette: Palette, classes: Classes) -> Expression:
             classes.is_one_of(INTERTIDAL_AREAS), palette.drying,
             classes.is_one_of(("UNSARE",)), palette.no_data,
             classes.is_one_of(MARINERS_AREAS), palette.magenta,
-            classes.is_one_of(("LNDRGN",)), ["case", ["==", ["get", "FillType"], 1], palette.drying, palette.land],
+            any_value_meaning(FILL_TYPE, classes, WET_GROUND), palette.drying,
             palette.land]
 
 
@@ -322,7 +376,8 @@ def area_fill_opacity(classes: Classes) -> Expression:
     return ["case",
             classes.is_one_of(("BUAARE",)), 0.5,
             classes.is_one_of(MARINERS_AREAS), 0.12,
-            classes.is_one_of(INTERTIDAL_AREAS), ["case", [">", ["get", "FillType"], 0], 0.7, 0.0],
+            classes.is_one_of(INTERTIDAL_AREAS),
+            ["case", any_value_meaning(FILL_TYPE, classes, {"SBDARE": SHOWN_SEABED}), 0.7, 0.0],
             classes.is_one_of(("SEAARE",)), 0.0,
             classes.is_one_of(LAND_COVER_AREAS), 0.5,
             0.85]
@@ -330,28 +385,23 @@ def area_fill_opacity(classes: Classes) -> Expression:
 
 def area_pattern_layer(classes: Classes) -> Json:
     """Patterns over the areas whose ground a colour alone does not tell (`qorvel.view.patterns`)."""
-    fill_type = ["get", "FillType"]
+    by_meaning = [(any_value_meaning(FILL_TYPE, classes, wanted), name) for name, wanted in AREA_PATTERNS.items()]
     pattern: Expression = ["case",
-                           ["all", classes.is_one_of(("LNDRGN",)), ["==", fill_type, 1]], "pattern-marsh",
-                           ["all", classes.is_one_of(("SBDARE",)), ["==", fill_type, 1]], "pattern-rock",
-                           ["all", classes.is_one_of(("SBDARE",)), ["==", fill_type, 2]], "pattern-ground",
-                           ["all", classes.is_one_of(("VEGATN",)), ["==", fill_type, 1]], "pattern-trees",
+                           *(part for condition, name in by_meaning for part in (condition, name)),
                            classes.is_one_of(("UNSARE",)), "pattern-unsurveyed",
                            classes.is_one_of(("MARCUL",)), "pattern-mariculture",
                            "pattern-traffic-zone"]
     return {"id": "area-patterns", "source": SOURCE, "source-layer": "area_common_a", "type": "fill",
-            "filter": ["any",
-                       ["all", classes.is_one_of(("LNDRGN", "VEGATN")), ["==", fill_type, 1]],
-                       ["all", classes.is_one_of(("SBDARE",)), ["in", fill_type, ["literal", [1, 2]]]],
+            "filter": ["any", *(condition for condition, _ in by_meaning),
                        classes.is_one_of(("UNSARE", "MARCUL", "TSEZNE"))],
             "paint": {"fill-pattern": pattern}}
 
 
 def outline_layers(palette: Palette, classes: Classes) -> list[Json]:
     """Area outlines: regulated areas magenta and dashed, channels grey and dashed, dangers dotted, the rest
-    black; a conspicuous feature (LineType 1 of the classes that have it) drawn heavier."""
+    black; an outline the core calls conspicuous drawn heavier."""
     layer = {"source": SOURCE, "source-layer": "area_common_l", "type": "line", "layout": {"line-join": "round"}}
-    conspicuous = ["==", ["get", "LineType"], 1]
+    conspicuous = any_value_meaning(LINE_TYPE, classes, CONSPICUOUS_OUTLINES)
     return [
         {**layer, "id": "outline-regulated", "filter": classes.is_one_of(REGULATED_OUTLINES),
          "paint": {"line-color": palette.magenta, "line-width": 1.2, "line-dasharray": [4, 2]}},
@@ -366,12 +416,13 @@ def outline_layers(palette: Palette, classes: Classes) -> list[Json]:
 
 
 def line_layers(palette: Palette, classes: Classes) -> list[Json]:
-    """Line features: the coastline heaviest, shoreline constructions black (dashed where they cover and
-    uncover), depth contours quiet, cables, pipes and routes magenta, rivers blue."""
+    """Line features: the coastline heaviest, shoreline constructions black (dashed where the core says their line
+    is uncertain or they are under water at times), depth contours quiet, cables, pipes and routes magenta, rivers
+    blue."""
     layer = {"source": SOURCE, "source-layer": "line_common_ml", "type": "line",
              "layout": {"line-join": "round", "line-cap": "round"}}
-    category = ["get", "CATEGORY"]
     special = COAST_LINES + MAGENTA_LINES + QUIET_LINES + WATER_LINES + ("SLCONS", "OBSTRN")
+    dashed_shoreline = any_value_meaning(LINE_CATEGORY, classes, DASHED_SHORELINES)
     return [
         {**layer, "id": "line-quiet", "filter": classes.is_one_of(QUIET_LINES),
          "paint": {"line-color": palette.outline, "line-width": 0.7}},
@@ -381,15 +432,14 @@ def line_layers(palette: Palette, classes: Classes) -> list[Json]:
          "paint": {"line-color": palette.magenta, "line-width": 1.1, "line-dasharray": [5, 2]}},
         {**layer, "id": "line-danger", "filter": classes.is_one_of(("OBSTRN",)),
          "paint": {"line-color": palette.chart_black, "line-width": 1.0, "line-dasharray": [1, 1.5]}},
-        # Shoreline constructions: categories 3 and 4 cover and uncover, 1 is of doubtful position.
-        {**layer, "id": "line-shoreline-uncovering",
-         "filter": ["all", classes.is_one_of(("SLCONS",)), ["in", category, ["literal", [1, 3, 4]]]],
+        {**layer, "id": "line-shoreline-uncovering", "filter": dashed_shoreline,
          "paint": {"line-color": palette.chart_black, "line-width": 1.0, "line-dasharray": [3, 2]}},
         {**layer, "id": "line-shoreline",
-         "filter": ["all", classes.is_one_of(("SLCONS",)), ["!", ["in", category, ["literal", [1, 3, 4]]]]],
+         "filter": ["all", classes.is_one_of(("SLCONS",)), ["!", dashed_shoreline]],
          "paint": {"line-color": palette.chart_black, "line-width": 1.1}},
         {**layer, "id": "line-coast", "filter": classes.is_one_of(COAST_LINES),
-         "paint": {"line-color": palette.chart_black, "line-width": ["case", ["==", category, 1], 0.9, 1.4]}},
+         "paint": {"line-color": palette.chart_black,
+                   "line-width": ["case", any_value_meaning(LINE_CATEGORY, classes, THIN_COASTS), 0.9, 1.4]}},
         {**layer, "id": "line-other", "filter": ["!", classes.is_one_of(special)],
          "paint": {"line-color": palette.chart_black, "line-width": 0.9}},
     ]
