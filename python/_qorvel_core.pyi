@@ -13,6 +13,12 @@ class LightCategory(TypedDict):
     hue: str
     flare_colour: int
 
+class MarkShapeRow(TypedDict):
+    category: int
+    shape: int
+    colour: int
+    on_floating_aid: bool
+
 class ChartNote(TypedDict):
     path: str
     reason: str
@@ -234,6 +240,12 @@ def line_and_area_code_meanings() -> dict[str, dict[str, dict[int, str]]]:
     """What each value the line and area rules compute says: by column ('LINE_COMMON_ML.CATEGORY',
     'AREA_COMMON_L.LineType', 'AREA_COMMON_A.FillType'), then by class acronym, value to a few words ('always dry',
     'conspicuous', 'covers and uncovers', ...)."""
+    ...
+
+def mark_shape_categories() -> dict[str, list[MarkShapeRow]]:
+    """The categories the topmark and daymark rules give after their first tables, by class (TOPMAR, DAYMAR): each
+    way one is given, with its 'shape' (TOPSHP; 0 any other), 'colour' (COLOUR; 0 any) and 'on_floating_aid', in the
+    order the rule tries them."""
     ...
 
 def versions() -> list[LibraryVersion]:

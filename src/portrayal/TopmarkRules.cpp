@@ -1,6 +1,8 @@
 // Icon categories of daymarks and topmarks.
 #include "catalogue/AttributeNumbers.h"
 #include "portrayal/ColumnTable.h"
+#include "portrayal/LightCategories.h"
+#include "portrayal/MarkShapeCategories.h"
 #include "portrayal/PointRules.h"
 #include "portrayal/SharedRules.h"
 
@@ -210,12 +212,18 @@ int TopmarkShapeRows(int shape) {
     }
 }
 
+// Red and green topmarks of a shape no row above takes: a triangle or a square where INFORM says so.
+namespace coloured_topmark {
+enum : int { kRedTriangle = 46, kRed = 39, kGreenSquare = 48, kGreen = 40 };
+constexpr int kTriangleShape = 24, kSquareShape = 19;
+}  // namespace coloured_topmark
+
 const ColumnTable<2> kTopmarkColours = {{"COLOUR", "INFORM"},
                                         {
-                                            {{"3", "triangle, point up|TR"}, 46},
-                                            {{"3", ""}, 39},
-                                            {{"4", "square|SG"}, 48},
-                                            {{"4", ""}, 40},
+                                            {{"3", "triangle, point up|TR"}, coloured_topmark::kRedTriangle},
+                                            {{"3", ""}, coloured_topmark::kRed},
+                                            {{"4", "square|SG"}, coloured_topmark::kGreenSquare},
+                                            {{"4", ""}, coloured_topmark::kGreen},
                                         }};
 
 int TopmarkLastShapeRows(int shape) {
@@ -268,6 +276,44 @@ int Topmark(const RuleInput& input) {
 const PointRules& DaymarkAndTopmarkRules() {
     static const PointRules rules = {{"DAYMAR", Daymark}, {"TOPMAR", Topmark}};
     return rules;
+}
+
+constexpr int kFirstShape = 1, kLastShape = 33;
+// The shapes TopmarkShapeRows takes beyond the S-57 list.
+constexpr int kOtherShapes[] = {98, 99};
+
+const std::vector<MarkShapeRow>& TopmarkCategoryRows() {
+    static const std::vector<MarkShapeRow> rows = [] {
+        std::vector<MarkShapeRow> list;
+        const auto byShapeRows = [&list](int (*step)(int), int shape) {
+            const int category = step(shape);
+            if (category != kUnsettled && category != kByShape) list.push_back({category, shape, 0, false});
+        };
+        for (int shape = kFirstShape; shape <= kLastShape; ++shape) byShapeRows(TopmarkShapeRows, shape);
+        for (int shape : kOtherShapes) byShapeRows(TopmarkShapeRows, shape);
+        using namespace coloured_topmark;
+        list.push_back({kRedTriangle, kTriangleShape, colour_code::kRed, false});
+        list.push_back({kRed, 0, colour_code::kRed, false});
+        list.push_back({kGreenSquare, kSquareShape, colour_code::kGreen, false});
+        list.push_back({kGreen, 0, colour_code::kGreen, false});
+        for (int shape = kFirstShape; shape <= kLastShape; ++shape) byShapeRows(TopmarkLastShapeRows, shape);
+        for (int shape = kFirstShape; shape <= kLastShape; ++shape) {
+            list.push_back({kTopmarkShapes[shape - 1][0], shape, 0, true});
+            list.push_back({kTopmarkShapes[shape - 1][1], shape, 0, false});
+        }
+        return list;
+    }();
+    return rows;
+}
+
+const std::vector<MarkShapeRow>& DaymarkCategoryRows() {
+    static const std::vector<MarkShapeRow> rows = [] {
+        std::vector<MarkShapeRow> list;
+        for (int shape = kFirstShape; shape <= kLastShape; ++shape) list.push_back({DaymarkShape(shape), shape, 0, false});
+        list.push_back({DaymarkShape(0), 0, 0, false});
+        return list;
+    }();
+    return rows;
 }
 
 IconRuleTables DaymarkAndTopmarkTables() {

@@ -6,6 +6,7 @@
 #include "portrayal/DisplayRows.h"
 #include "portrayal/LightCategories.h"
 #include "portrayal/LineAndAreaCodes.h"
+#include "portrayal/MarkShapeCategories.h"
 #include "portrayal/PointRules.h"
 #include "python/LibraryVersions.h"
 #include "s57/ExchangeCatalogue.h"
@@ -202,6 +203,19 @@ std::map<std::string, std::map<int, std::string>> MeaningDicts(const qorvel::Mea
         for (const qorvel::CategoryMeaning& each : meanings) classes[acronym][each.category] = each.meaning;
     }
     return classes;
+}
+
+py::list MarkShapeRowList(const std::vector<qorvel::MarkShapeRow>& rows) {
+    py::list list;
+    for (const qorvel::MarkShapeRow& row : rows) {
+        py::dict entry;
+        entry["category"] = row.category;
+        entry["shape"] = row.shape;
+        entry["colour"] = row.colour;
+        entry["on_floating_aid"] = row.onFloatingAid;
+        list.append(entry);
+    }
+    return list;
 }
 
 py::list TableDescriptions() {
@@ -549,6 +563,20 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "dict of value to a few words. One value says different things in different classes: a LineType 1 is "
         "'conspicuous' for BUISGL but 'covers and uncovers' for CAUSWY; an SLCONS line of CATEGORY 3 is 'always "
         "dry'. A class the rules give no value for is not listed (its value is 0)");
+    module.def(
+        "mark_shape_categories",
+        [] {
+            py::dict classes;
+            classes["TOPMAR"] = MarkShapeRowList(qorvel::TopmarkCategoryRows());
+            classes["DAYMAR"] = MarkShapeRowList(qorvel::DaymarkCategoryRows());
+            return classes;
+        },
+        "The categories the topmark and daymark rules give after their first tables (icon_rule_tables), each with "
+        "what it stands for: by class acronym (TOPMAR, DAYMAR), a list of dicts with 'category', 'shape' (the "
+        "TOPSHP it is given for, 0 for any shape no earlier row takes, above 33 a shape the S-57 list does not "
+        "name), 'colour' (the COLOUR it is given for, 0 for any) and 'on_floating_aid' (given for a topmark on a "
+        "buoy or light float), in the order the rule tries them; a category given in several ways is listed once "
+        "for each, its plainest first");
     module.def("versions", &VersionList,
                "The libraries the core uses, GDAL, SQLite, SpatiaLite and the PostgreSQL client (libpq), in that "
                "order: a list of dicts with 'library' (its name), 'built' (the version whose headers the core was "

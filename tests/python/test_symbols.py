@@ -3,6 +3,7 @@
 import io
 import re
 from pathlib import Path
+from typing import Any
 
 import pytest
 from PIL import Image, ImageStat
@@ -172,3 +173,45 @@ def test_every_danger_category_the_core_names_has_a_picture_of_what_it_says():
     assert by_meaning["UWTROC", "always under water"] == symbols.Symbol("rock")
     assert by_meaning["WRECKS", "dangerous, depth unknown"].variant == "dangerous"
     assert by_meaning["WRECKS", "not dangerous, depth unknown"].variant == "not_dangerous"
+
+
+# The picture of a few topmark and daymark categories the rules give after their first tables, by what the core
+# says each stands for: a red triangle told by INFORM, a red or green mark of no told shape drawn as the lateral
+# mark of its colour, a flag, a shape on a floating aid; a daymark of several solid shapes a square board.
+MARK_PICTURES = [
+    ("TOPMAR", 46, symbols.Symbol("topmark", 24, (symbols.RED,))),
+    ("TOPMAR", 39, symbols.Symbol("topmark", 5, (symbols.RED,))),
+    ("TOPMAR", 40, symbols.Symbol("topmark", 1, (symbols.GREEN,))),
+    ("TOPMAR", 71, symbols.Symbol("topmark", 17, (symbols.BLACK,))),
+    ("TOPMAR", 86, symbols.Symbol("topmark", 33, (symbols.BLACK,))),
+    ("TOPMAR", 8, symbols.Symbol("topmark", 1, (symbols.BLACK,), variant="floating")),
+    ("TOPMAR", 21, symbols.Symbol("topmark", 1, (symbols.BLACK,))),
+    ("DAYMAR", 8, None),  # also a row of the first table, which draws it
+    ("DAYMAR", 107, symbols.Symbol("daymark", 7)),
+    ("DAYMAR", 114, symbols.Symbol("daymark", 20)),
+    ("DAYMAR", 1, symbols.Symbol("daymark", 33)),
+]
+
+
+def test_each_topmark_and_daymark_category_is_drawn_as_what_the_core_says_it_stands_for():
+    rows = _qorvel_core.mark_shape_categories()
+    assert set(rows) == {"TOPMAR", "DAYMAR"}
+    icons, pictures = symbols.icon_symbols(), symbols.sprite_pictures()
+    for acronym, kind in (("TOPMAR", "topmark"), ("DAYMAR", "daymark")):
+        first_table = {category for _, category in symbols.icon_rule_tables()[acronym][1]}
+        firsts: dict[int, Any] = {}
+        for row in rows[acronym]:
+            firsts.setdefault(row["category"], row)
+        for category, row in firsts.items():
+            picture = pictures[icons[(acronym, category)]]
+            assert picture.kind == kind, (acronym, category)
+            if category in first_table:
+                continue
+            if 1 <= row["shape"] <= 33 and [r["category"] for r in rows[acronym]].count(category) == 1:
+                assert picture.shape == row["shape"], (acronym, row, picture)
+            if kind == "topmark":
+                assert picture.colours == ((row["colour"] or symbols.BLACK),), (row, picture)
+                assert (picture.variant == "floating") == row["on_floating_aid"], (row, picture)
+    for acronym, category, expected in MARK_PICTURES:
+        if expected is not None:
+            assert pictures[icons[(acronym, category)]] == expected, (acronym, category)

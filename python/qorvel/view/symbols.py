@@ -262,40 +262,40 @@ def _danger_symbols() -> dict[str, dict[int, Symbol]]:
             for acronym, meanings in _qorvel_core.danger_category_meanings().items()}
 
 
-# TopmarkRules.cpp: the categories its steps after the first table give. TopmarkShapeRows: 71 a flag,
-# 72 a square, 86 other shapes, 73 to 85 shapes 20 to 32; kTopmarkColours: 39 and 46 red, 40 and 48 green;
-# TopmarkLastShapeRows: 68 a board, 69 an X, 70 an upright cross, 38 and 41 besoms; kTopmarkShapes: by shape,
-# the first column on a floating aid.
-_TOPMARK_SHAPES = (
-    (8, 21), (9, 22), (14, 27), (15, 28), (16, 29), (17, 30), (32, 33), (19, 34), (18, 31), (13, 26), (12, 25),
-    (17, 17), (10, 23), (11, 24), (2, 36), (2, 35), (2, 1), (14, 27), (16, 29), (17, 30), (16, 29), (17, 30),
-    (17, 30), (8, 21), (9, 22), (14, 27), (19, 34), (20, 37), (8, 21), (19, 34), (17, 17), (14, 27), (2, 1),
-)
+# The shapes of the S-57 list (TOPSHP 33: other shape) that the topmark and daymark pictures draw; a shape the
+# list does not name is drawn as other shape.
+_LAST_SHAPE = 33
+# A coloured topmark whose shape the rule does not tell is drawn as the lateral mark of its colour: a red can,
+# a green cone.
+_LATERAL_SHAPES = {RED: 5, GREEN: 1}
+# A daymark the rule gives for several shapes is drawn as a square board.
+_SQUARE_BOARD = 19
+
+
+def _drawn_shape(shape: int) -> int:
+    return shape if 1 <= shape <= _LAST_SHAPE else _LAST_SHAPE
 
 
 def _topmark_symbols() -> dict[int, Symbol]:
-    symbols: dict[int, Symbol] = {71: Symbol("topmark", 17, (BLACK,)), 72: Symbol("topmark", 19, (BLACK,)),
-                                  86: Symbol("topmark", 33, (BLACK,)),
-                                  39: Symbol("topmark", 5, (RED,)), 46: Symbol("topmark", 24, (RED,)),
-                                  40: Symbol("topmark", 1, (GREEN,)), 48: Symbol("topmark", 19, (GREEN,)),
-                                  68: Symbol("topmark", 6, (BLACK,)), 69: Symbol("topmark", 7, (BLACK,)),
-                                  70: Symbol("topmark", 8, (BLACK,)), 38: Symbol("topmark", 16, (BLACK,)),
-                                  41: Symbol("topmark", 15, (BLACK,))}
-    for shape in range(20, 33):
-        symbols.setdefault(shape + 53, Symbol("topmark", shape, (BLACK,)))
-    for index, (floating, fixed) in enumerate(_TOPMARK_SHAPES):
-        symbols.setdefault(floating, Symbol("topmark", index + 1, (BLACK,), variant="floating"))
-        symbols.setdefault(fixed, Symbol("topmark", index + 1, (BLACK,)))
+    """Each category the topmark rule gives after its first table: the shape and colour of the first way the core
+    says it is given, drawn as on a floating aid where that way is one."""
+    symbols: dict[int, Symbol] = {}
+    for row in _qorvel_core.mark_shape_categories()["TOPMAR"]:
+        colour = row["colour"] or BLACK
+        shape = _LATERAL_SHAPES[colour] if row["shape"] == 0 else _drawn_shape(row["shape"])
+        symbols.setdefault(row["category"], Symbol("topmark", shape, (colour,),
+                                                   variant="floating" if row["on_floating_aid"] else ""))
     return symbols
 
 
 def _daymark_symbols() -> dict[int, Symbol]:
-    # TopmarkRules.cpp, DaymarkShape: when no row holds, 8 for the solid shapes, 106 to 108 a board, an X and
-    # a cross, 109 to 126 shapes 15 to 32, 1 the rest.
-    symbols = {8: Symbol("daymark", 19), 106: Symbol("daymark", 6), 107: Symbol("daymark", 7),
-               108: Symbol("daymark", 8), 1: Symbol("daymark", 33)}
-    symbols.update({shape + 94: Symbol("daymark", shape) for shape in range(15, 33)})
-    return symbols
+    """Each category the daymark rule gives by shape alone: the shape it stands for, a square board where it stands
+    for several, other shape for any shape no other category takes."""
+    shapes: dict[int, list[int]] = {}
+    for row in _qorvel_core.mark_shape_categories()["DAYMAR"]:
+        shapes.setdefault(row["category"], []).append(row["shape"])
+    return {category: Symbol("daymark", _SQUARE_BOARD if len(given) > 1 else _drawn_shape(given[0]))
+            for category, given in shapes.items()}
 
 
 # Point classes without an icon rule (category -1) whose features a picture tells.
