@@ -236,6 +236,11 @@ def danger_category_meanings() -> dict[str, dict[int, str]]:
     few words ('foul ground', 'sounded, covers and uncovers', 'dangerous, depth unknown', ...)."""
     ...
 
+def other_point_category_meanings() -> dict[str, dict[int, str]]:
+    """What each icon category of the other point rules that are tables (BUISGL, SILTNK, MORFAC, ...) says: by
+    class acronym, category to a few words ('conspicuous church', 'water tower', ...)."""
+    ...
+
 def line_and_area_code_meanings() -> dict[str, dict[str, dict[int, str]]]:
     """What each value the line and area rules compute says: by column ('LINE_COMMON_ML.CATEGORY',
     'AREA_COMMON_L.LineType', 'AREA_COMMON_A.FillType'), then by class acronym, value to a few words ('always dry',

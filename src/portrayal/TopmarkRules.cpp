@@ -309,7 +309,9 @@ const std::vector<MarkShapeRow>& TopmarkCategoryRows() {
 const std::vector<MarkShapeRow>& DaymarkCategoryRows() {
     static const std::vector<MarkShapeRow> rows = [] {
         std::vector<MarkShapeRow> list;
-        for (int shape = kFirstShape; shape <= kLastShape; ++shape) list.push_back({DaymarkShape(shape), shape, 0, false});
+        for (int shape = kFirstShape; shape <= kLastShape; ++shape) {
+            list.push_back({DaymarkShape(shape), shape, 0, false});
+        }
         list.push_back({DaymarkShape(0), 0, 0, false});
         return list;
     }();

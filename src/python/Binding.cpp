@@ -7,6 +7,7 @@
 #include "portrayal/LightCategories.h"
 #include "portrayal/LineAndAreaCodes.h"
 #include "portrayal/MarkShapeCategories.h"
+#include "portrayal/OtherPointCategories.h"
 #include "portrayal/PointRules.h"
 #include "python/LibraryVersions.h"
 #include "s57/ExchangeCatalogue.h"
@@ -549,6 +550,11 @@ PYBIND11_MODULE(_qorvel_core, module) {
         "What each icon category of the danger rules (POINT_COMMON_ICON's CATEGORY of OBSTRN, UWTROC and WRECKS) "
         "says, from the names the rules return: by class acronym, a dict of category to a few words ('foul ground', "
         "'sounded, covers and uncovers', 'dangerous, depth unknown', ...)");
+    module.def(
+        "other_point_category_meanings", [] { return MeaningDicts(qorvel::OtherPointCategoryMeanings()); },
+        "What each icon category of the other point rules that are tables (BUISGL, SILTNK, MORFAC, HRBFAC, ...) "
+        "says, from the names the rules return: by class acronym, a dict of category to a few words ('conspicuous "
+        "church', 'water tower', 'mooring buoy, barrel', ...)");
     module.def(
         "line_and_area_code_meanings",
         [] {

@@ -2,6 +2,7 @@
 // table of features, each with what its value must mean, and every named value given by some case.
 #include "portrayal/AreaRules.h"
 #include "portrayal/LineAndAreaCodes.h"
+#include "portrayal/OtherPointCategories.h"
 #include "portrayal/PointRules.h"
 
 #include "RuleTestSupport.h"
@@ -162,6 +163,20 @@ TEST(LineAndAreaCodes, EachAreaFillTypeMeansWhatTheFeatureIs) {
         {"VEGATN", {{"CATVEG", "1"}}, "other"},
     };
     ExpectEachValueMeans<AreaFeature>(cases, AreaFillTypeMeanings(), GetAreaFillType);
+}
+
+// The other point classes' tables give only named categories, and every named category is given by some row.
+TEST(OtherPointCategories, EveryCategoryOfTheTablesIsNamedAndEveryNameGiven) {
+    std::set<std::pair<std::string, int>> given, named;
+    for (const auto& [acronym, table] : OtherPointTables()) {
+        for (const auto& row : table.rows) given.insert({acronym, row.category});
+    }
+    for (const auto& [acronym, meanings] : OtherPointCategoryMeanings()) {
+        for (const CategoryMeaning& each : meanings) {
+            EXPECT_TRUE(named.insert({acronym, each.category}).second) << acronym << " " << each.category;
+        }
+    }
+    EXPECT_EQ(given, named);
 }
 
 }  // namespace

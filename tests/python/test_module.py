@@ -24,7 +24,8 @@ def test_module_surface():
         "DEPTH_RANGE_NOT_GIVEN", "UnreadableDatabase", "base_cell_path", "build_tiles", "check_resource_folder",
         "convert_charts", "convert_tiled_areas",
         "danger_category_meanings", "file_crc32", "icon_rule_tables", "is_encrypted_cell", "is_postgres_uri",
-        "light_categories", "line_and_area_code_meanings", "mark_shape_categories", "plain_schema_name",
+        "light_categories", "line_and_area_code_meanings", "mark_shape_categories", "other_point_category_meanings",
+        "plain_schema_name",
         "postgis_chart_rows",
         "process_charts", "read_exchange_catalogue", "table_descriptions", "update_file_number", "versions",
         "write_pmtiles", "write_tiled_areas"]

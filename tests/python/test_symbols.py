@@ -215,3 +215,19 @@ def test_each_topmark_and_daymark_category_is_drawn_as_what_the_core_says_it_sta
     for acronym, category, expected in MARK_PICTURES:
         if expected is not None:
             assert pictures[icons[(acronym, category)]] == expected, (acronym, category)
+
+
+def test_every_other_point_category_the_core_names_has_a_picture_of_what_it_says():
+    meanings = _qorvel_core.other_point_category_meanings()
+    assert {"BUISGL", "SILTNK", "MORFAC", "HRBFAC"} <= set(meanings)
+    icons, pictures = symbols.icon_symbols(), symbols.sprite_pictures()
+    by_meaning = {}
+    for acronym, categories in meanings.items():
+        for category, meaning in categories.items():
+            assert icons[(acronym, category)] != symbols.default_icon(), (acronym, category, meaning)
+            by_meaning[acronym, meaning] = pictures[icons[(acronym, category)]]
+    # What a category says is what is drawn: a conspicuous church is no plain one, a water tower no silo.
+    assert by_meaning["BUISGL", "conspicuous church"].variant == "church-conspicuous"
+    assert by_meaning["SILTNK", "water tower"].variant == "water_tower"
+    assert by_meaning["MORFAC", "mooring buoy, barrel"].shape == 6
+    assert by_meaning["HRBFAC", "RoRo terminal"].variant == "roro"

@@ -166,51 +166,68 @@ def _landmark_symbol(columns: list[str], cells: list[str]) -> Symbol:
     return Symbol("landmark", catlmk, colours, pattern, variant)
 
 
-# The categories of the rules that are no tables, read from their C++ rules, and of the table classes whose
-# pictures do not follow from a shape and colours.
+# How each category the core names for the other point classes is drawn, by what the core says it means.
+_OTHER_PICTURES: dict[str, dict[str, Symbol]] = {
+    "BUISGL": {"building": Symbol("building"), "church": Symbol("building", variant="church"),
+               "temple": Symbol("building", variant="temple"), "mosque": Symbol("building", variant="mosque"),
+               "conspicuous church": Symbol("building", variant="church-conspicuous"),
+               "conspicuous temple": Symbol("building", variant="temple-conspicuous"),
+               "conspicuous mosque": Symbol("building", variant="mosque-conspicuous"),
+               "conspicuous building": Symbol("building", variant="conspicuous"),
+               "light support": Symbol("building", variant="light"), "station": Symbol("building", variant="station"),
+               "conspicuous station": Symbol("building", variant="station-conspicuous")},
+    "CHKPNT": {"checkpoint": Symbol("checkpoint"), "customs": Symbol("checkpoint", variant="customs"),
+               "other": Symbol("checkpoint")},
+    "CURENT": {"direction unknown": Symbol("current", variant="unknown"), "oriented": Symbol("current")},
+    "DAMCON": {"flood barrage": Symbol("dam")},
+    "DISMAR": {"not installed": Symbol("distance_mark"), "installed": Symbol("distance_mark", variant="installed"),
+               "installed, other units": Symbol("distance_mark", variant="installed")},
+    "FSHFAC": {"trap, weir or tunny net": Symbol("fishing", variant="trap"),
+               "fishing stake": Symbol("fishing", variant="stake"), "other": Symbol("fishing")},
+    "HRBFAC": {"harbour": Symbol("harbour"), "fishing harbour": Symbol("harbour", variant="fishing"),
+               "RoRo terminal": Symbol("harbour", variant="roro"), "marina": Symbol("harbour", variant="marina")},
+    "MORFAC": {"mooring buoy, spherical": Symbol("mooring", 3, (YELLOW,), variant="buoy"),
+               "mooring buoy, barrel": Symbol("mooring", 6, (YELLOW,), variant="buoy"),
+               "mooring buoy": Symbol("mooring", 6, (YELLOW,), variant="buoy"),
+               "dolphin": Symbol("mooring", variant="dolphin"),
+               "deviation dolphin": Symbol("mooring", variant="deviation_dolphin"),
+               "bollard or post": Symbol("mooring", variant="bollard")},
+    "NEWOBJ": {"symbol instructed": Symbol("new_object", variant="instructed"), "other": Symbol("new_object")},
+    "PRDARE": {"other": Symbol("production"),
+               "conspicuous refinery": Symbol("production", variant="refinery-conspicuous"),
+               "conspicuous tank farm": Symbol("production", variant="tanks-conspicuous"),
+               "conspicuous wind farm": Symbol("production", variant="wind-conspicuous")},
+    "RADSTA": {"radar station": Symbol("radar_station"), "ramark": Symbol("radar_station", variant="ramark")},
+    "RDOCAL": {"direction unknown": Symbol("calling_in", variant="unknown"),
+               "one way": Symbol("calling_in", variant="one_way"),
+               "two ways": Symbol("calling_in", variant="two_way")},
+    "RCTLPT": {"oriented": Symbol("track_arrow", variant="one_way"),
+               "direction unknown": Symbol("track_arrow", variant="unknown")},
+    "SLCONS": {"other": Symbol("shoreline_construction"), "pier": Symbol("shoreline_construction", variant="pier")},
+    "SILTNK": {"silo": Symbol("tank", variant="silo"), "conspicuous silo": Symbol("tank", variant="silo-conspicuous"),
+               "tank": Symbol("tank"), "conspicuous tank": Symbol("tank", variant="conspicuous"),
+               "grain elevator": Symbol("tank", variant="elevator"),
+               "water tower": Symbol("tank", variant="water_tower"),
+               "conspicuous grain elevator": Symbol("tank", variant="elevator-conspicuous"),
+               "conspicuous water tower": Symbol("tank", variant="water_tower-conspicuous")},
+    "VEGATN": {"other": Symbol("vegetation"), "tree or wood": Symbol("vegetation", variant="tree"),
+               "mangrove": Symbol("vegetation", variant="mangrove")},
+    "TS_FEB": {"unknown": Symbol("tidal_stream", variant="unknown"),
+               "current": Symbol("tidal_stream", variant="current"), "ebb": Symbol("tidal_stream", variant="ebb"),
+               "flood": Symbol("tidal_stream", variant="flood")},
+}
+
+
+@functools.lru_cache(maxsize=1)
+def _other_point_meanings() -> dict[str, dict[int, str]]:
+    return _qorvel_core.other_point_category_meanings()
+
+
 def _other_symbol(acronym: str, category: int) -> Symbol:
-    pictures: dict[str, dict[int, Symbol]] = {
-        # OtherPointRules.cpp, kBUISGL: worship by FUNCTN, 9 a light's support, 8 and above 3 conspicuous.
-        "BUISGL": {0: Symbol("building"), 1: Symbol("building", variant="church"),
-                   2: Symbol("building", variant="temple"), 3: Symbol("building", variant="mosque"),
-                   4: Symbol("building", variant="church-conspicuous"),
-                   5: Symbol("building", variant="temple-conspicuous"),
-                   6: Symbol("building", variant="mosque-conspicuous"), 8: Symbol("building", variant="conspicuous"),
-                   9: Symbol("building", variant="light"), 10: Symbol("building", variant="station"),
-                   11: Symbol("building", variant="station-conspicuous")},
-        "CHKPNT": {1: Symbol("checkpoint"), 2: Symbol("checkpoint", variant="customs"), 3: Symbol("checkpoint")},
-        "CURENT": {0: Symbol("current", variant="unknown"), 1: Symbol("current")},
-        "DAMCON": {3: Symbol("dam")},
-        "DISMAR": {0: Symbol("distance_mark"), 1: Symbol("distance_mark", variant="installed"),
-                   2: Symbol("distance_mark", variant="installed")},
-        "FSHFAC": {1: Symbol("fishing", variant="trap"), 2: Symbol("fishing", variant="stake"),
-                   3: Symbol("fishing")},
-        "HRBFAC": {1: Symbol("harbour"), 2: Symbol("harbour", variant="fishing"),
-                   3: Symbol("harbour", variant="roro"), 4: Symbol("harbour", variant="marina")},
-        "MORFAC": {1: Symbol("mooring", 3, (YELLOW,), variant="buoy"), 2: Symbol("mooring", 6, (YELLOW,),
-                                                                               variant="buoy"),
-                   3: Symbol("mooring", 6, (YELLOW,), variant="buoy"), 4: Symbol("mooring", variant="dolphin"),
-                   5: Symbol("mooring", variant="deviation_dolphin"), 6: Symbol("mooring", variant="bollard")},
-        "NEWOBJ": {1: Symbol("new_object", variant="instructed"), 2: Symbol("new_object")},
-        "PRDARE": {0: Symbol("production"), 1: Symbol("production", variant="refinery-conspicuous"),
-                   2: Symbol("production", variant="tanks-conspicuous"),
-                   3: Symbol("production", variant="wind-conspicuous")},
-        "RADSTA": {1: Symbol("radar_station"), 2: Symbol("radar_station", variant="ramark")},
-        "RDOCAL": {1: Symbol("calling_in", variant="unknown"), 2: Symbol("calling_in", variant="one_way"),
-                   3: Symbol("calling_in", variant="two_way")},
-        "RCTLPT": {1: Symbol("track_arrow", variant="one_way"), 2: Symbol("track_arrow", variant="unknown")},
-        "SLCONS": {1: Symbol("shoreline_construction"), 4: Symbol("shoreline_construction", variant="pier")},
-        "SILTNK": {1: Symbol("tank", variant="silo"), 2: Symbol("tank", variant="silo-conspicuous"),
-                   3: Symbol("tank"), 4: Symbol("tank", variant="conspicuous"),
-                   5: Symbol("tank", variant="elevator"), 6: Symbol("tank", variant="water_tower"),
-                   7: Symbol("tank", variant="elevator-conspicuous"),
-                   8: Symbol("tank", variant="water_tower-conspicuous")},
-        "VEGATN": {0: Symbol("vegetation"), 1: Symbol("vegetation", variant="tree"),
-                   2: Symbol("vegetation", variant="mangrove")},
-        "TS_FEB": {1: Symbol("tidal_stream", variant="unknown"), 2: Symbol("tidal_stream", variant="current"),
-                   3: Symbol("tidal_stream", variant="ebb"), 4: Symbol("tidal_stream", variant="flood")},
-    }
-    return pictures.get(acronym, {}).get(category, DEFAULT_SYMBOL)
+    """The picture of a category of the other point classes (buildings, tanks, moorings, ...), by what the core
+    says it means; the default point where no picture is known, which the tests do not allow."""
+    meaning = _other_point_meanings().get(acronym, {}).get(category, "")
+    return _OTHER_PICTURES.get(acronym, {}).get(meaning, DEFAULT_SYMBOL)
 
 
 # How each group of lights the core names is drawn: a flare, longer for 10 miles or more, with an arc for a
