@@ -604,7 +604,8 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
 
 // The columns and tables that databases made before them lack.
 const std::vector<const char*> kLaterColumns = {"SCAMIN", "VALDCO", "DANGER_DEPTH", "WATER_DEPTH", "LIGHT_DESCRIPTION",
-                                                 "VALNMR"};
+                                                 "VALNMR", "DISPLAY_CATEGORY", "DATSTA", "DATEND", "PERSTA",
+                                                 "PEREND"};
 const std::vector<const char*> kLaterTables = {"AREA_COVERAGE_", "LINE_DEPTH_EDGE_"};
 
 // Makes the stored backend's database as it was before the registry kept the band, the feature
@@ -896,6 +897,75 @@ TEST_P(WriterBackends, DepthEdgesDangersContoursAndLightsKeepWhatTheSafetySettin
                           {34, {Value(), Value(), sectors, Value()}},
                           {40, {Value(), Value(), std::string("Fl(2)R.6s13m7M"), 7.0}}}))
         << GetParam();
+}
+
+// A cell with a feature of each displayed table: a depth area and land (base), a restricted area of
+// one year and the next month's end, a sea area in force each winter, an obstruction area, the
+// drying line, a buoy in station from 15 March to 1 December each year, a landmark that is not
+// conspicuous, and soundings of a survey that starts on a day.
+std::string DisplayedFeaturesCell() {
+    constexpr int kDatend = 85, kDatsta = 86, kPerend = 118, kPersta = 119;
+    CellBuilder cell = testing::TriangleCell();
+    cell.IsolatedNode(21, {423300000, -708300000})
+        .SoundingNode(22, {{{423200000, -708200000}, 125}, {{423250000, -708250000}, 37}})
+        .Feature({1, 3, 42, 1, {{87, "0"}, {88, "10"}}, kTriangle, {}})
+        .Feature({2, 3, 71, 1, {}, kTriangle, {}})
+        .Feature({3, 3, 112, 1, {{kDatsta, "2025"}, {kDatend, "202612"}}, kTriangle, {}})
+        .Feature({4, 3, 119, 1, {{kPersta, "--11"}, {kPerend, "--03"}}, kTriangle, {}})
+        .Feature({5, 3, 86, 1, {}, kTriangle, {}})
+        .Feature({6, 2, 43, 1, {{174, "0"}}, {{130, 11}}, {}})
+        .Feature({7, 1, 17, 1, {{kPersta, "--0315"}, {kPerend, "--1201"}}, {{110, 21}}, {}})
+        .Feature({8, 1, 74, 1, {}, {{110, 21}}, {}})
+        .Feature({9, 1, 129, 1, {{kDatsta, "20250601"}}, {{110, 22}}, {}});
+    return cell.Bytes();
+}
+
+// Every displayed table's rows end with the feature's display category and its dates as the cell
+// gives them, NULL where it gives none; a tile piece and a sounding carry their feature's.
+TEST_P(WriterBackends, DisplayedRowsEndWithTheirCategoryAndDates) {
+    const std::vector<std::pair<std::string, std::string>> cells = {{"DISPLAY1.000", DisplayedFeaturesCell()}};
+    Convert(cells);
+    Convert(cells, true);
+    using Tail = std::pair<int64_t, ValueRow>;
+    const Value null;
+    const auto tail = [&](const char* category, Value datsta, Value datend, Value persta, Value perend) {
+        return ValueRow{std::string(category), std::move(datsta), std::move(datend), std::move(persta),
+                        std::move(perend)};
+    };
+    const ValueRow depth = tail("base", null, null, null, null);
+    const ValueRow restricted = tail("standard", std::string("2025"), std::string("202612"), null, null);
+    const ValueRow obstruction = tail("other", null, null, null, null);
+    const std::map<std::string, std::set<Tail>> expected = {
+        {"AREA_DEPARE_", {{1, depth}}},
+        {"AREA_DEPARE_TILED_", {{1, depth}}},
+        {"AREA_LNDARE_", {{2, depth}}},
+        {"AREA_LNDARE_TILED_", {{2, depth}}},
+        {"AREA_COMMON_A_", {{4, tail("other", null, null, std::string("--11"), std::string("--03"))}}},
+        {"AREA_COMMON_L_", {{3, restricted}, {5, obstruction}}},
+        {"AREA_COMMON_M_", {{3, restricted}, {5, obstruction}}},
+        {"AREA_OBSTRN_", {{5, obstruction}}},
+        {"AREA_DRGARE_", {}},
+        {"LINE_COMMON_ML_", {{6, tail("standard", null, null, null, null)}}},
+        {"POINT_COMMON_ICON_",
+         {{7, tail("standard", null, null, std::string("--0315"), std::string("--1201"))},
+          {8, tail("other", null, null, null, null)}}},
+        {"POINT_SOUNDG_",
+         {{90000, tail("other", std::string("20250601"), null, null, null)},
+          {90001, tail("other", std::string("20250601"), null, null, null)}}},
+    };
+    std::map<std::string, std::set<Tail>> tails;
+    for (const TableDescription& table : TableCatalogue()) {
+        const std::optional<size_t> first = WrittenPosition(table, "DISPLAY_CATEGORY");
+        if (!first) continue;
+        // The category and the dates are the written columns' last, before the geometry.
+        EXPECT_EQ(RequiredWrittenPosition(table, "PEREND"), *first + 4) << table.prefix;
+        std::set<Tail>& found = tails[table.prefix];
+        for (const ValueRow& row : Rows(table.prefix)) {
+            ASSERT_EQ(row.size(), *first + 6) << table.prefix;
+            found.insert({std::get<int64_t>(row.at(1)), ValueRow(row.begin() + static_cast<long>(*first), row.end() - 1)});
+        }
+    }
+    EXPECT_EQ(tails, expected) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WriterBackends, ::testing::ValuesIn(Backends()),
