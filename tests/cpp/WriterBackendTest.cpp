@@ -65,10 +65,12 @@ protected:
         testing::WriteWholeCatalogue(
             dir_ / "res",
             {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {43, "DEPCNT"}, {46, "DRGARE"}, {71, "LNDARE"},
-             {75, "LIGHTS"}, {129, "SOUNDG"}, {153, "UWTROC"}, {159, "WRECKS"}, {302, "M_COVR"}},
-            {{4, "COLOUR"}, {18, "CATCOV"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {95, "HEIGHT"}, {107, "LITCHR"},
-             {116, "OBJNAM"}, {133, "SCAMIN"}, {141, "SIGGRP"}, {142, "SIGPER"}, {174, "VALDCO"}, {178, "VALNMR"},
-             {179, "VALSOU"}, {187, "WATLEV"}, {104, "TXTDSC"}, {300, "NOBJNM"}, {304, "NTXTDS"}});
+             {74, "LNDMRK"}, {75, "LIGHTS"}, {86, "OBSTRN"}, {112, "RESARE"}, {119, "SEAARE"}, {129, "SOUNDG"},
+             {153, "UWTROC"}, {159, "WRECKS"}, {302, "M_COVR"}},
+            {{4, "COLOUR"}, {18, "CATCOV"}, {85, "DATEND"}, {86, "DATSTA"}, {87, "DRVAL1"}, {88, "DRVAL2"},
+             {95, "HEIGHT"}, {107, "LITCHR"}, {116, "OBJNAM"}, {118, "PEREND"}, {119, "PERSTA"}, {133, "SCAMIN"},
+             {141, "SIGGRP"}, {142, "SIGPER"}, {174, "VALDCO"}, {178, "VALNMR"}, {179, "VALSOU"}, {187, "WATLEV"},
+             {104, "TXTDSC"}, {300, "NOBJNM"}, {304, "NTXTDS"}});
     }
 
     ChartStore& Backend(const std::string& name) {
@@ -171,6 +173,12 @@ const std::vector<testing::SpatialRef> kTriangle = {{130, 11}, {130, 12}, {130, 
 
 ValueRow R(std::vector<Value> values) { return values; }
 
+// A displayed row's values: its own, then its display category and no dates.
+ValueRow D(std::vector<Value> values, const char* category) {
+    values.insert(values.end(), {std::string(category), Value(), Value(), Value(), Value()});
+    return values;
+}
+
 TEST_P(WriterBackends, RowsCarryTheirValuesAndDeletedFeaturesHaveNone) {
     CellBuilder cell = testing::TriangleCell();
     cell.Feature({1, 3, 42, 1, {{87, "2.5"}, {88, "7"}}, kTriangle, {}})
@@ -189,12 +197,12 @@ TEST_P(WriterBackends, RowsCarryTheirValuesAndDeletedFeaturesHaveNone) {
     } cases[] = {
         // The RCID 2 feature was deleted by its update: no row. An absent number reads -10; an
         // absent minimum scale is NULL.
-        {"AREA_DEPARE_", {R({int64_t{1}, int64_t{1}, int64_t{42}, 2.5, 7.0, Value()})}},
-        {"AREA_DRGARE_", {R({int64_t{1}, int64_t{4}, int64_t{46}, 3.0, -10.0, Value()})}},
+        {"AREA_DEPARE_", {D({int64_t{1}, int64_t{1}, int64_t{42}, 2.5, 7.0, Value()}, "base")}},
+        {"AREA_DRGARE_", {D({int64_t{1}, int64_t{4}, int64_t{46}, 3.0, -10.0, Value()}, "base")}},
         // A name the feature lacks is the empty text, not NULL.
         {"AREA_LNDARE_",
-         {R({int64_t{1}, int64_t{5}, int64_t{71}, std::string(), std::string(), Value()}),
-          R({int64_t{1}, int64_t{6}, int64_t{71}, std::string("Isle"), std::string("Is"), Value()})}},
+         {D({int64_t{1}, int64_t{5}, int64_t{71}, std::string(), std::string(), Value()}, "base"),
+          D({int64_t{1}, int64_t{6}, int64_t{71}, std::string("Isle"), std::string("Is"), Value()}, "base")}},
         {"AREA_OBSTRN_", {}},
         {"POINT_SOUNDG_", {}},
     };
@@ -217,8 +225,8 @@ TEST_P(WriterBackends, AChartWrittenTwiceAddsNoRows) {
     // Soundings are keyed by their feature's RCID times 10000 plus their place.
     EXPECT_EQ(Values("POINT_SOUNDG_"),
               (std::vector<ValueRow>{
-                  R({int64_t{1}, int64_t{1030000}, int64_t{129}, std::string(), std::string(), Value()}),
-                  R({int64_t{1}, int64_t{1030001}, int64_t{129}, std::string(), std::string(), Value()})}));
+                  D({int64_t{1}, int64_t{1030000}, int64_t{129}, std::string(), std::string(), Value()}, "other"),
+                  D({int64_t{1}, int64_t{1030001}, int64_t{129}, std::string(), std::string(), Value()}, "other")}));
 }
 
 TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart) {
@@ -231,7 +239,7 @@ TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart
     ASSERT_EQ(result.incomplete.size(), 1u);
     EXPECT_EQ(result.incomplete[0].reason, "invalid stod argument");
     EXPECT_EQ(Values("AREA_DEPARE_"),
-              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 4.0, -10.0, Value()})}));
+              (std::vector<ValueRow>{D({int64_t{1}, int64_t{1}, int64_t{42}, 4.0, -10.0, Value()}, "base")}));
     // The writers after the one that failed do not run for the chart.
     EXPECT_TRUE(Rows("AREA_LNDARE_").empty());
 }
@@ -242,8 +250,9 @@ TEST_P(WriterBackends, TilePiecesAreKeyedByTheirTile) {
     Convert({{"SAMPLE01.000", sample}, {"SAMPLE01.000", sample}}, true);
     const std::vector<ValueRow> pieces = Values("AREA_DEPARE_TILED_");
     ASSERT_EQ(pieces.size(), 1u);
-    // CHARTID, RCID, OBJL, DRVAL1, DRVAL2, then the tile's level, column and row, and SCAMIN.
-    ASSERT_EQ(pieces[0].size(), 9u);
+    // CHARTID, RCID, OBJL, DRVAL1, DRVAL2, then the tile's level, column and row, SCAMIN, the display
+    // category and the four dates.
+    ASSERT_EQ(pieces[0].size(), 14u);
     EXPECT_EQ(ValueRow(pieces[0].begin(), pieces[0].begin() + 6),
               R({int64_t{1}, int64_t{101}, int64_t{42}, 0.0, 10.0, int64_t{10}}));
     EXPECT_TRUE(Rows("AREA_LNDARE_TILED_").empty());
@@ -725,10 +734,11 @@ TEST_F(BackendBatch, EveryBackendReceivesTheSameRows) {
     EXPECT_FALSE(Rows("spatialite", "FEATURE_TEXT_").empty());
 }
 
-// A depth row of the chart and RCID, its two depths given.
+// A depth row of the chart and RCID, its two depths given, a base feature without dates.
 Row DepthRow(int64_t chart, int64_t rcid, double drval1) {
     Row row;
     row.values = {chart, rcid, int64_t{42}, drval1, 0.0, Value()};
+    row.values.insert(row.values.end(), {std::string("base"), Value(), Value(), Value(), Value()});
     return row;
 }
 
