@@ -4,6 +4,7 @@ routes, view.json and charts.json, MapLibre served, a failing handler answering 
 one line, and the preview drawn through the page in headless Chromium. The PMTiles reader is held against the
 pmtiles package, a reader of its own."""
 
+import datetime
 import json
 import os
 import signal
@@ -20,6 +21,7 @@ from conftest import COASTAL_BOX, HARBOUR_BOX
 from qorvel import build_tiles, convert_charts
 from qorvel.view.server import RunningServer
 from qorvel.view.tilesource import EmptyTiles, archive_source, database_source, tile_id
+from qorvel.view.viewing import Viewing
 
 pmtiles_reader = pytest.importorskip("pmtiles.reader")
 pmtiles_tile = pytest.importorskip("pmtiles.tile")
@@ -212,6 +214,7 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
         ("style/night.json?shallow=3&safety=12.5&deep=40", 200, "application/json", b'{"version": 8}'),
         ("style/day.json?safetydepth=8.5&units=fathoms-feet&shallowpattern=1", 200, "application/json",
          b'{"version": 8}'),
+        ("style/day.json?display=base&date=2027-01-15", 200, "application/json", b'{"version": 8}'),
         ("sprites/night.json", 200, "application/json", b'{"buoy": {"x": 1}}'),
         ("sprites/night@2x.json", 200, "application/json", b'{"buoy": {"x": 2}}'),
         ("sprites/day.png", 200, "image/png", b"PNG day 1"),
@@ -225,18 +228,23 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
         assert answer == body if body is not None else answer.count(b"\n") == 1, path
     # A wrong setting is named in the answer's one line, and no style is made for it.
     wrong = [("safety=deep", "safety="), ("deep=-1", "deep="), ("safetydepth=nan", "safetydepth="),
-             ("shallow=12001", "shallow="), ("units=yards", "units="), ("shallowpattern=yes", "shallowpattern=")]
+             ("shallow=12001", "shallow="), ("units=yards", "units="), ("shallowpattern=yes", "shallowpattern="),
+             ("display=other", "display="), ("date=2027-02-30", "date=")]
     for query, named in wrong:
         answered, headers, answer = get(f"{url}style/night.json?{query}")
         assert (answered, headers["Content-Type"]) == (400, "text/plain; charset=utf-8"), query
         assert answer.count(b"\n") == 1 and named.encode() in answer, (query, answer)
     # The sources of the charts' last zooms: the coastal chart's tiles end at 11, the harbour chart's at 15.
+    # The display and the viewing day: all and the server's today unless the address says.
     display = qorvel.view.style.Display
-    zooms = {"zooms": [11, 15], "display": display()}
+    today = Viewing("all", datetime.date.today())
+    zooms = {"zooms": [11, 15], "display": display(), "viewing": today}
     assert asked == [("dusk", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(), zooms),
                      ("night", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(3, 12.5, 40), zooms),
                      ("day", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(safety_depth=8.5),
-                      {"zooms": [11, 15], "display": display("fathoms-feet", shallow_pattern=True)})]
+                      {"zooms": [11, 15], "display": display("fathoms-feet", shallow_pattern=True), "viewing": today}),
+                     ("day", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(),
+                      {**zooms, "viewing": Viewing("base", datetime.date(2027, 1, 15))})]
     monkeypatch.setitem(sys.modules, "qorvel.view.symbols", None)  # as when the module is not there
     monkeypatch.setitem(sys.modules, "qorvel.view.glyphs", None)
     for path in ("sprites/dusk.png", "glyphs/Noto%20Sans%20Regular/0-255.pbf"):  # dusk: not drawn before
