@@ -137,7 +137,7 @@ def underline_image(palette: Palette, pixel_ratio: int) -> Image.Image:
 
 # The clock's picture, in 1x pixels: a face ringed in magenta with its two hands, small enough to sit
 # beside a buoy without hiding it.
-DATE_MARK_SIZE = 11
+DATE_MARK_SIZE = 13
 
 
 def date_mark_image(palette: Palette, pixel_ratio: int) -> Image.Image:
@@ -150,8 +150,8 @@ def date_mark_image(palette: Palette, pixel_ratio: int) -> Image.Image:
     draw.ellipse([inset, inset, size - inset, size - inset], fill=palette.halo, outline=palette.magenta,
                  width=round(1.4 * unit))
     middle = size / 2
-    draw.line([(middle, middle), (middle, middle - 3.2 * unit)], fill=palette.magenta, width=round(1.2 * unit))
-    draw.line([(middle, middle), (middle + 2.4 * unit, middle + 0.9 * unit)], fill=palette.magenta,
+    draw.line([(middle, middle), (middle, middle - 3.8 * unit)], fill=palette.magenta, width=round(1.2 * unit))
+    draw.line([(middle, middle), (middle + 2.8 * unit, middle + 1.0 * unit)], fill=palette.magenta,
               width=round(1.2 * unit))
     side = DATE_MARK_SIZE * pixel_ratio
     return large.resize((side, side), Image.Resampling.LANCZOS)

@@ -596,9 +596,10 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
 
 def date_mark_layers(palette: Palette) -> list[Json]:
     """The marks of a feature that depends on the date (it has DATSTA, DATEND, PERSTA or PEREND): a small clock
-    beside a point and at an area's centre, and a magenta dotted line along a line and an area's edge."""
+    beside a point and at an area's centre, and a magenta dotted line beside a line and an area's edge (beside,
+    not on it: a magenta limit or route would hide dots of its own colour)."""
     dated = date_dependent()
-    dotted = {"line-color": palette.magenta, "line-width": 2.2, "line-dasharray": [0.1, 2.2]}
+    dotted = {"line-color": palette.magenta, "line-width": 2.4, "line-dasharray": [0.1, 2.4], "line-offset": 4}
     clock = {"icon-image": DATE_MARK, "icon-allow-overlap": True, "icon-ignore-placement": True}
     line = {"source": SOURCE, "type": "line", "filter": dated, "layout": {"line-cap": "round", "line-join": "round"},
             "paint": dotted}
@@ -610,9 +611,9 @@ def date_mark_layers(palette: Palette) -> list[Json]:
         {**line, "id": "date-mark-obstructions", "source-layer": "area_obstrn"},
         # Up and to the right of the point's symbol, clear of the symbol of most aids.
         {**symbol, "id": "date-mark-points", "source-layer": "point_common_icon",
-         "layout": {**clock, "icon-offset": [11, -13]}},
+         "layout": {**clock, "icon-offset": [12, -14]}},
         {**symbol, "id": "date-mark-area-centres", "source-layer": "area_common_m", "minzoom": 10,
-         "layout": {**clock, "icon-offset": [0, -14]}},
+         "layout": {**clock, "icon-offset": [0, -16]}},
     ]
 
 
