@@ -433,10 +433,9 @@ def test_the_display_shows_its_categories_and_always_base(gdal_data, display, ca
 def test_without_a_viewing_day_every_feature_shows_whatever_its_dates(gdal_data):
     from qorvel.view.viewing import Viewing
 
-    layers = chart_layer_filters(gdal_data, Viewing("all"))
-    assert "filter" not in layers["depth-areas"]
-    dated = chart_layer_filters(gdal_data, Viewing("all", datetime_day("2026-01-15")))
     gone = {"OBJL": 42, "DRVAL1": 0.0, "DATEND": "2025"}
+    assert evaluate(chart_layer_filters(gdal_data, Viewing("all"))["depth-areas"]["filter"], gone)
+    dated = chart_layer_filters(gdal_data, Viewing("all", datetime_day("2026-01-15")))
     assert not evaluate(dated["depth-areas"]["filter"], gone)
     assert evaluate(dated["date-mark-areas"]["filter"], {"OBJL": 4, **DATED["winter"]})
     assert not evaluate(dated["date-mark-areas"]["filter"], {"OBJL": 4, **DATED["season"]})

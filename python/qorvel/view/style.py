@@ -564,9 +564,11 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
                 source["bounds"] = list(bounds)
         chart[each.id] = source
     viewing = viewing or Viewing()
-    shown = with_viewing([*chart_layers(colours, contours, classes, display), *date_mark_layers(colours)], viewing,
-                         SOURCE)
-    layers = for_each_source(shown, sources)
+    drawn = chart_layers(colours, contours, classes, display)
+    # The date marks under the isolated dangers, which stay over everything else.
+    under = next((index for index, layer in enumerate(drawn) if layer["id"] == "isolated-danger"), len(drawn))
+    drawn[under:under] = date_mark_layers(colours)
+    layers = for_each_source(with_viewing(drawn, viewing, SOURCE), sources)
     return {
         "version": 8,
         "name": f"qorvel chart, {palette}",
