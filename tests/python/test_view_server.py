@@ -368,6 +368,22 @@ def test_preview_draws_the_page_through_chromium(charted, tmp_path, chromium):
     assert len(list((tmp_path / "cache" / "qorvel" / "view").glob("*.pmtiles"))) == 1
 
 
+def test_preview_asks_the_page_for_its_display_and_viewing_day():
+    from qorvel.preview import View, page_query
+
+    assert page_query(View(bbox=(-71.5, 42.0, -70.5, 42.5), display="base", date="2027-01-15")) == {
+        "palette": "day", "preview": "1", "display": "base", "date": "2027-01-15", "bbox": "-71.5,42,-70.5,42.5"}
+    # Today, where the page is read, unless a day is given.
+    assert "date" not in page_query(View(chart="QH000001.000"))
+
+
+@pytest.mark.parametrize("day", ["2027-02-30", "20270115", "tomorrow"])
+def test_preview_refuses_a_day_the_calendar_lacks(tmp_path, day):
+    result = subprocess.run([sys.executable, "-m", "qorvel", "preview", str(tmp_path / "x.sqlite"), "--out",
+                             str(tmp_path / "x.png"), "--date", day], capture_output=True, text=True, timeout=60)
+    assert result.returncode == 2 and f"not a day as YYYY-MM-DD: {day}" in result.stderr, result.stderr
+
+
 def test_a_map_that_meets_an_error_gives_no_picture(archives, tmp_path, chromium):
     from qorvel.view.browser import PictureError, take_picture
 
