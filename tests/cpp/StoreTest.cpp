@@ -767,7 +767,8 @@ TEST_F(Store, ATableNotFinishedKeepsNothing) {
     }
     const auto depthRow = [&](int64_t rcid) {
         Row row;
-        row.values = {int64_t{database.ChartUid()}, rcid, int64_t{42}, 1.0, 2.0, Value()};
+        row.values = {int64_t{database.ChartUid()}, rcid, int64_t{42}, 1.0, 2.0, Value(), std::string("base")};
+        row.values.resize(11);  // no dates
         row.geometry = GeometryOf(GeometryType::kPolygon);
         return row;
     };
@@ -809,7 +810,7 @@ TEST_F(Store, IndexEntriesMatchTheTriggersAlsoNextToSinglePrecisionValues) {
         for (double x : values) {
             for (double y : values) {
                 Row row;
-                row.values.assign(9, Value());
+                row.values.assign(14, Value());
                 row.values[0] = int64_t{database.ChartUid()};
                 row.values[1] = ++rcid;
                 row.geometry = Geometry::Flat();
@@ -899,7 +900,7 @@ TEST_F(Store, RowTheConstraintRefusesFailsTheWriterAndNothingOfItStays) {
         const GeometryType types[] = {GeometryType::kPolygon, GeometryType::kPoint, GeometryType::kPolygon};
         for (int64_t rcid = 1; rcid <= 3; ++rcid) {
             Row row;
-            row.values.assign(6, Value());
+            row.values.assign(11, Value());
             row.values[0] = int64_t{database.ChartUid()};
             row.values[1] = rcid;
             row.geometry = GeometryOf(types[rcid - 1]);

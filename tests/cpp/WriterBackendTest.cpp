@@ -358,9 +358,9 @@ TEST_P(ChartVersions, ANewerVersionReplacesTheChartsRowsInPlace) {
     EXPECT_TRUE(result.written.empty());
     // The chart keeps its number; the other chart's rows stay.
     EXPECT_EQ(Values("AREA_DEPARE_"),
-              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 9.0, -10.0, Value()}),
-                                     R({int64_t{2}, int64_t{1}, int64_t{42}, 5.0, -10.0, Value()}),
-                                     R({int64_t{2}, int64_t{3}, int64_t{42}, 6.0, -10.0, Value()})}));
+              (std::vector<ValueRow>{D({int64_t{1}, int64_t{1}, int64_t{42}, 9.0, -10.0, Value()}, "base"),
+                                     D({int64_t{2}, int64_t{1}, int64_t{42}, 5.0, -10.0, Value()}, "base"),
+                                     D({int64_t{2}, int64_t{3}, int64_t{42}, 6.0, -10.0, Value()}, "base")}));
     EXPECT_NE(Said().find("[INFO] Chart V0000001.000 replaces its rows: it is edition 1 update 1, the database held "
                           "edition 1 update 0\n"),
               std::string::npos);
