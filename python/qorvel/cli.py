@@ -15,7 +15,7 @@ from qorvel.archives import ArchiveFolder, is_archive_path
 from qorvel.errors import DatabaseError
 from qorvel.printable import readable
 from qorvel.view import ViewError
-from qorvel.view.defaults import DEFAULT_PORT, DEFAULT_SIZE, PALETTES
+from qorvel.view.defaults import DEFAULT_PORT, DEFAULT_SIZE, DISPLAYS, PALETTES
 
 if TYPE_CHECKING:
     from _qorvel_core import BatchResult, ChartProgress
@@ -443,10 +443,15 @@ def preview(args: argparse.Namespace) -> int:
     width, height = args.size
     try:
         drawn = draw(args.database, out, View(chart=args.chart, bbox=args.bbox, palette=args.palette,
-                                              size=args.size), say=lambda line: print(line, file=sys.stderr))
+                                              size=args.size, display=args.display, date=args.date),
+                     say=lambda line: print(line, file=sys.stderr))
     except OSError as error:
         raise UsageError(f"cannot write the picture {readable(out)}: {error.strerror or error}") from None
-    print(f"wrote {readable(out)}: {drawn} features, {args.palette} palette, {width}x{height}")
+    # The display and the day where they are not the defaults.
+    shown = [f"{args.display} display"] if args.display != "all" else []
+    shown += [args.date] if args.date is not None else []
+    print(f"wrote {readable(out)}: {drawn} features, {args.palette} palette, {width}x{height}"
+          + "".join(f", {part}" for part in shown))
     return 0
 
 
@@ -509,6 +514,20 @@ def window_size(text: str) -> tuple[int, int]:
     if not (100 <= width <= 8000 and 100 <= height <= 8000):
         raise argparse.ArgumentTypeError(f"not a window size WxH of 100 to 8000 pixels each: {text}")
     return width, height
+
+
+def viewing_day(text: str) -> str:
+    """--date YYYY-MM-DD: a day the calendar has."""
+    import datetime
+
+    try:
+        datetime.date.fromisoformat(text)
+        valid = len(text) == 10
+    except ValueError:
+        valid = False
+    if not valid:
+        raise argparse.ArgumentTypeError(f"not a day as YYYY-MM-DD: {text}")
+    return text
 
 
 def port_number(text: str) -> int:
@@ -698,6 +717,11 @@ def build_parser(prog: str = "qorvel") -> argparse.ArgumentParser:
     preview_parser.add_argument("--palette", choices=PALETTES, default="day", help="the chart's colours (default: day)")
     preview_parser.add_argument("--size", metavar="WxH", type=window_size, default=DEFAULT_SIZE,
                                 help="the picture's width and height in pixels (default: 1200x900)")
+    preview_parser.add_argument("--display", choices=DISPLAYS, default="all",
+                                help="the display categories drawn: base (what is never left out), standard (base "
+                                     "and the standard display) or all (default: all)")
+    preview_parser.add_argument("--date", metavar="YYYY-MM-DD", type=viewing_day,
+                                help="the viewing day: features outside their dates are left out (default: today)")
     preview_parser._negative_number_matcher = re.compile(r"^-\.?\d")
     preview_parser.set_defaults(run=preview)
 

@@ -26,6 +26,8 @@ class View:
     bbox: Box | None = None
     palette: str = "day"
     size: tuple[int, int] = DEFAULT_SIZE  # the window's width and height in pixels
+    display: str = "all"  # base, standard or all: the display categories shown
+    date: str | None = None  # the viewing day, YYYY-MM-DD; today when None
 
 
 # A value bound to a statement's placeholder: a chart number or a degree of the box.
@@ -87,9 +89,11 @@ def features_in_view(db_path: str, view: View) -> int:
 
 
 def page_query(view: View) -> dict[str, str]:
-    """The viewer page's query for the view: the box or the chart it fits, the palette, and the preview's mark (no
-    controls, and the page says when the map is drawn)."""
-    query = {"palette": view.palette, "preview": "1"}
+    """The viewer page's query for the view: the box or the chart it fits, the palette, the display and the viewing
+    day, and the preview's mark (no controls, and the page says when the map is drawn)."""
+    query = {"palette": view.palette, "preview": "1", "display": view.display}
+    if view.date is not None:
+        query["date"] = view.date
     if view.bbox is not None:
         query["bbox"] = _box_text(view.bbox)
     if view.chart is not None:

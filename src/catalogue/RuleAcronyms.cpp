@@ -18,6 +18,9 @@ const std::vector<std::string>& ObjectClassesTheRulesName() {
         "TESARE", "TIDEWY", "TOPMAR", "TSEZNE", "TSSCRS", "TSSLPT", "TSSRON", "TS_FEB", "TS_PAD", "TS_PNH",
         "TS_PRH", "TS_TIS", "TUNNEL", "TWRTPT", "T_HMON", "T_NHMN", "T_TIMS", "UNSARE", "UWTROC", "VEGATN",
         "WATFAL", "WATTUR", "WEDKLP", "WRECKS",
+        // Named by the display categories alone.
+        "ARCSLN", "ASLXIS", "CBLOHD", "DWRTCL", "FOGSIG", "PILPNT", "RADRFL", "RCRTCL", "RTPBCN", "TSELNE",
+        "TSSBND",
     };
     return names;
 }
@@ -32,6 +35,8 @@ const std::vector<std::string>& AttributesTheRulesName() {
         "NOBJNM", "OBJNAM", "ORIENT", "PRODCT", "QUAPOS", "QUASOU", "RESTRN", "SCAMIN", "SECTR1", "SECTR2",
         "SIGGRP", "SIGPER", "SYMINS", "TOPSHP", "TRAFIC", "VALDCO", "VALMAG", "VALNMR", "VALSOU", "VERCCL",
         "VERCLR", "VERCOP", "WATLEV",
+        // The dates every displayed feature's row keeps.
+        "DATEND", "DATSTA", "PEREND", "PERSTA",
     };
     return names;
 }

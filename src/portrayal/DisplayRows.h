@@ -4,6 +4,7 @@
 #pragma once
 
 #include "portrayal/DepthAreas.h"
+#include "portrayal/DisplayCategory.h"
 #include "portrayal/RuleTable.h"
 
 #include <optional>
@@ -81,6 +82,18 @@ struct IconRow {
     std::optional<double> range;
 };
 
+// What every displayed feature's row ends with, whichever its table: its display category, and the
+// dates it depends on as the cell gives them (an attribute the feature lacks empty): the first and
+// last day it exists (DATSTA, DATEND, CCYYMMDD or shortened to CCYYMM or CCYY) and the part of the
+// year it is in force (PERSTA, PEREND, the same or --MMDD and --MM, which repeat every year).
+struct DisplayedFeatureRow {
+    DisplayCategory category = DisplayCategory::kOther;
+    std::string dateStart;
+    std::string dateEnd;
+    std::string periodStart;
+    std::string periodEnd;
+};
+
 // Each computes its row from the input; `acronym` is the feature's class. The fields are
 // computed in the order they are declared, so that the rules' printed lines, and the exception
 // of a strict number conversion, come in that one fixed order.
@@ -97,6 +110,7 @@ ObstructionRow ObstructionRowOf(const RuleInput& input);
 LineRow LineRowOf(const RuleInput& input, const std::string& acronym);
 // Throws the strict conversion's error for a sector limit of a light that is not a number.
 IconRow IconRowOf(const RuleInput& input, const std::string& acronym);
+DisplayedFeatureRow DisplayedFeatureRowOf(const RuleInput& input, const std::string& acronym);
 // The runs of edges of a depth or dredged area on which it is the deeper side (DepthAreas::DeeperEdgesOf).
 std::vector<DepthEdge> DepthEdgesOf(const RuleInput& input);
 

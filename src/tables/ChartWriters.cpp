@@ -13,6 +13,7 @@
 #include "tables/Writers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace qorvel {
@@ -22,8 +23,8 @@ namespace {
 // The values every feature row starts with: CHARTID, RCID, OBJL.
 Row FeatureRow(const ChartInput& input, int64_t rcid, int32_t objl, Geometry geometry) {
     Row row;
-    // Room for the written columns of every table (thirteen at most): no row regrows its values.
-    row.values.reserve(13);
+    // Room for the written columns of every table (eighteen at most): no row regrows its values.
+    row.values.reserve(18);
     row.values.insert(row.values.end(), {int64_t{input.chartUid}, rcid, int64_t{objl}});
     row.geometry = std::move(geometry);
     return row;
@@ -39,6 +40,22 @@ Value MinimumScale(const Chart& chart, const Feature& feature) {
 // The last column of every displayed feature's row.
 void AddMinimumScale(Row& row, const ChartInput& input, const Feature& feature) {
     row.values.push_back(MinimumScale(input.chart, feature));
+}
+
+// A text the cell may lack: NULL when it does.
+Value TextOrNull(std::string text) { return text.empty() ? Value() : Value(std::move(text)); }
+
+// The values every displayed feature's row ends with: its display category and its dates.
+std::vector<Value> DisplayedFeatureValues(const RuleInput& input, const std::string& acronym) {
+    DisplayedFeatureRow displayed = DisplayedFeatureRowOf(input, acronym);
+    return {std::string(DisplayCategoryName(displayed.category)), TextOrNull(std::move(displayed.dateStart)),
+            TextOrNull(std::move(displayed.dateEnd)), TextOrNull(std::move(displayed.periodStart)),
+            TextOrNull(std::move(displayed.periodEnd))};
+}
+
+void AddDisplayedFeatureValues(Row& row, const ChartInput& input, const Feature& feature, const std::string& acronym) {
+    std::vector<Value> values = DisplayedFeatureValues(RuleInput{input.chart, feature, input.context}, acronym);
+    row.values.insert(row.values.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
 }
 
 void AddNames(Row& row, Names names) {
@@ -73,6 +90,7 @@ void BuildAreaRow(const ChartInput& input, const Feature& feature, const std::st
         fill(row, RuleInput{input.chart, area, input.context, lostLists.Tally()}, acronym);
     }
     AddMinimumScale(row, input, area);
+    AddDisplayedFeatureValues(row, input, area, acronym);
     table.Insert(std::move(row));
 }
 
@@ -142,10 +160,12 @@ void BuildTileRows(const ChartInput& input, const Feature& feature, const std::s
     if (tiled.pieces.empty()) return;
     const std::vector<Value> own = values(RuleInput{input.chart, area, input.context});
     const Value minimumScale = MinimumScale(input.chart, area);
+    const std::vector<Value> displayed = DisplayedFeatureValues(RuleInput{input.chart, area, input.context}, acronym);
     for (TilePiece& piece : tiled.pieces) {
         Row row = FeatureRow(input, area.rcid, area.objl, std::move(piece.geometry));
         row.values.insert(row.values.end(), own.begin(), own.end());
         row.values.insert(row.values.end(), {int64_t{piece.tile.z}, int64_t{piece.tile.x}, int64_t{RowFromSouth(piece.tile)}, minimumScale});
+        row.values.insert(row.values.end(), displayed.begin(), displayed.end());
         table.Insert(std::move(row));
     }
 }
@@ -214,6 +234,7 @@ void LineRowOfFeature(const ChartInput& input, const Feature& feature, const std
         AddMinimumScale(row, input, line);
         row.values.push_back(Optional(values.valdco));
     }
+    AddDisplayedFeatureValues(row, input, line, acronym);
     table.Insert(std::move(row));
 }
 
@@ -238,6 +259,7 @@ void IconRowOfPoint(const ChartInput& input, const Feature& feature, const std::
         row.values.push_back(values.lightDescription.empty() ? Value() : Value(std::move(values.lightDescription)));
         row.values.push_back(Optional(values.range));
     }
+    AddDisplayedFeatureValues(row, input, point, acronym);
     table.Insert(std::move(row));
 }
 
@@ -283,7 +305,8 @@ const std::vector<Sounding>* SoundingsOf(const Chart& chart, const PointFeature&
 // so that no RCID a cell can carry overflows it.
 int64_t SoundingKey(int32_t rcid, int64_t index) { return static_cast<int64_t>(rcid) * kSoundingsPerKeyRange + index; }
 
-void SoundingRowsOfPoint(const ChartInput& input, const Feature& feature, const std::string&, TableInProgress& table) {
+void SoundingRowsOfPoint(const ChartInput& input, const Feature& feature, const std::string& acronym,
+                         TableInProgress& table) {
     const auto& point = static_cast<const PointFeature&>(feature);
     const std::vector<Sounding>* soundings = SoundingsOf(input.chart, point);
     if (soundings == nullptr) return;
@@ -299,6 +322,7 @@ void SoundingRowsOfPoint(const ChartInput& input, const Feature& feature, const 
     const Names names = NamesOf(RuleInput{input.chart, point, input.context});
     // Each sounding is shown from its feature's scale.
     const Value minimumScale = MinimumScale(input.chart, point);
+    const std::vector<Value> displayed = DisplayedFeatureValues(RuleInput{input.chart, point, input.context}, acronym);
     for (size_t i = 0; i < soundings->size(); ++i) {
         const Sounding& sounding = (*soundings)[i];
         Geometry geometry = Geometry::WithDepth();
@@ -306,6 +330,7 @@ void SoundingRowsOfPoint(const ChartInput& input, const Feature& feature, const 
         Row row = FeatureRow(input, SoundingKey(point.rcid, static_cast<int64_t>(i)), point.objl, std::move(geometry));
         AddNames(row, names);
         row.values.push_back(minimumScale);
+        row.values.insert(row.values.end(), displayed.begin(), displayed.end());
         table.Insert(std::move(row));
     }
 }

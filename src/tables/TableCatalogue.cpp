@@ -24,13 +24,22 @@ std::vector<ColumnDescription> FeatureColumns(std::vector<ColumnDescription> own
     return columns;
 }
 
+// What every displayed feature's row ends with: its display category ("base", "standard",
+// "other") and its dates as the cell gives them.
+std::vector<ColumnDescription> DisplayedFeatureColumns() {
+    return {Column("DISPLAY_CATEGORY", "TEXT"), Column("DATSTA", "TEXT"), Column("DATEND", "TEXT"),
+            Column("PERSTA", "TEXT"), Column("PEREND", "TEXT")};
+}
+
 // A displayed feature's columns: the feature table's, then the scale below which the feature is
 // shown (its SCAMIN), then the columns added since: each new column goes last, so that tables made
-// before it keep their columns where they were.
+// before it keep their columns where they were. The columns every displayed table gained last.
 std::vector<ColumnDescription> DisplayedColumns(std::vector<ColumnDescription> own,
                                                 std::vector<ColumnDescription> added = {}) {
     own.push_back(Column("SCAMIN", "INTEGER"));
     own.insert(own.end(), added.begin(), added.end());
+    const std::vector<ColumnDescription> everyDisplayed = DisplayedFeatureColumns();
+    own.insert(own.end(), everyDisplayed.begin(), everyDisplayed.end());
     return FeatureColumns(own);
 }
 

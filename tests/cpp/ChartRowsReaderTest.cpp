@@ -217,13 +217,14 @@ TEST_F(ConvertedBoth, SpatialiteAndGeoPackageReadBackEveryChartAndRow) {
     EXPECT_EQ(WellKnownText(*soundings.front().geometry), "POINT Z(-70.895 42.305 12.5)");
     const std::vector<StoredRow> depths = reader->RowsOf(DescribedTable("AREA_DEPARE_"), 10, 2);
     ASSERT_EQ(depths.size(), 9u);
+    const size_t scamin = RequiredWrittenPosition(DescribedTable("AREA_DEPARE_"), "SCAMIN");
     for (size_t i = 0; i < depths.size(); ++i) {
         ASSERT_TRUE(depths[i].geometry);
         EXPECT_EQ(depths[i].geometry->Polygons().size(), 1u);
         const Envelope bounds = depths[i].geometry->Bounds();
         EXPECT_NEAR(bounds.minX, -70.9 + 0.01 * static_cast<double>(i % 3), 1e-9);
         EXPECT_NEAR(bounds.maxY, 42.31 + 0.01 * static_cast<double>(i / 3), 1e-9);
-        EXPECT_EQ(depths[i].values.back(), Value(int64_t{10000 * (1 + static_cast<int64_t>(i / 3))}));
+        EXPECT_EQ(depths[i].values.at(scamin), Value(int64_t{10000 * (1 + static_cast<int64_t>(i / 3))}));
     }
     const RegisteredChart grid = reader->Charts().at(1);
     EXPECT_EQ(grid.name, "GRID0001.000");
@@ -331,7 +332,9 @@ TEST_F(ConvertedBoth, AnOlderDatabaseReadsMissingColumnsAsNullAndADamagedGeometr
         EXPECT_EQ(charts[0].version.isdt, "");
         const std::vector<StoredRow> rows = reader->RowsOf(DescribedTable("AREA_DEPARE_"), 10, 1);
         ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows[0].values, (std::vector<Value>{int64_t{1}, int64_t{7}, int64_t{42}, 2.5, 10.0, Value()}));
+        // SCAMIN, the display category and the dates, which the old table lacks, read as NULL.
+        EXPECT_EQ(rows[0].values, (std::vector<Value>{int64_t{1}, int64_t{7}, int64_t{42}, 2.5, 10.0, Value(), Value(),
+                                                      Value(), Value(), Value(), Value()}));
         EXPECT_FALSE(rows[0].geometry);
         ASSERT_TRUE(rows[1].geometry);
         EXPECT_EQ(WellKnownText(*rows[1].geometry), "POLYGON((0 0, 1 0, 1 1, 0 0))");

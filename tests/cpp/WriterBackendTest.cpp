@@ -65,10 +65,12 @@ protected:
         testing::WriteWholeCatalogue(
             dir_ / "res",
             {{17, "BOYLAT"}, {30, "COALNE"}, {42, "DEPARE"}, {43, "DEPCNT"}, {46, "DRGARE"}, {71, "LNDARE"},
-             {75, "LIGHTS"}, {129, "SOUNDG"}, {153, "UWTROC"}, {159, "WRECKS"}, {302, "M_COVR"}},
-            {{4, "COLOUR"}, {18, "CATCOV"}, {87, "DRVAL1"}, {88, "DRVAL2"}, {95, "HEIGHT"}, {107, "LITCHR"},
-             {116, "OBJNAM"}, {133, "SCAMIN"}, {141, "SIGGRP"}, {142, "SIGPER"}, {174, "VALDCO"}, {178, "VALNMR"},
-             {179, "VALSOU"}, {187, "WATLEV"}, {104, "TXTDSC"}, {300, "NOBJNM"}, {304, "NTXTDS"}});
+             {74, "LNDMRK"}, {75, "LIGHTS"}, {86, "OBSTRN"}, {112, "RESARE"}, {119, "SEAARE"}, {129, "SOUNDG"},
+             {153, "UWTROC"}, {159, "WRECKS"}, {302, "M_COVR"}},
+            {{4, "COLOUR"}, {18, "CATCOV"}, {85, "DATEND"}, {86, "DATSTA"}, {87, "DRVAL1"}, {88, "DRVAL2"},
+             {95, "HEIGHT"}, {107, "LITCHR"}, {116, "OBJNAM"}, {118, "PEREND"}, {119, "PERSTA"}, {133, "SCAMIN"},
+             {141, "SIGGRP"}, {142, "SIGPER"}, {174, "VALDCO"}, {178, "VALNMR"}, {179, "VALSOU"}, {187, "WATLEV"},
+             {104, "TXTDSC"}, {300, "NOBJNM"}, {304, "NTXTDS"}});
     }
 
     ChartStore& Backend(const std::string& name) {
@@ -171,6 +173,12 @@ const std::vector<testing::SpatialRef> kTriangle = {{130, 11}, {130, 12}, {130, 
 
 ValueRow R(std::vector<Value> values) { return values; }
 
+// A displayed row's values: its own, then its display category and no dates.
+ValueRow D(std::vector<Value> values, const char* category) {
+    values.insert(values.end(), {std::string(category), Value(), Value(), Value(), Value()});
+    return values;
+}
+
 TEST_P(WriterBackends, RowsCarryTheirValuesAndDeletedFeaturesHaveNone) {
     CellBuilder cell = testing::TriangleCell();
     cell.Feature({1, 3, 42, 1, {{87, "2.5"}, {88, "7"}}, kTriangle, {}})
@@ -189,12 +197,12 @@ TEST_P(WriterBackends, RowsCarryTheirValuesAndDeletedFeaturesHaveNone) {
     } cases[] = {
         // The RCID 2 feature was deleted by its update: no row. An absent number reads -10; an
         // absent minimum scale is NULL.
-        {"AREA_DEPARE_", {R({int64_t{1}, int64_t{1}, int64_t{42}, 2.5, 7.0, Value()})}},
-        {"AREA_DRGARE_", {R({int64_t{1}, int64_t{4}, int64_t{46}, 3.0, -10.0, Value()})}},
+        {"AREA_DEPARE_", {D({int64_t{1}, int64_t{1}, int64_t{42}, 2.5, 7.0, Value()}, "base")}},
+        {"AREA_DRGARE_", {D({int64_t{1}, int64_t{4}, int64_t{46}, 3.0, -10.0, Value()}, "base")}},
         // A name the feature lacks is the empty text, not NULL.
         {"AREA_LNDARE_",
-         {R({int64_t{1}, int64_t{5}, int64_t{71}, std::string(), std::string(), Value()}),
-          R({int64_t{1}, int64_t{6}, int64_t{71}, std::string("Isle"), std::string("Is"), Value()})}},
+         {D({int64_t{1}, int64_t{5}, int64_t{71}, std::string(), std::string(), Value()}, "base"),
+          D({int64_t{1}, int64_t{6}, int64_t{71}, std::string("Isle"), std::string("Is"), Value()}, "base")}},
         {"AREA_OBSTRN_", {}},
         {"POINT_SOUNDG_", {}},
     };
@@ -217,8 +225,8 @@ TEST_P(WriterBackends, AChartWrittenTwiceAddsNoRows) {
     // Soundings are keyed by their feature's RCID times 10000 plus their place.
     EXPECT_EQ(Values("POINT_SOUNDG_"),
               (std::vector<ValueRow>{
-                  R({int64_t{1}, int64_t{1030000}, int64_t{129}, std::string(), std::string(), Value()}),
-                  R({int64_t{1}, int64_t{1030001}, int64_t{129}, std::string(), std::string(), Value()})}));
+                  D({int64_t{1}, int64_t{1030000}, int64_t{129}, std::string(), std::string(), Value()}, "other"),
+                  D({int64_t{1}, int64_t{1030001}, int64_t{129}, std::string(), std::string(), Value()}, "other")}));
 }
 
 TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart) {
@@ -231,7 +239,7 @@ TEST_P(WriterBackends, AStrictNumberThatFailsKeepsTheRowsBeforeItAndEndsTheChart
     ASSERT_EQ(result.incomplete.size(), 1u);
     EXPECT_EQ(result.incomplete[0].reason, "invalid stod argument");
     EXPECT_EQ(Values("AREA_DEPARE_"),
-              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 4.0, -10.0, Value()})}));
+              (std::vector<ValueRow>{D({int64_t{1}, int64_t{1}, int64_t{42}, 4.0, -10.0, Value()}, "base")}));
     // The writers after the one that failed do not run for the chart.
     EXPECT_TRUE(Rows("AREA_LNDARE_").empty());
 }
@@ -242,8 +250,9 @@ TEST_P(WriterBackends, TilePiecesAreKeyedByTheirTile) {
     Convert({{"SAMPLE01.000", sample}, {"SAMPLE01.000", sample}}, true);
     const std::vector<ValueRow> pieces = Values("AREA_DEPARE_TILED_");
     ASSERT_EQ(pieces.size(), 1u);
-    // CHARTID, RCID, OBJL, DRVAL1, DRVAL2, then the tile's level, column and row, and SCAMIN.
-    ASSERT_EQ(pieces[0].size(), 9u);
+    // CHARTID, RCID, OBJL, DRVAL1, DRVAL2, then the tile's level, column and row, SCAMIN, the display
+    // category and the four dates.
+    ASSERT_EQ(pieces[0].size(), 14u);
     EXPECT_EQ(ValueRow(pieces[0].begin(), pieces[0].begin() + 6),
               R({int64_t{1}, int64_t{101}, int64_t{42}, 0.0, 10.0, int64_t{10}}));
     EXPECT_TRUE(Rows("AREA_LNDARE_TILED_").empty());
@@ -349,9 +358,9 @@ TEST_P(ChartVersions, ANewerVersionReplacesTheChartsRowsInPlace) {
     EXPECT_TRUE(result.written.empty());
     // The chart keeps its number; the other chart's rows stay.
     EXPECT_EQ(Values("AREA_DEPARE_"),
-              (std::vector<ValueRow>{R({int64_t{1}, int64_t{1}, int64_t{42}, 9.0, -10.0, Value()}),
-                                     R({int64_t{2}, int64_t{1}, int64_t{42}, 5.0, -10.0, Value()}),
-                                     R({int64_t{2}, int64_t{3}, int64_t{42}, 6.0, -10.0, Value()})}));
+              (std::vector<ValueRow>{D({int64_t{1}, int64_t{1}, int64_t{42}, 9.0, -10.0, Value()}, "base"),
+                                     D({int64_t{2}, int64_t{1}, int64_t{42}, 5.0, -10.0, Value()}, "base"),
+                                     D({int64_t{2}, int64_t{3}, int64_t{42}, 6.0, -10.0, Value()}, "base")}));
     EXPECT_NE(Said().find("[INFO] Chart V0000001.000 replaces its rows: it is edition 1 update 1, the database held "
                           "edition 1 update 0\n"),
               std::string::npos);
@@ -604,7 +613,8 @@ TEST_F(BackendBatch, ARegistryMadeBeforeVersionsGetsTheColumnsAndItsChartsAreRep
 
 // The columns and tables that databases made before them lack.
 const std::vector<const char*> kLaterColumns = {"SCAMIN", "VALDCO", "DANGER_DEPTH", "WATER_DEPTH", "LIGHT_DESCRIPTION",
-                                                 "VALNMR"};
+                                                 "VALNMR", "DISPLAY_CATEGORY", "DATSTA", "DATEND", "PERSTA",
+                                                 "PEREND"};
 const std::vector<const char*> kLaterTables = {"AREA_COVERAGE_", "LINE_DEPTH_EDGE_"};
 
 // Makes the stored backend's database as it was before the registry kept the band, the feature
@@ -724,10 +734,11 @@ TEST_F(BackendBatch, EveryBackendReceivesTheSameRows) {
     EXPECT_FALSE(Rows("spatialite", "FEATURE_TEXT_").empty());
 }
 
-// A depth row of the chart and RCID, its two depths given.
+// A depth row of the chart and RCID, its two depths given, a base feature without dates.
 Row DepthRow(int64_t chart, int64_t rcid, double drval1) {
     Row row;
     row.values = {chart, rcid, int64_t{42}, drval1, 0.0, Value()};
+    row.values.insert(row.values.end(), {std::string("base"), Value(), Value(), Value(), Value()});
     return row;
 }
 
@@ -896,6 +907,75 @@ TEST_P(WriterBackends, DepthEdgesDangersContoursAndLightsKeepWhatTheSafetySettin
                           {34, {Value(), Value(), sectors, Value()}},
                           {40, {Value(), Value(), std::string("Fl(2)R.6s13m7M"), 7.0}}}))
         << GetParam();
+}
+
+// A cell with a feature of each displayed table: a depth area and land (base), a restricted area of
+// one year and the next month's end, a sea area in force each winter, an obstruction area, the
+// drying line, a buoy in station from 15 March to 1 December each year, a landmark that is not
+// conspicuous, and soundings of a survey that starts on a day.
+std::string DisplayedFeaturesCell() {
+    constexpr int kDatend = 85, kDatsta = 86, kPerend = 118, kPersta = 119;
+    CellBuilder cell = testing::TriangleCell();
+    cell.IsolatedNode(21, {423300000, -708300000})
+        .SoundingNode(22, {{{423200000, -708200000}, 125}, {{423250000, -708250000}, 37}})
+        .Feature({1, 3, 42, 1, {{87, "0"}, {88, "10"}}, kTriangle, {}})
+        .Feature({2, 3, 71, 1, {}, kTriangle, {}})
+        .Feature({3, 3, 112, 1, {{kDatsta, "2025"}, {kDatend, "202612"}}, kTriangle, {}})
+        .Feature({4, 3, 119, 1, {{kPersta, "--11"}, {kPerend, "--03"}}, kTriangle, {}})
+        .Feature({5, 3, 86, 1, {}, kTriangle, {}})
+        .Feature({6, 2, 43, 1, {{174, "0"}}, {{130, 11}}, {}})
+        .Feature({7, 1, 17, 1, {{kPersta, "--0315"}, {kPerend, "--1201"}}, {{110, 21}}, {}})
+        .Feature({8, 1, 74, 1, {}, {{110, 21}}, {}})
+        .Feature({9, 1, 129, 1, {{kDatsta, "20250601"}}, {{110, 22}}, {}});
+    return cell.Bytes();
+}
+
+// Every displayed table's rows end with the feature's display category and its dates as the cell
+// gives them, NULL where it gives none; a tile piece and a sounding carry their feature's.
+TEST_P(WriterBackends, DisplayedRowsEndWithTheirCategoryAndDates) {
+    const std::vector<std::pair<std::string, std::string>> cells = {{"DISPLAY1.000", DisplayedFeaturesCell()}};
+    Convert(cells);
+    Convert(cells, true);
+    using Tail = std::pair<int64_t, ValueRow>;
+    const Value null;
+    const auto tail = [&](const char* category, Value datsta, Value datend, Value persta, Value perend) {
+        return ValueRow{std::string(category), std::move(datsta), std::move(datend), std::move(persta),
+                        std::move(perend)};
+    };
+    const ValueRow depth = tail("base", null, null, null, null);
+    const ValueRow restricted = tail("standard", std::string("2025"), std::string("202612"), null, null);
+    const ValueRow obstruction = tail("other", null, null, null, null);
+    const std::map<std::string, std::set<Tail>> expected = {
+        {"AREA_DEPARE_", {{1, depth}}},
+        {"AREA_DEPARE_TILED_", {{1, depth}}},
+        {"AREA_LNDARE_", {{2, depth}}},
+        {"AREA_LNDARE_TILED_", {{2, depth}}},
+        {"AREA_COMMON_A_", {{4, tail("other", null, null, std::string("--11"), std::string("--03"))}}},
+        {"AREA_COMMON_L_", {{3, restricted}, {5, obstruction}}},
+        {"AREA_COMMON_M_", {{3, restricted}, {5, obstruction}}},
+        {"AREA_OBSTRN_", {{5, obstruction}}},
+        {"AREA_DRGARE_", {}},
+        {"LINE_COMMON_ML_", {{6, tail("standard", null, null, null, null)}}},
+        {"POINT_COMMON_ICON_",
+         {{7, tail("standard", null, null, std::string("--0315"), std::string("--1201"))},
+          {8, tail("other", null, null, null, null)}}},
+        {"POINT_SOUNDG_",
+         {{90000, tail("other", std::string("20250601"), null, null, null)},
+          {90001, tail("other", std::string("20250601"), null, null, null)}}},
+    };
+    std::map<std::string, std::set<Tail>> tails;
+    for (const TableDescription& table : TableCatalogue()) {
+        const std::optional<size_t> first = WrittenPosition(table, "DISPLAY_CATEGORY");
+        if (!first) continue;
+        // The category and the dates are the written columns' last, before the geometry.
+        EXPECT_EQ(RequiredWrittenPosition(table, "PEREND"), *first + 4) << table.prefix;
+        std::set<Tail>& found = tails[table.prefix];
+        for (const ValueRow& row : Rows(table.prefix)) {
+            ASSERT_EQ(row.size(), *first + 6) << table.prefix;
+            found.insert({std::get<int64_t>(row.at(1)), ValueRow(row.begin() + static_cast<long>(*first), row.end() - 1)});
+        }
+    }
+    EXPECT_EQ(tails, expected) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, WriterBackends, ::testing::ValuesIn(Backends()),

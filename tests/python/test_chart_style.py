@@ -4,6 +4,7 @@ the depth shading, and the files written for a static host hold what a map asks 
 from __future__ import annotations
 
 import json
+import re
 from collections.abc import Iterator
 from typing import Any
 
@@ -156,7 +157,11 @@ def evaluate(expression: Any, properties: dict[str, Any]) -> Any:
         return "".join(str(evaluate(part, properties)) for part in arguments)
     if operator == "to-string":
         number = value(0)
+        if number is None:
+            return ""
         return str(int(number)) if isinstance(number, float) and number.is_integer() else str(number)
+    if operator == "slice":
+        return value(0)[int(value(1)):int(value(2))] if len(arguments) > 2 else value(0)[int(value(1)):]
     if operator == "format":
         return [(evaluate(text, properties), options.get("font-scale", 1.0))
                 for text, options in zip(arguments[::2], arguments[1::2])]
@@ -422,3 +427,124 @@ def test_each_area_is_filled_as_what_its_fill_type_means(gdal_data):
         drawn[acronym, meaning] = (pattern, "unfilled" if not shown else
                                    {DAY.drying: "drying", DAY.land: "land"}.get(colour, colour))
     assert drawn == FILLS
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The display categories and the viewing day, read by evaluating the filters the style puts into every chart layer.
+
+# A buoy in station from 15 March to 1 December each year; a restricted area of 2025 that ends in the next June;
+# a notice of a day; a winter mooring across the new year; a season of months; dates given to the year alone.
+DATED = {
+    "season": {"PERSTA": "--0315", "PEREND": "--1201"},
+    "years": {"DATSTA": "2025", "DATEND": "202606"},
+    "day": {"DATSTA": "20260115", "DATEND": "20260115"},
+    "winter": {"PERSTA": "--1101", "PEREND": "--0315"},
+    "months": {"PERSTA": "--05", "PEREND": "--08"},
+    "from": {"PERSTA": "--0601"},
+    "until": {"PEREND": "--0301"},
+    "dated-season": {"DATSTA": "2026", "PERSTA": "--0601", "PEREND": "--0831"},
+    "yearly-dates": {"PERSTA": "20260401", "PEREND": "20260430"},
+    "undated": {},
+}
+
+
+@pytest.mark.parametrize("day, shown", [
+    ("2026-01-15", {"years", "day", "winter", "until", "undated"}),
+    ("2026-03-15", {"season", "years", "winter", "undated"}),
+    ("2026-03-16", {"season", "years", "undated"}),
+    ("2026-04-30", {"season", "years", "yearly-dates", "undated"}),
+    ("2026-05-01", {"season", "years", "months", "undated"}),
+    ("2026-06-30", {"season", "years", "months", "from", "dated-season", "undated"}),
+    ("2026-07-01", {"season", "months", "from", "dated-season", "undated"}),
+    ("2026-08-31", {"season", "months", "from", "dated-season", "undated"}),
+    ("2026-09-01", {"season", "from", "undated"}),
+    ("2026-12-01", {"season", "winter", "from", "undated"}),
+    ("2026-12-02", {"winter", "from", "undated"}),
+    ("2024-12-31", {"winter", "from", "undated"}),
+    ("2025-01-01", {"years", "winter", "until", "undated"}),
+    ("2027-07-01", {"season", "months", "from", "dated-season", "undated"}),
+])
+def test_the_viewing_day_shows_each_feature_within_its_dates(day, shown):
+    import datetime
+
+    from qorvel.view.viewing import date_filter
+
+    expression = date_filter(datetime.date.fromisoformat(day))
+    assert {name for name, dates in DATED.items() if evaluate(expression, dates)} == shown
+
+
+def test_a_feature_with_any_date_is_marked():
+    from qorvel.view.viewing import date_dependent
+
+    assert {name for name, dates in DATED.items() if evaluate(date_dependent(), dates)} == set(DATED) - {"undated"}
+
+
+def chart_layer_filters(gdal_data: str, viewing: Any) -> dict[str, Any]:
+    style = chart_style("day", "http://h", 0, 16, None, resource_folder=gdal_data, viewing=viewing)
+    return {layer["id"]: layer for layer in style["layers"] if layer.get("source") == "chart"}
+
+
+@pytest.mark.parametrize("display, categories", [
+    ("base", {"base"}),
+    ("standard", {"base", "standard"}),
+    ("all", {"base", "standard", "other"}),
+])
+def test_the_display_shows_its_categories_and_always_base(gdal_data, display, categories):
+    from qorvel.view.viewing import Viewing
+
+    layers = chart_layer_filters(gdal_data, Viewing(display))
+    danger = {"DANGER_DEPTH": 5.0, "WATER_DEPTH": 30.0, "OBJL": 159}
+    for category in ("base", "standard", "other"):
+        point = {"OBJL": 17, "CATEGORY": 1, "DISPLAY_CATEGORY": category}
+        assert evaluate(layers["point-symbols"]["filter"], point) == (category in categories), category
+        area = {"OBJL": 42, "DRVAL1": 0.0, "DISPLAY_CATEGORY": category}
+        assert evaluate(layers["depth-areas"].get("filter", True), area) == (category in categories), category
+        # The isolated dangers are Base, whatever the danger's own category.
+        assert evaluate(layers["isolated-danger"]["filter"], {**danger, "DISPLAY_CATEGORY": category})
+    # Tiles made before the categories, and the depth edges the safety contour is drawn on, carry none.
+    assert evaluate(layers["point-symbols"]["filter"], {"OBJL": 17, "CATEGORY": 1})
+    assert evaluate(layers["safety-contour"]["filter"], {"DEEP_DRVAL1": 10.0, "SHALLOW_DRVAL1": 5.0})
+    # Names and descriptions are Other, whatever they are written beside.
+    names = [layer for layer in layers.values() if layer["type"] == "symbol" and "icon-image" not in layer["layout"]]
+    assert {layer["id"] for layer in names} >= {"land-names", "point-names", "light-description", "contour-labels"}
+    for layer in names:
+        assert (layer["layout"].get("visibility", "visible") == "visible") == (display == "all"), layer["id"]
+
+
+def test_without_a_viewing_day_every_feature_shows_whatever_its_dates(gdal_data):
+    from qorvel.view.viewing import Viewing
+
+    gone = {"OBJL": 42, "DRVAL1": 0.0, "DATEND": "2025"}
+    assert evaluate(chart_layer_filters(gdal_data, Viewing("all"))["depth-areas"]["filter"], gone)
+    dated = chart_layer_filters(gdal_data, Viewing("all", datetime_day("2026-01-15")))
+    assert not evaluate(dated["depth-areas"]["filter"], gone)
+    assert evaluate(dated["date-mark-areas"]["filter"], {"OBJL": 4, **DATED["winter"]})
+    assert not evaluate(dated["date-mark-areas"]["filter"], {"OBJL": 4, **DATED["season"]})
+
+
+def datetime_day(text: str) -> Any:
+    import datetime
+
+    return datetime.date.fromisoformat(text)
+
+
+@pytest.mark.parametrize("query, wrong", [
+    ({"display": "other"}, "display='other'"),
+    ({"date": "2026-02-30"}, "date='2026-02-30'"),
+    ({"date": "20260115"}, "date='20260115'"),
+    ({"date": "tomorrow"}, "date='tomorrow'"),
+])
+def test_a_wrong_display_or_day_is_named(query, wrong):
+    from qorvel.view.viewing import viewing_from_query
+
+    with pytest.raises(ValueError, match=re.escape(wrong)):
+        viewing_from_query(query)
+
+
+def test_the_display_and_day_come_from_the_address():
+    from qorvel.view.viewing import Viewing, viewing_from_query
+
+    today = datetime_day("2026-12-18")
+    assert viewing_from_query({}, today) == Viewing("all", today)
+    assert viewing_from_query({"display": "base", "date": "2027-01-15"}, today) == Viewing(
+        "base", datetime_day("2027-01-15"))

@@ -87,7 +87,7 @@ def test_convert_writes_a_database(tmp_path, cells, resources, separator):
     ("s57objectclasses.csv", "Code,ObjectClass,Acronym\n", ": no entries after the header line"),
     ("s57attributes.csv", "\x89PNG garbled\n\x01\x02\n", " line 1: not a header line (Code,...)"),
     ("s57objectclasses.csv", "Code,ObjectClass,Acronym\n42,Depth area,DEPARE,A\n",
-     ": lacks 133 of the object classes that the rules use: ACHARE, ACHBRT, ADMARE, AIRARE, BCNCAR and 128 more"),
+     ": lacks 144 of the object classes that the rules use: ACHARE, ACHBRT, ADMARE, AIRARE, BCNCAR and 139 more"),
 ])
 def test_a_faulty_catalogue_stops_convert_with_one_line(tmp_path, cells, resources, name, content, fault):
     catalogue = os.path.join(resources, name)

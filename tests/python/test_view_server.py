@@ -4,6 +4,7 @@ routes, view.json and charts.json, MapLibre served, a failing handler answering 
 one line, and the preview drawn through the page in headless Chromium. The PMTiles reader is held against the
 pmtiles package, a reader of its own."""
 
+import datetime
 import json
 import os
 import signal
@@ -20,6 +21,7 @@ from conftest import COASTAL_BOX, HARBOUR_BOX
 from qorvel import build_tiles, convert_charts
 from qorvel.view.server import RunningServer
 from qorvel.view.tilesource import EmptyTiles, archive_source, database_source, tile_id
+from qorvel.view.viewing import Viewing
 
 pmtiles_reader = pytest.importorskip("pmtiles.reader")
 pmtiles_tile = pytest.importorskip("pmtiles.tile")
@@ -212,6 +214,7 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
         ("style/night.json?shallow=3&safety=12.5&deep=40", 200, "application/json", b'{"version": 8}'),
         ("style/day.json?safetydepth=8.5&units=fathoms-feet&shallowpattern=1", 200, "application/json",
          b'{"version": 8}'),
+        ("style/day.json?display=base&date=2027-01-15", 200, "application/json", b'{"version": 8}'),
         ("sprites/night.json", 200, "application/json", b'{"buoy": {"x": 1}}'),
         ("sprites/night@2x.json", 200, "application/json", b'{"buoy": {"x": 2}}'),
         ("sprites/day.png", 200, "image/png", b"PNG day 1"),
@@ -225,18 +228,23 @@ def test_style_sprites_and_glyphs_come_from_their_modules(served_archive, monkey
         assert answer == body if body is not None else answer.count(b"\n") == 1, path
     # A wrong setting is named in the answer's one line, and no style is made for it.
     wrong = [("safety=deep", "safety="), ("deep=-1", "deep="), ("safetydepth=nan", "safetydepth="),
-             ("shallow=12001", "shallow="), ("units=yards", "units="), ("shallowpattern=yes", "shallowpattern=")]
+             ("shallow=12001", "shallow="), ("units=yards", "units="), ("shallowpattern=yes", "shallowpattern="),
+             ("display=other", "display="), ("date=2027-02-30", "date=")]
     for query, named in wrong:
         answered, headers, answer = get(f"{url}style/night.json?{query}")
         assert (answered, headers["Content-Type"]) == (400, "text/plain; charset=utf-8"), query
         assert answer.count(b"\n") == 1 and named.encode() in answer, (query, answer)
     # The sources of the charts' last zooms: the coastal chart's tiles end at 11, the harbour chart's at 15.
+    # The display and the viewing day: all and the server's today unless the address says.
     display = qorvel.view.style.Display
-    zooms = {"zooms": [11, 15], "display": display()}
+    today = Viewing("all", datetime.date.today())
+    zooms = {"zooms": [11, 15], "display": display(), "viewing": today}
     assert asked == [("dusk", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(), zooms),
                      ("night", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(3, 12.5, 40), zooms),
                      ("day", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(safety_depth=8.5),
-                      {"zooms": [11, 15], "display": display("fathoms-feet", shallow_pattern=True)})]
+                      {"zooms": [11, 15], "display": display("fathoms-feet", shallow_pattern=True), "viewing": today}),
+                     ("day", url.rstrip("/"), 0, 15, pytest.approx(COASTAL_BOX), contours(),
+                      {**zooms, "viewing": Viewing("base", datetime.date(2027, 1, 15))})]
     monkeypatch.setitem(sys.modules, "qorvel.view.symbols", None)  # as when the module is not there
     monkeypatch.setitem(sys.modules, "qorvel.view.glyphs", None)
     for path in ("sprites/dusk.png", "glyphs/Noto%20Sans%20Regular/0-255.pbf"):  # dusk: not drawn before
@@ -358,6 +366,22 @@ def test_preview_draws_the_page_through_chromium(charted, tmp_path, chromium):
     assert png[:8] == b"\x89PNG\r\n\x1a\n"
     assert (int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")) == (640, 480)
     assert len(list((tmp_path / "cache" / "qorvel" / "view").glob("*.pmtiles"))) == 1
+
+
+def test_preview_asks_the_page_for_its_display_and_viewing_day():
+    from qorvel.preview import View, page_query
+
+    assert page_query(View(bbox=(-71.5, 42.0, -70.5, 42.5), display="base", date="2027-01-15")) == {
+        "palette": "day", "preview": "1", "display": "base", "date": "2027-01-15", "bbox": "-71.5,42,-70.5,42.5"}
+    # Today, where the page is read, unless a day is given.
+    assert "date" not in page_query(View(chart="QH000001.000"))
+
+
+@pytest.mark.parametrize("day", ["2027-02-30", "20270115", "tomorrow"])
+def test_preview_refuses_a_day_the_calendar_lacks(tmp_path, day):
+    result = subprocess.run([sys.executable, "-m", "qorvel", "preview", str(tmp_path / "x.sqlite"), "--out",
+                             str(tmp_path / "x.png"), "--date", day], capture_output=True, text=True, timeout=60)
+    assert result.returncode == 2 and f"not a day as YYYY-MM-DD: {day}" in result.stderr, result.stderr
 
 
 def test_a_map_that_meets_an_error_gives_no_picture(archives, tmp_path, chromium):

@@ -856,6 +856,96 @@ def test_an_area_of_a_class_no_table_takes_is_drawn_with_a_question_mark(lights_
     x, y = page.pixel_of(Place("", lon, lat))
     assert any(near(picture.getpixel((x + dx, y + dy)), DAY.magenta, 40)
                for dx in range(-6, 7) for dy in range(-8, 9))
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The display categories and the viewing day, over a cell built here: one depth area 20 to 40 m deep with a wreck of
+# 5 m in it (an isolated danger at the default safety contour), buoys (standard) undated, dated last year and in
+# station from 15 March to 1 December each year, and a landmark that is not conspicuous (other).
+
+DISPLAY_BOX = (-70.90, 42.30, -70.86, 42.33)
+# name: lon, lat, OBJL, attributes (BOYSHP 4, CATLAM 36, COLOUR 75, VALSOU 179, DATEND 85, PERSTA 119, PEREND 118)
+LAST_YEAR = time.localtime().tm_year - 1
+DISPLAY_POINTS = {
+    "buoy": (-70.890, 42.310, 17, {4: "2", 36: "1", 75: "3"}),
+    "buoy of last year": (-70.885, 42.315, 17, {4: "2", 36: "1", 75: "3", 85: f"{LAST_YEAR}1231"}),
+    "seasonal buoy": (-70.880, 42.320, 17, {4: "2", 36: "2", 75: "4", 119: "--0315", 118: "--1201"}),
+    "landmark": (-70.875, 42.310, 74, {}),
+    "wreck": (-70.870, 42.320, 159, {179: "5"}),
+}
+
+
+def display_cell() -> bytes:
+    from qorvel.samplecell import CellWriter
+
+    cell = CellWriter("QD000001.000", scale=12000, band=5)
+    west, south, east, north = DISPLAY_BOX
+    for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
+        cell.connected_node(rcid, lon, lat)
+    for rcid, (start, end) in enumerate([(1, 2), (2, 3), (3, 4), (4, 1)], start=11):
+        cell.edge(rcid, start, end)
+    square = [(130, 11), (130, 12), (130, 13), (130, 14)]
+    cell.feature(1, 3, 302, {18: "1"}, square)  # M_COVR
+    cell.feature(2, 3, 42, {87: "20", 88: "40"}, square)  # DEPARE
+    for index, (lon, lat, objl, attributes) in enumerate(DISPLAY_POINTS.values()):
+        cell.isolated_node(500 + index, lon, lat)
+        cell.feature(50 + index, 1, objl, attributes, [(110, 500 + index)])
+    return cell.bytes()
+
+
+@pytest.fixture(scope="module")
+def display_page(tmp_path_factory: pytest.TempPathFactory) -> Iterator[Page]:
+    folder = tmp_path_factory.mktemp("display")
+    (folder / "QD000001.000").write_bytes(display_cell())
+    with page_over(folder, [folder / "QD000001.000"], DISPLAY_BOX) as (page, _):
+        yield page
+
+
+def shown_points(page: Page, layer: str = "point-symbols") -> set[str]:
+    """The names of the cell's points the layer draws, by their positions."""
+    found = page.driver.execute_script(
+        "const map = window.qorvelMap;"
+        "const ids = map.getStyle().layers.filter((l) => l.metadata && l.metadata['qorvel:layer'] === arguments[0])"
+        "  .map((l) => l.id);"
+        "return map.queryRenderedFeatures({layers: ids}).map((f) => f.geometry.coordinates);", layer)
+    names = {(round(lon, 3), round(lat, 3)): name for name, (lon, lat, _, _) in DISPLAY_POINTS.items()}
+    return {names.get((round(lon, 3), round(lat, 3)), f"{lon},{lat}") for lon, lat in found}
+
+
+def test_the_display_leaves_out_standard_and_other_features_but_never_base(display_page: Page) -> None:
+    page = display_page
+    # Today: the buoy of last year is gone, whatever the display.
+    today = time.strftime("%Y-%m-%d")
+    season = "03-15" <= today[5:] <= "12-01"
+    every = {"buoy", "landmark", "wreck"} | ({"seasonal buoy"} if season else set())
+    assert shown_points(page) == every
+    for display, points in [("standard", every - {"landmark", "wreck"}), ("base", set()), ("all", every)]:
+        page.restyle(display=display)
+        assert shown_points(page) == points, display
+        # Base stays: the depth area, and the wreck's isolated-danger mark, which the safety contour makes Base.
+        assert {p["DISPLAY_CATEGORY"] for p in page.rendered("depth-areas")} == {"base"}, display
+        assert shown_points(page, "isolated-danger") == {"wreck"}, display
+        assert f"display={display}" in page.driver.current_url
+    assert page.console_errors() == []
+
+
+def test_the_viewing_day_hides_what_is_out_of_its_dates_and_marks_what_depends_on_one(display_page: Page) -> None:
+    page = display_page
+    page.restyle(display="all")
+    try:
+        for day, shown in [(f"{LAST_YEAR}-06-01", {"buoy of last year", "seasonal buoy"}),
+                           (f"{LAST_YEAR + 1}-01-15", set()),
+                           (f"{LAST_YEAR + 2}-07-01", {"seasonal buoy"}),
+                           (f"{LAST_YEAR + 2}-12-02", set())]:
+            page.restyle(date=day)
+            dated = {"buoy of last year", "seasonal buoy"}
+            assert shown_points(page) & dated == shown, day
+            # Each dated point shown has its clock beside it, and no other point has one.
+            assert shown_points(page, "date-mark-points") == shown, day
+            assert f"date={day}" in page.driver.current_url
+    finally:
+        page.restyle(date=None)
+    assert "date=" not in page.driver.current_url
     assert page.console_errors() == []
 
 

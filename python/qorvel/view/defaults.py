@@ -4,3 +4,5 @@ from the drawing and serving machinery so that the help and the other commands n
 PALETTES = ("day", "dusk", "night")
 DEFAULT_SIZE = (1200, 900)  # the preview window's width and height in pixels
 DEFAULT_PORT = 8787
+# The displays the page switches between, each showing the display categories up to its own: Base is never left out.
+DISPLAYS = ("base", "standard", "all")

@@ -2,7 +2,7 @@
 colour alone does not tell the kind of ground (marsh, rock, trees, unsurveyed water, fish farms, zones
 kept clear by traffic, water too shallow for the ship), and over a chart drawn past twice its scale. Each
 is a small tile that MapLibre repeats over the area. Beside them, the bar that underlines a drying height,
-which MapLibre stretches to the figure's width."""
+which MapLibre stretches to the figure's width, and the clock that marks a feature depending on the date."""
 
 from __future__ import annotations
 
@@ -133,3 +133,25 @@ def underline_image(palette: Palette, pixel_ratio: int) -> Image.Image:
     top, bottom = (round(edge * pixel_ratio) for edge in UNDERLINE_BAR)
     ImageDraw.Draw(image).rectangle([0, top, width - 1, bottom - 1], fill=palette.sounding_shoal)
     return image
+
+
+# The clock's picture, in 1x pixels: a face ringed in magenta with its two hands, small enough to sit
+# beside a buoy without hiding it.
+DATE_MARK_SIZE = 13
+
+
+def date_mark_image(palette: Palette, pixel_ratio: int) -> Image.Image:
+    """The clock beside a feature that is shown only between its dates or in its season."""
+    size = DATE_MARK_SIZE * pixel_ratio * _OVERSAMPLE
+    unit = pixel_ratio * _OVERSAMPLE
+    large = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(large)
+    inset = 0.6 * unit
+    draw.ellipse([inset, inset, size - inset, size - inset], fill=palette.halo, outline=palette.magenta,
+                 width=round(1.4 * unit))
+    middle = size / 2
+    draw.line([(middle, middle), (middle, middle - 3.8 * unit)], fill=palette.magenta, width=round(1.2 * unit))
+    draw.line([(middle, middle), (middle + 2.8 * unit, middle + 1.0 * unit)], fill=palette.magenta,
+              width=round(1.2 * unit))
+    side = DATE_MARK_SIZE * pixel_ratio
+    return large.resize((side, side), Image.Resampling.LANCZOS)

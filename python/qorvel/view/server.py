@@ -179,19 +179,23 @@ class Viewer:
     def style(self, match: re.Match[str], request: Request) -> Response:
         """The palette's style with the mariner's settings the query names: the contours shallow, safety and deep
         and the safety depth safetydepth, in metres; units (metres, feet, fathoms, fathoms-feet) and
-        shallowpattern (0 or 1). A setting left out keeps the style's own; a wrong one answers 400 naming it."""
+        shallowpattern (0 or 1); the display (base, standard, all) and the viewing day date (YYYY-MM-DD, today when
+        left out). A setting left out keeps the style's own; a wrong one answers 400 naming it."""
         if match[1] not in PALETTES:
             return NOT_FOUND
         from qorvel.view.style import chart_style, last_zooms, settings_from_query
+        from qorvel.view.viewing import viewing_from_query
 
+        query = {name: values[-1] for name, values in request.query.items()}
         try:
-            contours, display = settings_from_query({name: values[-1] for name, values in request.query.items()})
+            contours, display = settings_from_query(query)
+            viewing = viewing_from_query(query)
         except ValueError as error:
             return text(400, f"the style's settings: {error}")
         metadata = self.source.tiles.metadata
         return json_response(chart_style(match[1], request.base_url, metadata.minzoom, metadata.maxzoom,
                                          metadata.bounds, contours, zooms=last_zooms(metadata.vector_layers),
-                                         display=display))
+                                         display=display, viewing=viewing))
 
     def sprite(self, match: re.Match[str], request: Request) -> Response:
         name, ratio, kind = match[1], 2 if match[2] else 1, match[3]

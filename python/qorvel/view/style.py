@@ -21,6 +21,7 @@ from typing import Any
 import _qorvel_core
 
 from qorvel.view.palette import Palette, palette_named
+from qorvel.view.viewing import ALWAYS_SHOWN, DATE_MARK, Viewing, date_dependent, with_viewing
 
 SOURCE = "chart"
 # The tiles hold each chart's features in layers named for the last zoom it is cut into ("area_depare_z15");
@@ -583,12 +584,14 @@ def for_each_source(layers: list[Json], sources: list[ChartSource]) -> list[Json
 def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
                 bounds: tuple[float, float, float, float] | None, contours: Contours | None = None,
                 resource_folder: str | None = None, tiles_url: str | None = None,
-                zooms: Iterable[int] = (), display: Display | None = None) -> dict[str, Any]:
+                zooms: Iterable[int] = (), display: Display | None = None,
+                viewing: Viewing | None = None) -> dict[str, Any]:
     """The style of the named palette, its tiles, sprites and glyphs under base_url (http://host:port).
     tiles_url names the tiles elsewhere: a z/x/y template ({z}, {x}, {y}), or pmtiles://URL of a PMTiles archive
     that the map reads through the PMTiles protocol. zooms are the last zooms the tiles' layers are named for
     (`last_zooms`): each is a source of its own, which ends there. display says the unit depths are printed in and
-    whether shallow water is hatched. KeyError names an unknown palette."""
+    whether shallow water is hatched. viewing says the display (base, standard, all) and the viewing day (none:
+    every feature whatever its dates; `qorvel.view.viewing`). KeyError names an unknown palette."""
     colours = palette_named(palette)
     contours = contours or Contours()
     display = display or Display()
@@ -610,7 +613,12 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
             if bounds is not None:
                 source["bounds"] = list(bounds)
         chart[each.id] = source
-    layers = for_each_source(chart_layers(colours, contours, classes, display), sources)
+    viewing = viewing or Viewing()
+    drawn = chart_layers(colours, contours, classes, display)
+    # The date marks under the isolated dangers, which stay over everything else.
+    under = next((index for index, layer in enumerate(drawn) if layer["id"] == "isolated-danger"), len(drawn))
+    drawn[under:under] = date_mark_layers(colours)
+    layers = for_each_source(with_viewing(drawn, viewing, SOURCE), sources)
     return {
         "version": 8,
         "name": f"qorvel chart, {palette}",
@@ -619,6 +627,8 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
             "qorvel:contours": {"shallow": contours.shallow, "safety": contours.safety, "deep": contours.deep,
                                 "safetydepth": contours.sounding_depth},
             "qorvel:display": {"units": display.units, "shallowpattern": display.shallow_pattern},
+            "qorvel:viewing": {"display": viewing.display,
+                               "date": viewing.day.isoformat() if viewing.day is not None else None},
             # Each unit's abbreviation and length in metres, for the page's settings panel.
             "qorvel:units": {unit.name: [unit.abbreviation, unit.metres] for unit in DEPTH_UNITS.values()},
             "qorvel:classes": {str(code): [acronym, name] for acronym, (code, name) in classes.classes.items()},
@@ -634,6 +644,29 @@ def chart_style(palette: str, base_url: str, minzoom: int, maxzoom: int,
         "glyphs": f"{base}/glyphs/{{fontstack}}/{{range}}.pbf",
         "layers": layers,
     }
+
+
+def date_mark_layers(palette: Palette) -> list[Json]:
+    """The marks of a feature that depends on the date (it has DATSTA, DATEND, PERSTA or PEREND): a small clock
+    beside a point and at an area's centre, and a magenta dotted line beside a line and an area's edge (beside,
+    not on it: a magenta limit or route would hide dots of its own colour)."""
+    dated = date_dependent()
+    dotted = {"line-color": palette.magenta, "line-width": 2.4, "line-dasharray": [0.1, 2.4], "line-offset": 4}
+    clock = {"icon-image": DATE_MARK, "icon-allow-overlap": True, "icon-ignore-placement": True}
+    line = {"source": SOURCE, "type": "line", "filter": dated, "layout": {"line-cap": "round", "line-join": "round"},
+            "paint": dotted}
+    symbol = {"source": SOURCE, "type": "symbol", "filter": dated, "paint": {}}
+    return [
+        {**line, "id": "date-mark-lines", "source-layer": "line_common_ml"},
+        {**line, "id": "date-mark-outlines", "source-layer": "area_common_l"},
+        {**line, "id": "date-mark-areas", "source-layer": "area_common_a"},
+        {**line, "id": "date-mark-obstructions", "source-layer": "area_obstrn"},
+        # Up and to the right of the point's symbol, clear of the symbol of most aids.
+        {**symbol, "id": "date-mark-points", "source-layer": "point_common_icon",
+         "layout": {**clock, "icon-offset": [12, -14]}},
+        {**symbol, "id": "date-mark-area-centres", "source-layer": "area_common_m", "minzoom": 10,
+         "layout": {**clock, "icon-offset": [0, -16]}},
+    ]
 
 
 def light_sector_colours(palette: Palette) -> dict[str, str]:
@@ -679,6 +712,7 @@ def safety_layers(palette: Palette, contours: Contours, display: Display) -> lis
 
 def safety_contour_layer(palette: Palette, contours: Contours) -> Json:
     return {"id": "safety-contour", "source": SOURCE, "source-layer": "line_depth_edge", "type": "line",
+            "metadata": {ALWAYS_SHOWN: True},
             "filter": safety_contour_filter(contours.safety),
             "layout": {"line-join": "round", "line-cap": "round"},
             "paint": {"line-color": palette.safety_contour, "line-width": 2.2}}
@@ -752,7 +786,7 @@ def isolated_danger_layer(contours: Contours) -> Json:
     """The isolated-danger symbol over a danger shallower than the safety contour in water deeper than it: over
     everything else and at every scale, whatever the feature's SCAMIN."""
     return {"id": "isolated-danger", "source": SOURCE, "source-layer": "point_common_icon", "type": "symbol",
-            "metadata": {WITHOUT_SCAMIN: False},
+            "metadata": {WITHOUT_SCAMIN: False, ALWAYS_SHOWN: True},
             "filter": isolated_danger_filter(contours.safety),
             "layout": {"icon-image": ISOLATED_DANGER, "icon-allow-overlap": True, "icon-ignore-placement": True},
             "paint": {}}

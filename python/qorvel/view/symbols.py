@@ -23,7 +23,8 @@ from PIL import Image, ImageDraw
 import _qorvel_core
 
 from qorvel.view.palette import Palette, palette_named
-from qorvel.view.patterns import pattern_images, underline_image
+from qorvel.view.patterns import date_mark_image, pattern_images, underline_image
+from qorvel.view.viewing import DATE_MARK
 
 # S-57 COLOUR codes the pictures name.
 WHITE, BLACK, RED, GREEN, BLUE, YELLOW, GREY, BROWN, AMBER, VIOLET, ORANGE, MAGENTA, PINK = range(1, 14)
@@ -1279,6 +1280,7 @@ def _sheet(palette_name: str, pixel_ratio: int) -> tuple[bytes, dict[str, dict[s
         images[name] = drawn[symbol]
     images.update(pattern_images(palette, pixel_ratio))
     images["sounding-underline"] = underline_image(palette, pixel_ratio)
+    images[DATE_MARK] = date_mark_image(palette, pixel_ratio)
     sheet, index = _pack(images, pixel_ratio)
     png = io.BytesIO()
     # The default compression: the sheet is made on a page load, where time counts more than bytes.

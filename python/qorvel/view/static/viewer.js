@@ -4,9 +4,11 @@
 // The page's address may say what to show: ?palette=night&safety=12&bbox=w,s,e,n or chart=NAME; the depths
 // shallow, safety, deep and safetydepth are in metres whatever the units (metres, feet, fathoms, fathoms-feet)
 // the page prints and takes them in; shallowpattern=1 hatches the water shallower than the safety contour and
-// legs=1 runs the legs of sector lights out to the lights' range. preview=1 is for the headless browser that
-// takes the preview's picture (no controls). A change of setting is written back into the address. The display
-// scale, the over-scale factor of the chart at the screen's centre and the unit of depths are always shown.
+// legs=1 runs the legs of sector lights out to the lights' range; display=base, standard or all (the default)
+// shows the display categories up to that one, Base always; date=YYYY-MM-DD is the viewing day (today when left
+// out), on which a feature outside its dates is hidden. preview=1 is for the headless browser that takes the
+// preview's picture (no controls). A change of setting is written back into the address. The display scale, the
+// over-scale factor of the chart at the screen's centre and the unit of depths are always shown.
 // window.qorvelReady is true once the map has drawn everything it asked for, and false again while a change is
 // being drawn; window.qorvelError holds the first error the map met, for the preview to report.
 "use strict";
@@ -14,6 +16,7 @@
 (function () {
   const PALETTES = ["day", "dusk", "night"];
   const UNITS = ["metres", "feet", "fathoms", "fathoms-feet"];
+  const DISPLAYS = ["base", "standard", "all"];
   const DEFAULT_CONTOURS = { shallow: 2, safety: 10, deep: 30 };
   const DEPTHS = ["shallow", "safety", "deep", "safetydepth"];
   const SECTOR_RADIUS_PX = 45;
@@ -26,6 +29,23 @@
   function numberParameter(name, fallback) {
     const value = Number.parseFloat(query.get(name));
     return Number.isFinite(value) && value >= 0 && value <= 12000 ? value : fallback;
+  }
+
+  // A day as YYYY-MM-DD that the calendar has, or null.
+  function dayParameter(name) {
+    const said = query.get(name) || "";
+    if (!/^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(said)) return null;
+    const [year, month, day] = said.split("-").map(Number);
+    const date = new Date(Date.UTC(year, month - 1, day));
+    return date.getUTCFullYear() === year && date.getUTCMonth() === month - 1 && date.getUTCDate() === day
+      ? said : null;
+  }
+
+  // Today where the page is read, as YYYY-MM-DD.
+  function today() {
+    const now = new Date();
+    const two = (number) => String(number).padStart(2, "0");
+    return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
   }
 
   function boxParameter() {
@@ -44,20 +64,26 @@
     units: UNITS.includes(query.get("units")) ? query.get("units") : "metres",
     shallowpattern: query.get("shallowpattern") === "1",
     legs: query.get("legs") === "1",
+    display: DISPLAYS.includes(query.get("display")) ? query.get("display") : "all",
+    // null: today, following it.
+    date: dayParameter("date"),
   };
   const preview = query.get("preview") === "1";
   if (preview) document.body.classList.add("preview");
 
   // The settings as the address and the style's address say them: depths in metres, a safety depth only where
-  // the mariner set one of its own, options as 1 or 0.
-  function settingsQuery(withLegs) {
+  // the mariner set one of its own, options as 1 or 0; the viewing day in the address only where the mariner
+  // chose one, and always in the style's, so that today is the page's and not the server's.
+  function settingsQuery(forAddress) {
     const said = new URLSearchParams({
       shallow: String(settings.shallow), safety: String(settings.safety), deep: String(settings.deep),
     });
     if (settings.safetydepth !== null) said.set("safetydepth", String(settings.safetydepth));
     said.set("units", settings.units);
     said.set("shallowpattern", settings.shallowpattern ? "1" : "0");
-    if (withLegs) said.set("legs", settings.legs ? "1" : "0");
+    if (forAddress) said.set("legs", settings.legs ? "1" : "0");
+    said.set("display", settings.display);
+    if (settings.date !== null || !forAddress) said.set("date", settings.date ?? today());
     return said;
   }
 
@@ -400,6 +426,7 @@
       const replace = new URL(window.location.href);
       replace.searchParams.set("palette", settings.palette);
       if (settings.safetydepth === null) replace.searchParams.delete("safetydepth");
+      if (settings.date === null) replace.searchParams.delete("date");
       for (const [name, value] of settingsQuery(true)) replace.searchParams.set(name, value);
       window.history.replaceState(null, "", replace);
     };
@@ -442,6 +469,8 @@
       safetydepth: document.getElementById("safetydepth"),
       shallowpattern: document.getElementById("shallowpattern"),
       legs: document.getElementById("legs"),
+      display: document.getElementById("display"),
+      date: document.getElementById("date"),
     };
     // The panel shows and takes depths in the mariner's unit, to a tenth; the settings keep metres.
     const unitMetres = () => (units[settings.units] || ["m", 1])[1];
@@ -455,6 +484,8 @@
       }
       panel.shallowpattern.checked = settings.shallowpattern;
       panel.legs.checked = settings.legs;
+      panel.display.value = settings.display;
+      panel.date.value = settings.date ?? today();
       document.getElementById("depth-unit").textContent = (units[settings.units] || ["m"])[0];
       showDepthUnit();
     }
@@ -476,6 +507,14 @@
       restyle();
     });
     panel.legs.addEventListener("change", () => { settings.legs = panel.legs.checked; redrawSectors(); });
+    panel.display.addEventListener("change", () => { settings.display = panel.display.value; restyle(); });
+    // A day cleared from the input, or set to today, follows today again.
+    panel.date.addEventListener("change", () => {
+      const chosen = /^[0-9]{4}-[0-9]{2}-[0-9]{2}$/.test(panel.date.value) ? panel.date.value : null;
+      settings.date = chosen === today() ? null : chosen;
+      syncPanel();
+      restyle();
+    });
   }
 
   start().catch((error) => {
