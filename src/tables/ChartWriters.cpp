@@ -55,6 +55,10 @@ std::vector<Value> DisplayedFeatureValues(const RuleInput& input, const std::str
 
 void AddDisplayedFeatureValues(Row& row, const ChartInput& input, const Feature& feature, const std::string& acronym) {
     std::vector<Value> values = DisplayedFeatureValues(RuleInput{input.chart, feature, input.context}, acronym);
+    // An area no table takes is drawn as an unknown object, which chart displays keep in the standard display.
+    if (feature.prim == Primitive::kArea && TakenByNoAreaTable(feature.objl, acronym)) {
+        values.front() = std::string(DisplayCategoryName(DisplayCategory::kStandard));
+    }
     row.values.insert(row.values.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
 }
 

@@ -495,7 +495,8 @@ TEST_F(Store, PortrayalTablesTakeTheirClasses) {
         .Feature({13, 3, 11, 1, {{204, "30"}}, {}, {}})                              // no edges: NULL point
         .Feature({14, 3, 42, 1, {}, kTriangle, {}})                                  // DEPARE: none of the three
         .Feature({15, 3, 163, 1, {{116, "New"}}, kTriangle, {}})                    // no area table's: unknown
-        .Feature({16, 3, 308, 1, {}, kTriangle, {}});                                // M_QUAL: the data's own
+        .Feature({16, 3, 308, 1, {}, kTriangle, {}})                                 // M_QUAL: the data's own
+        .Feature({17, 3, 131, 1, {}, kTriangle, {}});                                // SQUARE: unknown, no display rule
     auto chart = Load(cell.Bytes());
     Write(*chart);
     EXPECT_EQ(Query(database.db, "SELECT RCID, OBJL, OBJNAM, NOBJNM, FillType, ST_GeometryType(Geometry) FROM "
@@ -506,7 +507,7 @@ TEST_F(Store, PortrayalTablesTakeTheirClasses) {
                     {"5", "0", "LINESTRING"}, {"6", "0", "LINESTRING"}, {"7", "0", "LINESTRING"},
                     {"8", "0", "LINESTRING"}, {"9", "0", "LINESTRING"}, {"10", "0", "LINESTRING"},
                     {"11", "0", "LINESTRING"}, {"12", "0", "LINESTRING"}, {"13", "0", "NULL"},
-                    {"15", "0", "LINESTRING"}}));
+                    {"15", "0", "LINESTRING"}, {"17", "0", "LINESTRING"}}));
     EXPECT_EQ(Query(database.db, "SELECT RCID, OBJNAM, MarkerName1, MarkerName2, ORIENT, ST_GeometryType(Geometry) "
                                 "FROM AREA_COMMON_M_10 ORDER BY RCID"),
               (Rows{{"3", "", "", "", "NULL", "POINT"},
@@ -520,7 +521,12 @@ TEST_F(Store, PortrayalTablesTakeTheirClasses) {
                     {"11", "clr ", "", "", "NULL", "POINT"},
                     {"12", "clr ", "", "", "NULL", "POINT"},
                     {"13", "clr ", "", "", "NULL", "NULL"},
-                    {"15", "New", "QUESMRK1", "", "NULL", "POINT"}}));
+                    {"15", "New", "QUESMRK1", "", "NULL", "POINT"},
+                    {"17", "", "QUESMRK1", "", "NULL", "POINT"}}));
+    // Unknown objects stay in the standard display, as chart displays keep them, whatever their class's own.
+    EXPECT_EQ(Query(database.db, "SELECT RCID, DISPLAY_CATEGORY FROM AREA_COMMON_M_10 WHERE RCID IN (15, 17) UNION ALL "
+                                "SELECT RCID, DISPLAY_CATEGORY FROM AREA_COMMON_L_10 WHERE RCID IN (15, 17) ORDER BY 1"),
+              (Rows{{"15", "standard"}, {"15", "standard"}, {"17", "standard"}, {"17", "standard"}}));
     // The marker stands at the triangle's centroid.
     EXPECT_EQ(One(database.db, "SELECT printf('%.6f %.6f', X(Geometry), Y(Geometry)) FROM AREA_COMMON_M_10 WHERE RCID = 4"),
               "-70.833333 42.333333");
