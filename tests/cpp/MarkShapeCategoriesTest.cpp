@@ -19,7 +19,9 @@ using testing::RuleBench;
 
 std::set<int> FirstTableCategories(const std::string& acronym) {
     std::set<int> categories;
-    for (const auto& row : DaymarkAndTopmarkTables().at(acronym).rows) categories.insert(row.category);
+    // The tables come by value: held here, for a range over a part of a temporary outlives the temporary.
+    const auto tables = DaymarkAndTopmarkTables();
+    for (const auto& row : tables.at(acronym).rows) categories.insert(row.category);
     return categories;
 }
 
