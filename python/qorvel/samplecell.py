@@ -214,14 +214,9 @@ def grid_cell(name: str = "QVGRID01.000", size: int = 100, sounding_groups: int 
     return cell.bytes()
 
 
-def chart_cell(name: str, scale: int, band: int, box: tuple[float, float, float, float], depths: tuple[str, str],
-               soundings: Sequence[tuple[float, float, float, str]] = (), edition: str = "1",
-               buoys: Sequence[tuple[float, float, str]] = (),
-               wrecks: Sequence[tuple[float, float, str, str]] = ()) -> bytes:
-    """A chart of one square: its coverage (M_COVR of CATCOV 1) and one depth area over the box (west, south,
-    east, north), with soundings (lon, lat, depth, SCAMIN or "") each a SOUNDG feature of its own, red
-    port-hand lateral buoys (lon, lat, SCAMIN or "") and wrecks (lon, lat, VALSOU, SCAMIN or "")."""
-    cell = CellWriter(name, scale=scale, edition=edition, band=band)
+def covered_square(cell: CellWriter, box: tuple[float, float, float, float], depths: tuple[str, str]) -> None:
+    """The box (west, south, east, north) as the chart's coverage (M_COVR of CATCOV 1, feature 1) and one depth area
+    (feature 2) of depths (DRVAL1, DRVAL2): its corners are nodes 1 to 4, its sides edges 11 to 14."""
     west, south, east, north = box
     for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
         cell.connected_node(rcid, lon, lat)
@@ -230,6 +225,17 @@ def chart_cell(name: str, scale: int, band: int, box: tuple[float, float, float,
     square = [(130, 11), (130, 12), (130, 13), (130, 14)]
     cell.feature(1, 3, 302, {18: "1"}, square)  # M_COVR
     cell.feature(2, 3, 42, {87: depths[0], 88: depths[1]}, square)  # DEPARE
+
+
+def chart_cell(name: str, scale: int, band: int, box: tuple[float, float, float, float], depths: tuple[str, str],
+               soundings: Sequence[tuple[float, float, float, str]] = (), edition: str = "1",
+               buoys: Sequence[tuple[float, float, str]] = (),
+               wrecks: Sequence[tuple[float, float, str, str]] = ()) -> bytes:
+    """A chart of one square: its coverage (M_COVR of CATCOV 1) and one depth area over the box (west, south,
+    east, north), with soundings (lon, lat, depth, SCAMIN or "") each a SOUNDG feature of its own, red
+    port-hand lateral buoys (lon, lat, SCAMIN or "") and wrecks (lon, lat, VALSOU, SCAMIN or "")."""
+    cell = CellWriter(name, scale=scale, edition=edition, band=band)
+    covered_square(cell, box, depths)
     for index, (lon, lat, depth, scamin) in enumerate(soundings):
         node = 100 + index
         cell.sounding_node(node, [(lon, lat, depth)])

@@ -51,17 +51,10 @@ def light_cases() -> list[LightCase]:
 
 def lights_cell() -> bytes:
     """A harbour chart over BOX (coverage and one depth area) holding one light per case."""
-    from qorvel.samplecell import CellWriter
+    from qorvel.samplecell import CellWriter, covered_square
 
     cell = CellWriter(CELL_NAME, scale=12000, band=5)
-    west, south, east, north = BOX
-    for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
-        cell.connected_node(rcid, lon, lat)
-    for rcid, (start, end) in enumerate([(1, 2), (2, 3), (3, 4), (4, 1)], start=11):
-        cell.edge(rcid, start, end)
-    square = [(130, 11), (130, 12), (130, 13), (130, 14)]
-    cell.feature(1, 3, 302, {18: "1"}, square)  # M_COVR
-    cell.feature(2, 3, 42, {87: "10", 88: "20"}, square)  # DEPARE
+    covered_square(cell, BOX, ("10", "20"))
     for offset, (lon, lat) in enumerate(UNKNOWN_AREA):
         cell.connected_node(21 + offset, lon, lat)
         cell.edge(31 + offset, 21 + offset, 21 + (offset + 1) % len(UNKNOWN_AREA))

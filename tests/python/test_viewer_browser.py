@@ -876,17 +876,10 @@ DISPLAY_POINTS = {
 
 
 def display_cell() -> bytes:
-    from qorvel.samplecell import CellWriter
+    from qorvel.samplecell import CellWriter, covered_square
 
     cell = CellWriter("QD000001.000", scale=12000, band=5)
-    west, south, east, north = DISPLAY_BOX
-    for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
-        cell.connected_node(rcid, lon, lat)
-    for rcid, (start, end) in enumerate([(1, 2), (2, 3), (3, 4), (4, 1)], start=11):
-        cell.edge(rcid, start, end)
-    square = [(130, 11), (130, 12), (130, 13), (130, 14)]
-    cell.feature(1, 3, 302, {18: "1"}, square)  # M_COVR
-    cell.feature(2, 3, 42, {87: "20", 88: "40"}, square)  # DEPARE
+    covered_square(cell, DISPLAY_BOX, ("20", "40"))
     for index, (lon, lat, objl, attributes) in enumerate(DISPLAY_POINTS.values()):
         cell.isolated_node(500 + index, lon, lat)
         cell.feature(50 + index, 1, objl, attributes, [(110, 500 + index)])
@@ -961,17 +954,10 @@ SHORELINES = {"always dry": ({187: "2"}, 42.309, False), "covers and uncovers": 
 
 def shoreline_cell() -> bytes:
     """Deep water over the box and, across it, one shoreline construction (SLCONS line) per case."""
-    from qorvel.samplecell import CellWriter
+    from qorvel.samplecell import CellWriter, covered_square
 
     cell = CellWriter("QL000001.000", scale=12000, band=5)
-    west, south, east, north = SHORE_BOX
-    for rcid, (lon, lat) in enumerate([(west, south), (east, south), (east, north), (west, north)], start=1):
-        cell.connected_node(rcid, lon, lat)
-    for rcid, (start, end) in enumerate([(1, 2), (2, 3), (3, 4), (4, 1)], start=11):
-        cell.edge(rcid, start, end)
-    square = [(130, 11), (130, 12), (130, 13), (130, 14)]
-    cell.feature(1, 3, 302, {18: "1"}, square)  # M_COVR
-    cell.feature(2, 3, 42, {87: "30", 88: "50"}, square)  # DEPARE
+    covered_square(cell, SHORE_BOX, ("30", "50"))
     for index, (attributes, lat, _) in enumerate(SHORELINES.values()):
         cell.connected_node(21 + 2 * index, SHORE_WEST, lat)
         cell.connected_node(22 + 2 * index, SHORE_EAST, lat)
